@@ -1,0 +1,17 @@
+include(CMakePackageConfigHelpers)
+install(TARGETS orvnotify EXPORT ORVNotifyTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY include/orvnotify DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS orvnotify-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(EXPORT ORVNotifyTargets NAMESPACE ORVNotify::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ORVNotify)
+configure_package_config_file(cmake/ORVNotifyConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/ORVNotifyConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ORVNotify)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/ORVNotifyConfigVersion.cmake
+  VERSION 1.3.0 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/ORVNotifyConfig.cmake ${CMAKE_BINARY_DIR}/ORVNotifyConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ORVNotify)
+configure_file(cmake/orvnotify.pc.in ${CMAKE_BINARY_DIR}/orvnotify.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/orvnotify.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,32 @@
+/* ORVNotify C interface: every export returns an integer result code (0 success,
+ * -(F * 1000000 + reason) on failure, F the channel family). Includable from C. */
+#ifndef ORVNOTIFY_H
+#define ORVNOTIFY_H
+
+#include <orvnotify/orvnotify_export.h>
+#include <orvnotify/orvnotify_codes.h>
+
+ORVNOTIFY_EXTERN_C_BEGIN
+
+/* "1.3.0.1037" */
+ORVNOTIFY_API const char* GetORVNotifyFullVersion(void);
+/* Writes 1 and 3; a null pointer is skipped. */
+ORVNOTIFY_API void GetORVNotifyVersion(unsigned short* major, unsigned short* minor);
+/* Trace file (null or "" = standard output) and level, clamped to 0..3; returns the old level. */
+ORVNOTIFY_API int SetDebugOption(const char* logFile, int level);
+/* A short English meaning for any result code the library returns; never null. */
+ORVNOTIFY_API const char* ORVNotifyResultText(int code);
+
+ORVNOTIFY_EXTERN_C_END
+
+#include <orvnotify/orvnotify_snmp.h>
+#include <orvnotify/orvnotify_mail.h>
+#include <orvnotify/orvnotify_web.h>
+#include <orvnotify/orvnotify_im.h>
+#include <orvnotify/orvnotify_sms.h>
+#include <orvnotify/orvnotify_pager.h>
+#include <orvnotify/orvnotify_print.h>
+#include <orvnotify/orvnotify_event.h>
+#include <orvnotify/orvnotify_wms.h>
+
+#endif

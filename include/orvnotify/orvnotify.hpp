@@ -1,0 +1,10 @@
+// ORVNotify C++ interface: the exported classes. Each holds one pointer to its
+// implementation; nothing throws across these members.
+#ifndef ORVNOTIFY_HPP
+#define ORVNOTIFY_HPP
+
+#include <orvnotify/orvnotify.h>
+#include <orvnotify/CORVNotify.hpp>
+#include <orvnotify/CSNMPTrap.hpp>
+
+#endif

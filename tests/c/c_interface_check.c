@@ -1,0 +1,15 @@
+/* The public C header compiles as C99 and its exports link and answer. */
+#include <orvnotify/orvnotify.h>
+#include <stdio.h>
+#include <string.h>
+
+int main(void) {
+  unsigned short major = 0, minor = 0;
+  GetORVNotifyVersion(&major, &minor);
+  if (major != 1 || minor != 3) return 1;
+  if (strcmp(GetORVNotifyFullVersion(), "1.3.0.1037") != 0) return 2;
+  if (ORVNotifyResultText(0) == NULL) return 3;
+  if (SetDebugOption(NULL, 0) < 0) return 4;
+  puts("C interface ok");
+  return 0;
+}

@@ -1,0 +1,52 @@
+# Helpers for the peer scripts. Source it; then call peer_main "$@" after defining
+# peer_start (runs in STATE_DIR, must start the server in the background and echo its PID).
+set -euo pipefail
+
+# peer_wait_tcp HOST PORT [SECONDS]
+peer_wait_tcp() {
+  local host=$1 port=$2 limit=${3:-30} i
+  for ((i = 0; i < limit * 10; i++)); do
+    (exec 3<>"/dev/tcp/$host/$port") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "peer: $host:$port did not open within ${limit}s" >&2
+  return 1
+}
+
+# peer_wait_file PATH [SECONDS]
+peer_wait_file() {
+  local path=$1 limit=${2:-30} i
+  for ((i = 0; i < limit * 10; i++)); do
+    [ -e "$path" ] && return 0
+    sleep 0.1
+  done
+  echo "peer: $path did not appear within ${limit}s" >&2
+  return 1
+}
+
+peer_stop_pid() {
+  local dir=$1 pid
+  [ -f "$dir/pid" ] || return 0
+  pid=$(cat "$dir/pid")
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null || true
+  rm -f "$dir/pid"
+}
+
+peer_main() {
+  local action=$1 dir=$2
+  case "$action" in
+    start)
+      peer_stop_pid "$dir"
+      rm -rf "$dir"
+      mkdir -p "$dir"
+      (cd "$dir" && peer_start "$dir")
+      ;;
+    stop)
+      if declare -F peer_stop >/dev/null; then peer_stop "$dir"; fi
+      peer_stop_pid "$dir"
+      ;;
+    *) echo "usage: $0 start|stop STATE_DIR" >&2; exit 2 ;;
+  esac
+}
