@@ -1,14 +1,41 @@
-// The static channel factory. Only its static members are used.
+// The static channel factory. Only its static members are used. Each factory checks
+// its arguments, fills its sender's pool slot on first use (under that kind's creation
+// lock) and returns a handle that owns a new channel implementation; on failure it
+// returns null and leaves the code in m_err (no lock: the last writer wins).
 #ifndef ORVNOTIFY_CORVNOTIFY_HPP
 #define ORVNOTIFY_CORVNOTIFY_HPP
 
 #include <orvnotify/orvnotify_export.h>
 
+class CBaseSender;
+class CSMTPChannel;
+
 class ORVNOTIFY_API CORVNotify {
  public:
+  // The process-wide pool: one slot per sender kind (0 SMTP, 5 MSN, 6 AIM, 7 ICQ,
+  // 8 web; 1 to 4 stay empty). Senders live until the library is unloaded.
+  class ORVNOTIFY_API CSenderPool {
+   public:
+    enum { kSlots = 9 };
+    CSenderPool();
+    ~CSenderPool();
+    // Copies the nine pointers; the copy shares the senders and never deletes them.
+    CSenderPool& operator=(const CSenderPool& other);
+
+    CBaseSender* m_slot[kSlots];
+  };
+
+  // E-mail channel: sender and recipients (each at most 64 bytes; a length of 0 means
+  // up to the terminator), server (at most 256 bytes) and port, the charset of the
+  // texts ("us-ascii" when null) and of the mail sent (the text charset when null).
+  static CSMTPChannel* EstabChannelSMTP(const char* from, unsigned fromLength, const char* to,
+                                        unsigned toLength, const char* server, unsigned short port,
+                                        const char* textCharset, const char* mailCharset);
+
   // Code of the last failed channel creation; a success leaves it in place.
   static int GetError();
   static int m_err;
+  static CSenderPool m_senders;
 
  protected:
   CORVNotify() = default;

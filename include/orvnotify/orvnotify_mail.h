@@ -5,12 +5,76 @@
 #include <orvnotify/orvnotify_export.h>
 #include <orvnotify/orvnotify_codes.h>
 
-/* X(name, value, meaning): see orvnotify_codes.h. */
-#define ORVNOTIFY_MAIL_CODES(X)
+/* X(name, value, meaning): see orvnotify_codes.h. A failed connection is
+ * ORVNOTIFY_FAMILY_MAIL plus the socket code (ORV_SOCK_*). */
+#define ORVNOTIFY_MAIL_CODES(X)                                                                  \
+  X(ORV_MAIL_NO_MEMORY, -4000001, "out of memory")                                              \
+  X(ORV_MAIL_NO_SENDER_OBJECT, -4000002, "the SMTP sender or the channel implementation is missing") \
+  X(ORV_MAIL_SOCKET_FAILED, -4000007, "the socket could not be created")                        \
+  X(ORV_MAIL_BAD_FROM, -4000021, "the sender is missing, too long or cannot be parsed")         \
+  X(ORV_MAIL_BAD_TO, -4000022, "a recipient is missing or too long, or was refused")            \
+  X(ORV_MAIL_BAD_ARGUMENT, -4000023, "an argument is missing or invalid")                       \
+  X(ORV_MAIL_BAD_SERVER, -4000024, "the SMTP server is missing or too long")                    \
+  X(ORV_MAIL_BAD_GREETING, -4000026, "the SMTP server's greeting is not 220")                   \
+  X(ORV_MAIL_IO_FAILED, -4000028, "sending to or receiving from the SMTP server failed")        \
+  X(ORV_MAIL_UNEXPECTED_REPLY, -4000029, "the SMTP server answered with an unexpected reply code") \
+  X(ORV_MAIL_TIMEOUT, -4000031, "the SMTP server did not answer in time")                       \
+  X(ORV_MAIL_REFUSED, -4000032, "the SMTP server refused the login, the sender or a recipient") \
+  X(ORV_MAIL_AUTH_UNSUPPORTED, -4000034, "the SMTP server does not offer the authentication method") \
+  X(ORV_MAIL_FILE_FAILED, -4000041, "an attachment file cannot be opened or read")              \
+  X(ORV_MAIL_CALLBACK_FAILED, -4000042, "the message data callback reported an error")
 
 enum { ORVNOTIFY_MAIL_CODES(ORVNOTIFY_ENUM_CODE) ORV_MAIL_CODES_END_ = 0 };
 
+typedef enum ORV_AuthMethod {
+  AUTH_NONE = 0,
+  AUTH_LOGIN = 1,
+  AUTH_PLAIN = 2,
+  AUTH_CRAM_MD5 = 3
+} ORV_AuthMethod;
+
+/* One message for SendEMailEx2. Each text has its length in bytes (0 = up to its
+ * terminator; negative is an error) and the charset it is written in; every text is
+ * converted to mailCharset before it is sent. */
+typedef struct ORV_MailStruct {
+  const char* from; /* address, optionally after a display name in double quotes */
+  int fromLen;
+  const char* fromCharset;
+  const char* to; /* recipients separated by "," or ";" */
+  int toLen;
+  const char* toCharset;
+  const char* subject; /* null = "" */
+  int subjectLen;
+  const char* subjectCharset;
+  const char* message; /* null = "" */
+  int messageLen;
+  const char* messageCharset;
+  const char* attachments; /* file paths separated by "|", or null */
+  int attachmentsLen;
+  const char* attachmentsCharset;
+  const char* mailCharset;
+} ORV_MailStruct;
+
 ORVNOTIFY_EXTERN_C_BEGIN
+
+/* Sets the e-mail time-out (milliseconds) of later calls; returns the previous one. */
+ORVNOTIFY_API int SetEMailTimeout(int ms);
+
+/* Each sends one message in one SMTP session and returns 0 or an e-mail result code.
+ * On failure, the refused recipients (or "") are copied into errorBuffer when it is
+ * given and errorBufferSize is above 1; on success the buffer is left untouched. */
+ORVNOTIFY_API int SendEMail(const char* server, unsigned short port, const char* subject,
+                            const char* from, const char* to, const char* message,
+                            const char* attachments, const char* charset, char* errorBuffer,
+                            unsigned errorBufferSize);
+ORVNOTIFY_API int SendEMailEx(const char* server, unsigned short port, const char* user,
+                              const char* password, ORV_AuthMethod method, const char* subject,
+                              const char* from, const char* to, const char* message,
+                              const char* attachments, const char* charset, char* errorBuffer,
+                              unsigned errorBufferSize);
+ORVNOTIFY_API int SendEMailEx2(const char* server, unsigned short port, const char* user,
+                               const char* password, ORV_AuthMethod method, ORV_MailStruct mail,
+                               int* conversionError, char* errorBuffer, unsigned errorBufferSize);
 
 ORVNOTIFY_EXTERN_C_END
 

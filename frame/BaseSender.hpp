@@ -1,0 +1,18 @@
+// CBaseSender: a protocol sender kept in the process-wide pool (CORVNotify::m_senders)
+// and shared by every channel handle of its kind. accquire/release bracket one
+// conversation; senders without per-conversation state make them no-ops.
+#pragma once
+
+class CBaseSender {
+ public:
+  virtual ~CBaseSender() = default;
+  virtual bool accquire() = 0;
+  virtual bool release() = 0;
+
+  int m_result = 0;
+
+ protected:
+  CBaseSender() = default;
+  CBaseSender(const CBaseSender&) = delete;
+  CBaseSender& operator=(const CBaseSender&) = delete;
+};
