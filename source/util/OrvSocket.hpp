@@ -1,0 +1,149 @@
+// OrvSocket: the library's only socket abstraction. One socket handle plus name
+// resolution (IPv4 and IPv6), one time-out in milliseconds for connect, send and receive,
+// a bounded non-blocking connect, CRLF line reading, an internal error code with its
+// public mapping, hand-over to a TLS handler, and reference counting.
+//
+// A socket object is used by one thread at a time; the reference count and the
+// process-wide instance counter are safe across threads. The virtual operations are the
+// ones a proxy socket (OrvSocketS) overrides or inherits; CreateInstance (in
+// OrvSocketFactory.cpp) chooses the kind.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct addrinfo;
+class OrvSecureHandler;  // TLS session over a connected socket
+class OrvCertStore;      // trusted certificates for the peer check
+
+class OrvSocket {
+ public:
+  // Internal codes kept in m_lastError.
+  enum {
+    ERR_NONE = 0,
+    ERR_UNKNOWN = -1,
+    ERR_FATAL = -2,
+    ERR_CANT_BIND_ADDR = -3,
+    ERR_LISTEN = -4,
+    ERR_RESOLVE = -5,
+    ERR_STARTUP = -6,
+    ERR_CONNECT = -7,
+    ERR_CREATE = -8,
+    ERR_BIND = -9,
+    ERR_SEND = -10,
+    ERR_RECV = -11,
+    ERR_ACCEPT = -12,
+    ERR_TIMEOUT = -13,
+    ERR_RESET = -14,
+    ERR_INVALID_PACKAGE = -15,
+    ERR_INVALID_DATA = -16,
+    ERR_TLS_HANDSHAKE = -18,
+    ERR_TLS_PEER = -19,
+    ERR_PROXY_GENERAL = -51,
+    ERR_PROXY_NOT_CONNECTED = -52,
+    ERR_PROXY_CANT_CONNECT = -53,  // also a connect refused at once
+    ERR_PROXY_ACCESS_DENIED = -54,
+    ERR_PROXY_RULESET = -55,
+    ERR_PROXY_NET_UNREACHABLE = -56,
+    ERR_PROXY_HOST_UNREACHABLE = -57,
+    ERR_PROXY_REFUSED = -58,
+    ERR_PROXY_TTL = -59,
+    ERR_PROXY_COMMAND = -60,
+    ERR_PROXY_ADDRESS_TYPE = -61,
+    ERR_PROXY_NO_METHOD = -62,
+    ERR_PROXY_AUTH = -63,
+  };
+
+  // Kinds for CreateInstance.
+  enum { KIND_PLAIN = 0, KIND_SOCKS4 = 4, KIND_SOCKS5 = 5 };
+
+  // Kind 4 and 5 are proxy sockets; any other kind is a plain socket and ignores the
+  // rest. Null when memory runs out. The new socket has one reference.
+  static OrvSocket* CreateInstance(int kind, const char* proxyHost, unsigned short proxyPort,
+                                   const char* user, const char* password);
+  // A fresh socket of the model's kind and settings (its _clone).
+  static OrvSocket* CreateInstance(OrvSocket* model);
+
+  // The fixed description of an internal code; "" for a code without one.
+  static const char* ErrorText(int internalCode);
+  // The public code (added by channels to their family base) for an internal code.
+  static int PublicCode(int internalCode);
+
+  // --- virtual operations, in slot order ---
+  virtual bool create(int family, unsigned short port, int type, const char* address);
+  virtual bool bind(unsigned short port, const char* address);
+  virtual OrvSocket* accept(std::string* peerAddress);
+  virtual int LastError();
+  virtual bool close();
+  virtual bool connect(const char* host, unsigned short port, int timeoutMs);
+  // kind 1 receive time-out, 2 send time-out, 3 both. The value is milliseconds as a
+  // 32-bit integer (length 4), or a struct timeval.
+  virtual bool setOpts(int kind, const void* value, int length, int unused);
+  virtual bool getOpts(int, void*, int*, int);
+  virtual void setTimeOut(int ms);
+  virtual int getTimeOut();
+  virtual bool listen(int backlog);
+  virtual int recv(char* buffer, int length, bool all, int flags);
+  virtual int recvln(char* buffer, int capacity, int unused1, int unused2);
+  virtual int recvFrom(char* buffer, int length, std::string* fromAddress, unsigned short* fromPort,
+                       int flags);
+  virtual int recvFromWithTimeout(char* buffer, int length, int flags);
+  virtual int send(const char* buffer, int length, bool all, int flags);
+  virtual int sendTo(const char* buffer, int length, const char* unusedHost, unsigned short unusedPort,
+                     int flags);
+  virtual OrvSocket* addRef();
+  virtual int release();
+  virtual OrvSecureHandler* getSSLHandler(OrvCertStore* store);
+  virtual ~OrvSocket();
+  virtual int sendWithTimeOut(const char* buffer, int length, int flags);
+  virtual int recvWithTimeOut(char* buffer, int length, int flags);
+  virtual OrvSocket* _clone();
+
+  // --- non-virtual members ---
+  bool PrepareAddressInfo(const char* host, unsigned short port);
+  int preparedFamily() const;
+  static int GetIPFamily(const char* host);
+  // IPv4 only: 0 and the address in network order, or ERR_RESOLVE.
+  static int GetHostByName(const char* host, unsigned char address[4]);
+  int setblock();
+  int setnonblock();
+
+  static uint32_t HostToNet32(uint32_t v);
+  static uint16_t HostToNet16(uint16_t v);
+  static uint32_t NetToHost32(uint32_t v);
+  static uint16_t NetToHost16(uint16_t v);
+
+  // One transfer within wait ms (0 = no limit; negative = already expired).
+  int _recv(char* buffer, int length, int flags, int waitMs);
+  int _send(const char* buffer, int length, int flags, int waitMs);
+
+  int handle() const { return m_socket; }
+  int internalError() const { return m_lastError; }
+  // The host text of the last connect (the TLS peer check matches against it).
+  const std::string& connectedHost() const { return m_connectedHost; }
+  OrvSecureHandler* sslHandler() const { return m_sslHandler; }
+
+  OrvSocket(const OrvSocket&) = delete;
+  OrvSocket& operator=(const OrvSocket&) = delete;
+
+ protected:
+  OrvSocket();
+  // Adopts an accepted handle.
+  void adoptHandle(int fd) { m_socket = fd; }
+  // Remembers the system error (as a Winsock code) of the call that just failed.
+  void noteSystemError();
+
+  int m_socket = -1;
+  int m_lastError = 0;
+  int m_timeout = 0;
+  std::atomic<int> m_refCount{1};
+  OrvSecureHandler* m_sslHandler = nullptr;
+  addrinfo* m_addrInfo = nullptr;
+  int m_systemError = 0;  // Winsock code of the last failed system call
+  std::string m_connectedHost;
+
+ private:
+  void releaseAddressInfo();
+  int transferLoop(char* buffer, int length, bool all, int flags, bool sending);
+};

@@ -1,0 +1,402 @@
+// OrvSocket against loopback peers made here: connect outcomes and their public codes,
+// recv with and without "all", recvln, time-outs, resets, UDP, and the instance counter.
+#include "source/util/OrvSocket.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "source/platform/SocketPlatform.hpp"
+#include "support/ScriptedServer.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Releaser {
+  void operator()(OrvSocket* s) const {
+    if (s) s->release();
+  }
+};
+using SocketPtr = std::unique_ptr<OrvSocket, Releaser>;
+
+SocketPtr NewSocket() { return SocketPtr(OrvSocket::CreateInstance(0, nullptr, 0, nullptr, nullptr)); }
+
+// A connected stream socket to host:port with the given time-out.
+SocketPtr Connected(const char* host, uint16_t port, int timeoutMs) {
+  SocketPtr s = NewSocket();
+  EXPECT_TRUE(s->PrepareAddressInfo(host, port));
+  s->setTimeOut(timeoutMs);
+  EXPECT_TRUE(s->create(s->preparedFamily(), 0, SOCK_STREAM, nullptr));
+  EXPECT_TRUE(s->connect(host, port, 0)) << s->internalError();
+  return s;
+}
+
+// Binds fd to the loopback address of its family on a free port; returns the port.
+uint16_t BindLoopback(int fd, int family) {
+  sockaddr_storage ss{};
+  socklen_t len;
+  if (family == AF_INET6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+    a->sin6_family = AF_INET6;
+    a->sin6_addr = in6addr_loopback;
+    len = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    len = sizeof *a;
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0) return 0;
+  len = sizeof ss;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
+  return ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port
+                                  : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+}
+
+// A port on which nothing listens: bound, then closed again.
+uint16_t ClosedPort(int family) {
+  int fd = ::socket(family, SOCK_STREAM, 0);
+  uint16_t port = BindLoopback(fd, family);
+  ::close(fd);
+  return port;
+}
+
+// A UDP socket on 127.0.0.1 (or ::1) that the test reads and answers by hand.
+struct UdpPeer {
+  explicit UdpPeer(int family)
+      : family(family), fd(::socket(family, SOCK_DGRAM, 0)), port(BindLoopback(fd, family)) {}
+  ~UdpPeer() { ::close(fd); }
+  // Receives one datagram (bounded wait) and sends reply back to its source.
+  std::string Echo(const std::string& reply) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) return "<nothing>";
+    char buf[2048];
+    sockaddr_storage from{};
+    socklen_t len = sizeof from;
+    ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    if (!reply.empty()) ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  int family;
+  int fd;
+  uint16_t port;
+};
+
+TEST(OrvSocket, PublicCodesFollowTheMapping) {
+  struct Row {
+    int internal, expected;
+  } rows[] = {
+      {0, 0},     {5, -9998}, {-8, -7},  {-7, -8},   {-5, -6},   {-63, -33}, {-13, -31}, {-51, -27},
+      {-53, -27}, {-62, -27}, {-1, -28}, {-10, -28}, {-11, -28}, {-14, -28}, {-18, -28}, {-50, -28},
+  };
+  for (const Row& r : rows) EXPECT_EQ(OrvSocket::PublicCode(r.internal), r.expected) << r.internal;
+  EXPECT_STREQ(OrvSocket::ErrorText(-13), "Timeout");
+  EXPECT_STREQ(OrvSocket::ErrorText(-53), "can't connect to host through proxy");
+  EXPECT_STREQ(OrvSocket::ErrorText(-18), "");
+}
+
+TEST(OrvSocket, RefusedConnectionIsReportedAfterTheWait) {
+  // Linux reports a refused loopback connection once the non-blocking connect is pending,
+  // so it arrives as a failed wait (-7), whose public code is -8.
+  for (const char* host : {"127.0.0.1", "::1"}) {
+    uint16_t port = ClosedPort(std::string(host) == "::1" ? AF_INET6 : AF_INET);
+    SocketPtr s = NewSocket();
+    ASSERT_TRUE(s->PrepareAddressInfo(host, port));
+    s->setTimeOut(5000);
+    ASSERT_TRUE(s->create(s->preparedFamily(), 0, SOCK_STREAM, nullptr));
+    EXPECT_FALSE(s->connect(host, port, 0));
+    EXPECT_EQ(s->internalError(), OrvSocket::ERR_CONNECT) << host;
+    EXPECT_EQ(s->LastError(), -8) << host;
+  }
+}
+
+TEST(OrvSocket, ConnectRefusedAtOnceGives53) {
+  // An IPv4 handle towards an IPv6 address: the system refuses before anything is sent.
+  SocketPtr s = NewSocket();
+  ASSERT_TRUE(s->create(AF_INET, 0, SOCK_STREAM, nullptr));
+  ASSERT_TRUE(s->PrepareAddressInfo("::1", ClosedPort(AF_INET6)));
+  EXPECT_FALSE(s->connect("::1", 1, 2000));
+  EXPECT_EQ(s->internalError(), OrvSocket::ERR_PROXY_CANT_CONNECT);
+  EXPECT_EQ(s->LastError(), -27);
+}
+
+TEST(OrvSocket, NegativeTimeOutFailsAtOnce) {
+  orvtest::ScriptedServer server;
+  server.Start();
+  SocketPtr s = NewSocket();
+  s->setTimeOut(-1);
+  ASSERT_TRUE(s->create(AF_INET, 0, SOCK_STREAM, nullptr));
+  auto start = Clock::now();
+  EXPECT_FALSE(s->connect("127.0.0.1", server.Port(), 0));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(s->LastError(), -31);
+  // The server gets its connection from a plain client so its thread ends.
+  SocketPtr other = Connected("127.0.0.1", server.Port(), 2000);
+}
+
+TEST(OrvSocket, PeerThatNeverAcceptsTimesOut) {
+  // A listener with a full accept queue drops further SYNs, so the connect stays pending.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  uint16_t port = BindLoopback(listener, AF_INET);
+  ASSERT_NE(port, 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<SocketPtr> fillers;
+  bool timedOut = false;
+  for (int i = 0; i < 8 && !timedOut; ++i) {
+    SocketPtr s = NewSocket();
+    ASSERT_TRUE(s->create(AF_INET, 0, SOCK_STREAM, nullptr));
+    if (!s->connect("127.0.0.1", port, 300)) {
+      EXPECT_EQ(s->internalError(), OrvSocket::ERR_TIMEOUT);
+      EXPECT_EQ(s->LastError(), -31);
+      timedOut = true;
+    }
+    fillers.push_back(std::move(s));
+  }
+  EXPECT_TRUE(timedOut);
+  ::close(listener);
+}
+
+TEST(OrvSocket, SilentPeerTimesOutEveryRead) {
+  orvtest::ScriptedServer server;
+  server.Pause(3000).Close();
+  server.Start();
+  SocketPtr s = Connected("127.0.0.1", server.Port(), 1000);
+  char buf[64];
+  auto start = Clock::now();
+  EXPECT_EQ(s->recv(buf, sizeof buf, true, 0), 0);
+  EXPECT_EQ(s->internalError(), OrvSocket::ERR_TIMEOUT);
+  EXPECT_EQ(s->LastError(), -31);
+  auto spent = Clock::now() - start;
+  EXPECT_GE(spent, std::chrono::milliseconds(900));
+  EXPECT_LT(spent, std::chrono::milliseconds(2000));
+  s->setTimeOut(300);
+  EXPECT_EQ(s->recvln(buf, sizeof buf, 0, 0), OrvSocket::ERR_TIMEOUT);
+  EXPECT_EQ(s->recvWithTimeOut(buf, sizeof buf, 0), OrvSocket::ERR_TIMEOUT);
+  s->setTimeOut(0);
+  start = Clock::now();
+  EXPECT_EQ(s->recvWithTimeOut(buf, sizeof buf, 0), OrvSocket::ERR_TIMEOUT);  // zero only polls
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+}
+
+TEST(OrvSocket, RecvWithAllCollectsUntilTheLengthOrTheClose) {
+  const std::string payload(40, 'x');
+  for (int timeout : {0, 3000}) {
+    orvtest::ScriptedServer server;
+    server.SendInPieces(payload, 10, 50).Close();
+    server.Start();
+    SocketPtr s = Connected("127.0.0.1", server.Port(), timeout);
+    char buf[100];
+    EXPECT_EQ(s->recv(buf, sizeof buf, true, 0), 40) << timeout;
+    EXPECT_EQ(s->internalError(), 0);
+    EXPECT_EQ(std::string(buf, 40), payload);
+  }
+}
+
+TEST(OrvSocket, RecvWithoutAllReturnsAfterOneChunk) {
+  orvtest::ScriptedServer server;
+  server.SendInPieces(std::string(40, 'y'), 10, 100).Close();
+  server.Start();
+  SocketPtr s = Connected("127.0.0.1", server.Port(), 3000);
+  char buf[100];
+  int n = s->recv(buf, sizeof buf, false, 0);
+  EXPECT_GT(n, 0);
+  EXPECT_LT(n, 40);
+  EXPECT_EQ(s->internalError(), 0);
+}
+
+TEST(OrvSocket, ResetPeerGivesConnectionReset) {
+  orvtest::ScriptedServer server;
+  server.ExpectBytes(1).Reset();
+  server.Start();
+  SocketPtr s = Connected("127.0.0.1", server.Port(), 3000);
+  ASSERT_EQ(s->send("a", 1, true, 0), 1);
+  server.Join();
+  char buf[16];
+  EXPECT_EQ(s->recv(buf, sizeof buf, true, 0), 0);
+  EXPECT_EQ(s->internalError(), OrvSocket::ERR_RESET);
+  EXPECT_EQ(s->LastError(), -28);
+}
+
+TEST(OrvSocket, SendToAVanishedPeerFailsWithoutSignal) {
+  orvtest::ScriptedServer server;
+  server.Reset();
+  server.Start();
+  SocketPtr s = Connected("127.0.0.1", server.Port(), 2000);
+  server.Join();
+  std::string block(64 * 1024, 'z');
+  int failures = 0;
+  // The first write may still be accepted; later ones meet the reset. SIGPIPE would end
+  // this process.
+  for (int i = 0; i < 20 && failures == 0; ++i) {
+    if (s->sendWithTimeOut(block.data(), static_cast<int>(block.size()), 0) < 0) ++failures;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(s->internalError(), OrvSocket::ERR_SEND);
+  s->send(block.data(), static_cast<int>(block.size()), true, 0);
+  EXPECT_EQ(s->internalError(), OrvSocket::ERR_RESET);
+}
+
+TEST(OrvSocket, RecvlnCases) {
+  struct Row {
+    const char* name;
+    std::string wire;
+    int capacity;
+    int expected;
+    std::string stored;
+    bool terminated;
+    int nextExpected;  // a second recvln on the same connection
+    std::string nextStored;
+  } rows[] = {
+      {"crlf", "HELLO\r\nNEXT\r\n", 32, 5, "HELLO", true, 4, "NEXT"},
+      {"lf only", "abc\nd", 32, 3, "abc", true, 1, "d"},
+      {"closed before any byte", "", 32, -1, "", false, -1, ""},
+      {"overlong drops one byte", "ABCDEFG\r\n", 4, 4, "ABCD", false, 2, "FG"},
+      {"empty line", "\r\nX\n", 8, 0, "", true, 1, "X"},
+  };
+  for (const Row& r : rows) {
+    orvtest::ScriptedServer server;
+    server.Send(r.wire).Close();
+    server.Start();
+    SocketPtr s = Connected("127.0.0.1", server.Port(), 3000);
+    char buf[64];
+    std::memset(buf, '#', sizeof buf);
+    ASSERT_EQ(s->recvln(buf, r.capacity, 0, 0), r.expected) << r.name;
+    if (r.expected >= 0) {
+      EXPECT_EQ(std::string(buf, r.expected), r.stored) << r.name;
+      EXPECT_EQ(buf[r.expected] == '\0', r.terminated) << r.name;
+    }
+    std::memset(buf, '#', sizeof buf);
+    ASSERT_EQ(s->recvln(buf, r.capacity, 0, 0), r.nextExpected) << r.name;
+    if (r.nextExpected >= 0) {
+      EXPECT_EQ(std::string(buf, r.nextExpected), r.nextStored) << r.name;
+    }
+  }
+}
+
+TEST(OrvSocket, ConnectsOverIPv6AndSendsWhole) {
+  orvtest::ScriptedServer server("::1");
+  server.ExpectLine().Send("ok\r\n").Close();
+  server.Start();
+  SocketPtr s = Connected("::1", server.Port(), 3000);
+  EXPECT_EQ(s->preparedFamily(), AF_INET6);
+  EXPECT_EQ(s->sendWithTimeOut("PING\r\n", 6, 0), 6);
+  char buf[16];
+  EXPECT_EQ(s->recvln(buf, sizeof buf, 0, 0), 2);
+  EXPECT_STREQ(buf, "ok");
+  server.Join();
+  ASSERT_EQ(server.Lines().size(), 1u);
+  EXPECT_EQ(server.Lines()[0], "PING");
+}
+
+TEST(OrvSocket, UdpSendAndReceive) {
+  for (int family : {AF_INET, AF_INET6}) {
+    UdpPeer peer(family);
+    const char* host = family == AF_INET6 ? "::1" : "127.0.0.1";
+    SocketPtr s = NewSocket();
+    ASSERT_TRUE(s->PrepareAddressInfo(host, peer.port));
+    s->setTimeOut(2000);
+    ASSERT_TRUE(s->create(s->preparedFamily(), 0, SOCK_DGRAM, nullptr));
+    int one = 1000;
+    EXPECT_TRUE(s->setOpts(3, &one, 4, 0));
+    EXPECT_FALSE(s->setOpts(9, &one, 4, 0));
+    EXPECT_EQ(s->sendTo("trap", 4, nullptr, 0, 0), 4);
+    EXPECT_EQ(peer.Echo("back"), "trap");
+    char buf[16];
+    EXPECT_EQ(s->recvFromWithTimeout(buf, sizeof buf, 0), 4);
+    EXPECT_EQ(std::string(buf, 4), "back");
+    s->setTimeOut(200);
+    EXPECT_EQ(s->recvFromWithTimeout(buf, sizeof buf, 0), OrvSocket::ERR_TIMEOUT);
+    // recvFrom reports the source and leaves the prepared destination alone.
+    EXPECT_EQ(s->sendTo("again", 5, nullptr, 0, 0), 5);
+    EXPECT_EQ(peer.Echo("from"), "again");
+    std::string from;
+    unsigned short fromPort = 0;
+    EXPECT_EQ(s->recvFrom(buf, sizeof buf, &from, &fromPort, 0), 4);
+    EXPECT_EQ(from, host);
+    EXPECT_EQ(fromPort, peer.port);
+  }
+}
+
+TEST(OrvSocket, ListenAndAccept) {
+  SocketPtr server = NewSocket();
+  ASSERT_TRUE(server->create(AF_INET, 0, SOCK_STREAM, nullptr));
+  ASSERT_TRUE(server->bind(0, "127.0.0.1"));
+  ASSERT_TRUE(server->listen(4));
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  ::getsockname(server->handle(), reinterpret_cast<sockaddr*>(&a), &len);
+  SocketPtr client = Connected("127.0.0.1", ntohs(a.sin_port), 2000);
+  std::string peer;
+  SocketPtr accepted(server->accept(&peer));
+  ASSERT_NE(accepted, nullptr);
+  EXPECT_EQ(peer, "127.0.0.1");
+  EXPECT_EQ(client->send("hi\n", 3, true, 0), 3);
+  accepted->setTimeOut(2000);
+  char buf[8];
+  EXPECT_EQ(accepted->recvln(buf, sizeof buf, 0, 0), 2);
+  EXPECT_STREQ(buf, "hi");
+}
+
+TEST(OrvSocket, StartupRunsOnceForTwoLiveSockets) {
+  long startups = SocketPlatformStartups(), cleanups = SocketPlatformCleanups();
+  OrvSocket* first = OrvSocket::CreateInstance(0, nullptr, 0, nullptr, nullptr);
+  OrvSocket* second = OrvSocket::CreateInstance(5, "proxy", 1080, nullptr, nullptr);
+  EXPECT_EQ(SocketPlatformStartups(), startups + 1);
+  EXPECT_EQ(first->addRef(), first);
+  EXPECT_EQ(first->release(), 1);
+  EXPECT_EQ(first->release(), 0);
+  EXPECT_EQ(SocketPlatformCleanups(), cleanups);
+  EXPECT_EQ(second->release(), 0);
+  EXPECT_EQ(SocketPlatformCleanups(), cleanups + 1);
+  EXPECT_EQ(SocketPlatformStartups(), startups + 1);
+}
+
+TEST(OrvSocket, CloneKeepsOnlyTheTimeOut) {
+  SocketPtr model = NewSocket();
+  model->setTimeOut(5000);
+  ASSERT_TRUE(model->PrepareAddressInfo("127.0.0.1", 25));
+  ASSERT_TRUE(model->create(AF_INET, 0, SOCK_STREAM, nullptr));
+  SocketPtr copy(OrvSocket::CreateInstance(model.get()));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->getTimeOut(), 5000);
+  EXPECT_EQ(copy->handle(), -1);
+  char buf[4];
+  EXPECT_EQ(copy->recvFrom(buf, sizeof buf, nullptr, nullptr, 0), 0);  // nothing prepared
+  EXPECT_EQ(copy->internalError(), OrvSocket::ERR_UNKNOWN);
+}
+
+TEST(OrvSocket, ConnectWithoutAResolvableNameGivesUnknown) {
+  SocketPtr s = NewSocket();
+  ASSERT_TRUE(s->create(AF_INET, 0, SOCK_STREAM, nullptr));
+  EXPECT_FALSE(s->PrepareAddressInfo("no-such-host.invalid", 25));
+  EXPECT_FALSE(s->connect("no-such-host.invalid", 25, 1000));
+  EXPECT_EQ(s->internalError(), OrvSocket::ERR_UNKNOWN);
+  EXPECT_EQ(s->LastError(), -28);
+}
+
+TEST(OrvSocket, GetHostByName) {
+  unsigned char a[4] = {9, 9, 9, 9};
+  EXPECT_EQ(OrvSocket::GetHostByName("127.0.0.1", a), 0);
+  EXPECT_EQ(a[0], 127);
+  EXPECT_EQ(a[3], 1);
+  EXPECT_EQ(OrvSocket::GetHostByName("localhost", a), 0);
+  EXPECT_EQ(a[0], 127);
+  EXPECT_EQ(OrvSocket::GetHostByName("no-such-host.invalid", a), OrvSocket::ERR_RESOLVE);
+  EXPECT_EQ(OrvSocket::GetHostByName("1.2.3.256", a), OrvSocket::ERR_RESOLVE);
+  EXPECT_EQ(OrvSocket::GetIPFamily("::1"), AF_INET6);
+  EXPECT_EQ(OrvSocket::GetIPFamily("no-such-host.invalid"), AF_INET);
+}
+
+}  // namespace
