@@ -6,7 +6,15 @@
 #include <orvnotify/orvnotify_codes.h>
 
 /* X(name, value, meaning): see orvnotify_codes.h. */
-#define ORVNOTIFY_WMS_CODES(X)
+#define ORVNOTIFY_WMS_CODES(X)                                                              \
+  X(ORV_WMS_BAD_NAME_LENGTH, -9000001, "the node status reply has a wrong name-length byte")      \
+  X(ORV_WMS_SOCKET_FAILED, -9000007, "the socket could not be created")                         \
+  X(ORV_WMS_CONNECT_FAILED, -9000008, "the connection to port 139 failed or timed out")          \
+  X(ORV_WMS_SEND_FAILED, -9000009, "a packet could not be sent")                                \
+  X(ORV_WMS_RECV_FAILED, -9000010, "no reply, or the receive failed")                           \
+  X(ORV_WMS_BAD_REPLY, -9000029, "the receiver's reply did not fit, or it refused the session") \
+  X(ORV_WMS_REFUSED, -9000032, "the receiver refused the message (SMB error class)")            \
+  X(ORV_WMS_INVALID_PARAMETER, -9000100, "an argument is missing, too long or not a valid receiver")
 
 enum { ORVNOTIFY_WMS_CODES(ORVNOTIFY_ENUM_CODE) ORV_WMS_CODES_END_ = 0 };
 
