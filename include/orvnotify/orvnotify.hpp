@@ -5,6 +5,7 @@
 
 #include <orvnotify/orvnotify.h>
 #include <orvnotify/CORVNotify.hpp>
+#include <orvnotify/CPager.hpp>
 #include <orvnotify/CSNMPTrap.hpp>
 
 #endif

@@ -1,0 +1,189 @@
+// The Hayes modem dialogue of the pager (ITU-T V.250 commands and result codes).
+#include "source/notify/PagerModem.hpp"
+
+#include <strings.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "frame/DebugTrace.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kResultWords[] = {"OK",          "CONNECT", "RING",      "NO CARRIER", "ERROR",
+                                    "CONNECT 1200", "NO DIALTONE", "BUSY", "NO ANSWER",  "UNEXPECT"};
+
+// Echo off, verbose results, DCD follows the carrier, a DTR drop hangs up, a one-second
+// pause for each comma in a dial string.
+const char kSetupCommand[] = "ATE0V1&C1&D2S8=1";
+
+std::mutex g_pausesMutex;
+PagerPauses g_pauses;
+
+void Pause(unsigned ms) {
+  if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+unsigned RemainingMs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<unsigned>(left) : 0;
+}
+
+// ReceiveLine whose byte waits also end at the deadline.
+bool ReceiveLineBefore(CSerialPort& port, char* buffer, size_t maxChars, size_t* count, unsigned waitMs,
+                       Clock::time_point deadline) {
+  *count = 0;
+  size_t stored = 0;
+  while (stored < maxChars) {
+    unsigned left = RemainingMs(deadline);
+    SerialTimeouts timeouts;
+    timeouts.readIntervalMs = pager_limits::kByteIntervalMs;
+    timeouts.readTotalConstantMs = waitMs < left ? waitMs : left;
+    timeouts.writeTotalConstantMs = waitMs;
+    port.SetTimeouts(timeouts);
+    unsigned char byte = 0;
+    size_t got = 0;
+    if (timeouts.readTotalConstantMs == 0 || !port.Read(&byte, 1, &got) || got == 0) {
+      DebugTrace(ORV_TRACE_ERROR, "ReceiveLine", "ReadFile(Read COM) Error!\n");
+      return false;
+    }
+    if (byte == '\r' || byte == '\n' || byte == '\0') {
+      if (stored > 0) break;
+      continue;
+    }
+    buffer[stored++] = static_cast<char>(byte);
+  }
+  buffer[stored] = '\0';
+  int n = static_cast<int>(stored);
+  DebugTrace(ORV_TRACE_INFO, "ReceiveLine", "%d Bytes Received(%*.*s)\n", n, n, n, buffer);
+  *count = stored;
+  return true;
+}
+
+// Sends a command and requires OK within waitMs.
+bool CommandOk(CSerialPort& port, const char* command, unsigned waitMs) {
+  return SendAtCommand(port, command) && GetModemReturnCode(port, waitMs) == kModemOk;
+}
+
+}  // namespace
+
+const char* ModemResultWord(int index) {
+  if (index < 0 || index > kModemUnexpected) index = kModemUnexpected;
+  return kResultWords[index];
+}
+
+PagerPauses GetPagerPauses() {
+  std::lock_guard<std::mutex> lock(g_pausesMutex);
+  return g_pauses;
+}
+
+void SetPagerPauses(const PagerPauses& pauses) {
+  std::lock_guard<std::mutex> lock(g_pausesMutex);
+  g_pauses = pauses;
+}
+
+std::unique_ptr<CSerialPort> OpenComPort(int index) {
+  std::string path = CSerialPort::DevicePath(index);
+  std::unique_ptr<CSerialPort> port;
+  int error = 0;
+  if (index >= 0 && index < pager_limits::kPortCount) port = CSerialPort::Open(path, &error);
+  if (!port) {
+    DebugTrace(ORV_TRACE_ERROR, "OpenComPort", "Failed to open %s!\n", path.c_str());
+    return nullptr;
+  }
+  DebugTrace(ORV_TRACE_INFO, "OpenComPort", "Open %s Successfully!\n", path.c_str());
+  return port;
+}
+
+bool SendAtCommand(CSerialPort& port, const char* command) {
+  size_t length = std::strlen(command);
+  if (length > pager_limits::kMaxCommand) return false;
+  char line[pager_limits::kMaxCommand + 1];
+  std::memcpy(line, command, length);
+  line[length++] = '\r';
+  DebugTrace(ORV_TRACE_INFO, "SendAtCommand", "%s\n", command);
+  Pause(GetPagerPauses().beforeCommandMs);
+  size_t written = 0;
+  bool ok = port.Write(line, length, &written);
+  ok = port.Flush() && ok;
+  return ok && written == length;
+}
+
+bool ReceiveLine(CSerialPort& port, char* buffer, size_t maxChars, size_t* count, unsigned waitMs) {
+  return ReceiveLineBefore(port, buffer, maxChars, count, waitMs, Clock::time_point::max());
+}
+
+int GetModemReturnCode(CSerialPort& port, unsigned waitMs) {
+  // Every byte may take waitMs, but the whole answer must come within waitMs too: a modem
+  // that chatters without a result must not keep the caller (and the pager lock) for ever.
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  int result = kModemUnexpected;
+  char line[pager_limits::kLineBuffer];
+  size_t count = 0;
+  while (ReceiveLineBefore(port, line, sizeof line - 1, &count, waitMs, deadline)) {
+    if (count == 0) continue;
+    if (line[0] >= '0' && line[0] <= '9') {
+      long value = std::strtol(line, nullptr, 10);
+      result = value < kModemUnexpected ? static_cast<int>(value) : kModemUnexpected;
+      break;
+    }
+    int match = -1;
+    for (int i = kModemOk; i < kModemUnexpected && match < 0; ++i)
+      if (::strcasecmp(line, kResultWords[i]) == 0) match = i;
+    if (match >= 0) {
+      result = match;
+      break;
+    }
+    // An echo of the command or an informational line: the result is still to come.
+  }
+  DebugTrace(ORV_TRACE_INFO, "GetModemReturnCode", "Return code=%d(%s)\n", result, ModemResultWord(result));
+  return result;
+}
+
+bool InitializeModem(CSerialPort& port, const char* extra) {
+  SerialLineSettings settings;
+  if (!port.GetLineSettings(&settings)) return false;
+  settings.baudRate = 9600;
+  settings.dataBits = 8;
+  settings.parity = SerialParity::kNone;
+  settings.stopBits = SerialStopBits::kOne;
+  if (!port.SetLineSettings(settings)) {
+    DebugTrace(ORV_TRACE_ERROR, "InitializeModem", "SetCommState failed,LastError=%d\n", port.LastError());
+    return false;
+  }
+  unsigned status = 0;
+  if (!port.GetModemStatus(&status))
+    DebugTrace(ORV_TRACE_ERROR, "InitializeModem", "GetCommModemStatus failed,LastError=%d\n",
+               port.LastError());
+  DebugTrace(ORV_TRACE_INFO, "InitializeModem", "MS_CTS_ON is on\n");
+  // Back to command mode should a call still be up; in command mode there is no answer.
+  if (!SendAtCommand(port, "+++")) return false;
+  if (!CommandOk(port, "ATZ", pager_limits::kResetWaitMs)) return false;
+  if (!CommandOk(port, kSetupCommand, pager_limits::kResetWaitMs)) return false;
+  if (extra != nullptr && !CommandOk(port, extra, pager_limits::kResetWaitMs)) return false;
+  return true;
+}
+
+unsigned DialTimeMs(const char* digits) {
+  unsigned ms = pager_limits::kDialBaseMs;
+  for (const char* p = digits; *p != '\0'; ++p)
+    ms += (*p == ',') ? pager_limits::kDialCommaMs : pager_limits::kDialDigitMs;
+  return ms;
+}
+
+bool DialupModem(CSerialPort& port, const char* digits, bool waitForTone) {
+  if (std::strlen(digits) > pager_limits::kMaxDialDigits) return false;
+  if (!SendAtCommand(port, waitForTone ? "ATX4" : "ATX3")) return false;
+  GetModemReturnCode(port, pager_limits::kDialModeWaitMs);  // any answer will do
+  // The trailing ';' keeps the modem in command mode once the tones are out.
+  std::string dial = "ATDT" + std::string(digits) + ";";
+  return CommandOk(port, dial.c_str(), DialTimeMs(digits));
+}
+
+bool HangupModem(CSerialPort& port) { return CommandOk(port, "ATH0", pager_limits::kHangupWaitMs); }
