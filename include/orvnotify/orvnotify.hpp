@@ -7,5 +7,6 @@
 #include <orvnotify/CORVNotify.hpp>
 #include <orvnotify/CPager.hpp>
 #include <orvnotify/CSNMPTrap.hpp>
+#include <orvnotify/CEventLogger.hpp>
 
 #endif

@@ -1,0 +1,38 @@
+// CEventLogger: reports events under one event source. A logger is not shared between
+// threads; the static members may be called from any thread.
+#ifndef ORVNOTIFY_CEVENTLOGGER_HPP
+#define ORVNOTIFY_CEVENTLOGGER_HPP
+
+#include <orvnotify/orvnotify_event.h>
+#include <orvnotify/orvnotify_export.h>
+
+class CEventLoggerImpl;
+
+class ORVNOTIFY_API CEventLogger {
+ public:
+  // Names of at most 127 characters each; an empty source means "ORVNotify", an empty
+  // server this machine. Nothing is opened yet.
+  CEventLogger(const char* source = nullptr, const char* server = nullptr);
+  virtual ~CEventLogger();
+
+  // Replaces both names; null empties one.
+  void SetSource(const char* source, const char* server);
+  // Closes any open source and opens the named one. The arguments are not used.
+  int OpenSource(int reserved1 = 0, int reserved2 = 0);
+  int CloseSource();
+
+  // text is the one insertion string.
+  int ReportEventA(int type, int category, unsigned long eventId, const char* text);
+  int ReportEventA(int type, int category, unsigned long eventId, unsigned short count,
+                   const char** strings);
+
+  // A null or empty message file means the library's own file (and 6 categories).
+  static int CreateSource(const char* source, const char* messageFile,
+                          unsigned short categoryCount);
+  static int RemoveSource(const char* source);
+
+ private:
+  CEventLoggerImpl* m_impl;
+};
+
+#endif

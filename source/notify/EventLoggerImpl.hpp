@@ -1,0 +1,52 @@
+// CEventLoggerImpl: the work behind CEventLogger and the event-log exports: source
+// registration in the registry, opening a registered source, and reports with
+// insertion strings under the process user. One object is used by one thread; the
+// static members may run on any thread.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#include "orvnotify/orvnotify_event.h"
+
+class CEventLoggerImpl {
+ public:
+  CEventLoggerImpl(const char* source = nullptr, const char* server = nullptr);
+  virtual ~CEventLoggerImpl();
+  CEventLoggerImpl(const CEventLoggerImpl&) = delete;
+  CEventLoggerImpl& operator=(const CEventLoggerImpl&) = delete;
+
+  // Null empties a name; longer names are cut to 127 characters.
+  void SetSource(const char* source, const char* server);
+  int OpenSource();
+  int CloseSource();
+  bool IsOpen() const { return m_handle != nullptr; }
+  int ReportEvent(int type, unsigned short category, unsigned long eventId, size_t count,
+                  const char* const* strings);
+
+  static int CreateSource(const char* source, const char* messageFile, unsigned short categoryCount);
+  static int RemoveSource(const char* source);
+  // Checks and opens source on server (null or empty: this machine); *handle is null
+  // after a failure.
+  static int OpenEventSource(const char* server, const char* source, void** handle);
+  static int CloseEventSource(void* handle);
+  static int ReportEvent(void* handle, int type, unsigned short category, unsigned long eventId,
+                         size_t count, const char* const* strings);
+
+ private:
+  char m_source[128];
+  char m_server[128];
+  void* m_handle = nullptr;
+};
+
+// Runs an operation at the edge of the interface: no exception leaves it.
+template <typename Operation>
+int EventLogNoThrow(Operation operation) {
+  try {
+    return operation();
+  } catch (const std::bad_alloc&) {
+    return ORV_EVENT_NO_MEMORY;
+  } catch (...) {
+    return ORV_EVENT_SYSTEM;
+  }
+}

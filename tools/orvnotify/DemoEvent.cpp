@@ -1,0 +1,104 @@
+// Demo step "event": a syslog receiver on 127.0.0.1 UDP port 514 inside this process,
+// one event source registered in a temporary registry, one event reported to the
+// receiver as RFC 5424 syslog, and what arrived.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "Cli.hpp"
+#include "orvnotify/CEventLogger.hpp"
+
+namespace {
+
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : m_fd(fd) {}
+  ~ScopedFd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// Points the registry at a fresh directory for the demo and puts everything back.
+class TemporaryRegistry {
+ public:
+  TemporaryRegistry() {
+    const char* old = std::getenv("ORVNOTIFY_REGISTRY_DIR");
+    m_hadOld = old != nullptr;
+    if (old) m_old = old;
+    char pattern[] = "/tmp/orvnotify-demo.XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) m_dir = pattern;
+    if (!m_dir.empty()) ::setenv("ORVNOTIFY_REGISTRY_DIR", (m_dir + "/registry").c_str(), 1);
+  }
+  ~TemporaryRegistry() {
+    if (m_hadOld)
+      ::setenv("ORVNOTIFY_REGISTRY_DIR", m_old.c_str(), 1);
+    else
+      ::unsetenv("ORVNOTIFY_REGISTRY_DIR");
+    std::error_code ec;
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+  }
+  bool Ready() const { return !m_dir.empty(); }
+
+ private:
+  std::string m_dir, m_old;
+  bool m_hadOld = false;
+};
+
+int RunEventDemo() {
+  ScopedFd receiver(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(514);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (receiver.Get() < 0 || ::bind(receiver.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    std::printf("receiver: cannot bind 127.0.0.1 udp 514 (%s; the syslog port needs root)\n", std::strerror(errno));
+    return 1;
+  }
+  std::printf("receiver: syslog on 127.0.0.1 udp 514\n");
+  TemporaryRegistry registry;
+  if (!registry.Ready()) {
+    std::printf("registry: cannot make a temporary directory\n");
+    return 1;
+  }
+
+  const char* source = "ORVNotifyDemo";
+  int rc = CEventLogger::CreateSource(source, nullptr, 0);
+  std::printf("CreateSource(%s): %d\n", source, rc);
+  if (rc != 0) return 1;
+  {
+    CEventLogger logger(source, "127.0.0.1");
+    rc = logger.OpenSource(0, 0);
+    if (rc == 0) rc = logger.ReportEventA(ORV_EVENTLOG_WARNING, 5, 0x80050258, "disk space is low on /var");
+    std::printf("ReportEventA: %d\n", rc);
+  }
+  CEventLogger::RemoveSource(source);
+  if (rc != 0) return 1;
+
+  pollfd p{receiver.Get(), POLLIN, 0};
+  char datagram[9000];
+  ssize_t n = ::poll(&p, 1, 3000) == 1 ? ::recv(receiver.Get(), datagram, sizeof datagram - 1, 0) : -1;
+  if (n <= 0) {
+    std::printf("receiver: nothing arrived within 3 s\n");
+    return 1;
+  }
+  datagram[n] = '\0';
+  std::printf("receiver got: %s\n", datagram);
+  return 0;
+}
+
+const cli::DemoRegistration kDemo({"event", RunEventDemo});
+
+}  // namespace
