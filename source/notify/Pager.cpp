@@ -2,15 +2,13 @@
 // the message digits as touch tones into the open call, and a hang-up (ITU-T V.250).
 #include "orvnotify/CPager.hpp"
 
-#include <chrono>
-#include <cstring>
 #include <new>
-#include <thread>
 
 #include "frame/DebugTrace.hpp"
 #include "frame/Locks.hpp"
 #include "orvnotify/orvnotify_pager.h"
 #include "source/notify/PagerModem.hpp"
+#include "source/util/TextHelpers.hpp"
 
 namespace {
 
@@ -23,18 +21,6 @@ const char kLabel[] = "CPager::DoNotify()";
 // One modem dialogue at a time in the process, its waits included. Made at load, destroyed
 // at unload.
 CCountedLock g_pagerLock;
-
-void Sleep(unsigned ms) {
-  if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// TODO(pager): use IsDigitsOrIn of the text helpers once they are in.
-bool IsDigitsOrIn(const char* text, const char* set) {
-  if (*text == '\0') return false;
-  for (const char* p = text; *p != '\0'; ++p)
-    if (!(*p >= '0' && *p <= '9') && std::strchr(set, *p) == nullptr) return false;
-  return true;
-}
 
 bool ValidArguments(const char* phone, const char* message, unsigned waitSeconds) {
   if (phone == nullptr || waitSeconds > kMaxWaitSeconds) return false;
@@ -63,14 +49,14 @@ int PageOnce(CSerialPort& port, const char* phone, const char* message, unsigned
   if (message != nullptr && *message != '\0') {
     unsigned wait = waitSeconds != 0 ? waitSeconds : kDefaultWaitSeconds;
     DebugTrace(ORV_TRACE_INFO, kLabel, "Waiting for %d seconds\n", static_cast<int>(wait));
-    Sleep(wait * pauses.perWaitSecondMs);
+    PagerSleep(wait * pauses.perWaitSecondMs);
     DebugTrace(ORV_TRACE_INFO, kLabel, "Dialing %s ...\n", message);
     if (!DialupModem(port, message, false)) {
       DebugTrace(ORV_TRACE_ERROR, kLabel, "DialupModem(message) failed\n");
       result = ORV_PAGER_DIAL_FAILED;
     }
   }
-  Sleep(pauses.beforeHangupMs);  // lets the last tones go out before the line drops
+  PagerSleep(pauses.beforeHangupMs);  // lets the last tones go out before the line drops
   HangupModem(port);
   return result;
 }
@@ -92,7 +78,7 @@ int Page(int portIndex, const char* phone, const char* message, unsigned waitSec
     port.reset();
     if (result == ORV_OK || attempt == kAttempts) break;
     DebugTrace(ORV_TRACE_INFO, "CPager::DoNotify() failed", "ret=%d, now retry %d ...\n", result, attempt);
-    Sleep(pauses.betweenAttemptsMs);
+    PagerSleep(pauses.betweenAttemptsMs);
   }
   return result;
 }

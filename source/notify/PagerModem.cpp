@@ -26,10 +26,6 @@ const char kSetupCommand[] = "ATE0V1&C1&D2S8=1";
 std::mutex g_pausesMutex;
 PagerPauses g_pauses;
 
-void Pause(unsigned ms) {
-  if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 unsigned RemainingMs(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<unsigned>(left) : 0;
@@ -78,6 +74,10 @@ const char* ModemResultWord(int index) {
   return kResultWords[index];
 }
 
+void PagerSleep(unsigned ms) {
+  if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 PagerPauses GetPagerPauses() {
   std::lock_guard<std::mutex> lock(g_pausesMutex);
   return g_pauses;
@@ -108,7 +108,7 @@ bool SendAtCommand(CSerialPort& port, const char* command) {
   std::memcpy(line, command, length);
   line[length++] = '\r';
   DebugTrace(ORV_TRACE_INFO, "SendAtCommand", "%s\n", command);
-  Pause(GetPagerPauses().beforeCommandMs);
+  PagerSleep(GetPagerPauses().beforeCommandMs);
   size_t written = 0;
   bool ok = port.Write(line, length, &written);
   ok = port.Flush() && ok;

@@ -50,6 +50,7 @@ struct PagerPauses {
 };
 PagerPauses GetPagerPauses();
 void SetPagerPauses(const PagerPauses& pauses);
+void PagerSleep(unsigned ms);
 
 // COM index (0 is COM1); null when the index is 256 or above or the device cannot be opened.
 std::unique_ptr<CSerialPort> OpenComPort(int index);

@@ -12,6 +12,7 @@
 #include "orvnotify/orvnotify.h"
 #include "support/FakeModem.hpp"
 #include "support/TestEnv.hpp"
+#include "support/TraceCapture.hpp"
 
 namespace {
 
@@ -23,17 +24,6 @@ long MsSince(Clock::time_point start) {
   return static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
-
-// The trace log goes to a file for the test's lifetime.
-class TraceFile {
- public:
-  TraceFile() { SetDebugOption(m_dir.File("trace.log").c_str(), 3); }
-  ~TraceFile() { SetDebugOption(nullptr, 0); }
-  std::string Text() const { return orvtest::ReadFile(m_dir.File("trace.log")); }
-
- private:
-  orvtest::TempDir m_dir;
-};
 
 class PagerModem : public ::testing::Test {
  protected:
@@ -108,7 +98,7 @@ TEST_F(PagerModem, ResultLines) {
 }
 
 TEST_F(PagerModem, ReceiveLineStopsAtItsLengthAndTraces) {
-  TraceFile trace;
+  orvtest::TraceCapture trace;
   m_modem.SendRaw("\r\n" + std::string(130, 'A') + "\r\n");
   char line[pager_limits::kLineBuffer];
   size_t count = 0;
@@ -155,7 +145,7 @@ TEST_F(PagerModem, CommandLengthIsChecked) {
 }
 
 TEST_F(PagerModem, InitializeWritesTheSetUpAndCopesWithEcho) {
-  TraceFile trace;
+  orvtest::TraceCapture trace;
   ASSERT_TRUE(InitializeModem(*m_port, nullptr));
   EXPECT_EQ(m_modem.Received(), "+++\rATZ\rATE0V1&C1&D2S8=1\r");
   std::string text = trace.Text();
@@ -174,7 +164,7 @@ TEST_F(PagerModem, InitializeFailsWithoutOk) {
 }
 
 TEST_F(PagerModem, NumericResultsAfterV0) {
-  TraceFile trace;
+  orvtest::TraceCapture trace;
   ASSERT_TRUE(InitializeModem(*m_port, "ATV0"));
   ASSERT_TRUE(DialupModem(*m_port, "5551234", true));
   m_modem.On("ATDT", {ModemReply::Word("BUSY")});

@@ -12,6 +12,7 @@
 #include "source/notify/PagerModem.hpp"
 #include "support/FakeModem.hpp"
 #include "support/TestEnv.hpp"
+#include "support/TraceCapture.hpp"
 
 // labels: concurrency
 
@@ -24,22 +25,6 @@ const std::string kSetup = "+++\rATZ\rATE0V1&C1&D2S8=1\r";
 
 // Everything one attempt writes when the telephone dial is refused.
 std::string RefusedAttempt(const std::string& phone) { return kSetup + "ATH0\rATX4\rATDT" + phone + ";\rATH0\r"; }
-
-class TraceFile {
- public:
-  TraceFile() { SetDebugOption(m_dir.File("trace.log").c_str(), 3); }
-  ~TraceFile() { SetDebugOption(nullptr, 0); }
-  std::string Text() const { return orvtest::ReadFile(m_dir.File("trace.log")); }
-  size_t Count(const std::string& line) const {
-    std::string text = Text();
-    size_t n = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-    return n;
-  }
-
- private:
-  orvtest::TempDir m_dir;
-};
 
 // Pauses of zero except those a test keeps.
 PagerPauses NoPauses() {
@@ -71,7 +56,7 @@ TEST_F(Pager, PageWithoutMessageDigits) {
 }
 
 TEST_F(Pager, PageWithMessageDigits) {
-  TraceFile trace;
+  orvtest::TraceCapture trace;
   EXPECT_EQ(PagerNotify("9,5551234", "1234#", 5, 0), ORV_OK);
   EXPECT_EQ(m_modem.Received(), kSetup + "ATH0\rATX4\rATDT9,5551234;\rATX3\rATDT1234#;\rATH0\r");
   std::string text = trace.Text();
@@ -136,7 +121,7 @@ TEST_F(Pager, BusyRetriesAfterThePause) {
   PagerPauses pauses = NoPauses();
   pauses.betweenAttemptsMs = PagerPauses().betweenAttemptsMs;
   SetPagerPauses(pauses);
-  TraceFile trace;
+  orvtest::TraceCapture trace;
   m_modem.On("ATDT", {ModemReply::Word("BUSY"), ModemReply::Word("BUSY"), ModemReply::Word("OK")});
   EXPECT_EQ(CPager(0).DoNotify("5551234", nullptr, 0), ORV_OK);
   std::vector<FakeModem::Command> commands = m_modem.Commands();
@@ -196,7 +181,7 @@ TEST_F(Pager, PortIndexes) {
       EXPECT_EQ(m_modem.Received().size(), before) << c.port;
     }
   }
-  TraceFile trace;
+  orvtest::TraceCapture trace;
   EXPECT_EQ(CPager(256).DoNotify("5551234", nullptr, 0), ORV_PAGER_PORT_FAILED);
   EXPECT_EQ(trace.Count("ORVNotify(OpenComPort):Failed to open " + m_devices.PathOf(256) + "!\n"), 3u);
   EXPECT_EQ(trace.Count("ORVNotify(CPager::DoNotify()):OpenComPort failed\n"), 3u);
