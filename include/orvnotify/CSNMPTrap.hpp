@@ -1,0 +1,33 @@
+// CSNMPTrap: an SNMPv1 trap with up to 50 text bindings, sent to UDP port 162. One object
+// belongs to one thread at a time; copies share one implementation and only one copy may
+// be destroyed.
+#ifndef ORVNOTIFY_CSNMPTRAP_HPP
+#define ORVNOTIFY_CSNMPTRAP_HPP
+
+#include <orvnotify/orvnotify_export.h>
+
+class CSNMPTrapImpl;
+
+class ORVNOTIFY_API CSNMPTrap {
+ public:
+  CSNMPTrap();
+  ~CSNMPTrap();
+
+  // Specific-trap number and community (cut to 299 characters; null sends an empty
+  // community). Also stamps the trap with the system's up-time.
+  void SetConfig(unsigned long specificTrap, const char* community);
+  // Adds each non-empty line of text as a binding (limits: 50 bindings, 2500 characters
+  // a text, 8192 bytes a message); what does not fit is dropped.
+  void InsertOneSentence(const char* text);
+  // Drops the bindings held.
+  void ResetBuffer();
+  // Sends the bindings held; 0, or a negative result code. A successful send empties them.
+  int SendTrap(const char* address);
+  // SetConfig, InsertOneSentence(text), then SendTrap(address).
+  int SendTrap(const char* address, unsigned long specificTrap, const char* community, const char* text);
+
+ private:
+  CSNMPTrapImpl* m_impl;
+};
+
+#endif

@@ -1,0 +1,154 @@
+// SNMPv1 traps delivered to a real snmptrapd on 127.0.0.1:162, checked from its log:
+// community, enterprise, generic and specific trap, and every text binding; sixteen
+// threads sending at once lose none.
+// peers: snmptrapd
+// labels: concurrency
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvnotify/CSNMPTrap.hpp"
+#include "orvnotify/orvnotify_snmp.h"
+#include "support/TestEnv.hpp"
+
+namespace {
+
+// One line of the peer's log: TRAP|v=..|c=..|e=..|a=..|g=..|s=..|b=b1;;b2...
+struct LoggedTrap {
+  std::map<std::string, std::string> fields;
+  std::vector<std::string> bindings;
+};
+
+std::vector<LoggedTrap> LoggedTraps() {
+  std::vector<LoggedTrap> traps;
+  std::istringstream log(orvtest::ReadFile(orvtest::PeerValue("snmptrapd", "log")));
+  std::string line;
+  while (std::getline(log, line)) {
+    if (line.rfind("TRAP|", 0) != 0) continue;
+    LoggedTrap trap;
+    size_t b = line.find("|b=");
+    std::istringstream head(line.substr(5, b == std::string::npos ? std::string::npos : b - 5));
+    std::string field;
+    while (std::getline(head, field, '|')) {
+      size_t eq = field.find('=');
+      if (eq != std::string::npos) trap.fields[field.substr(0, eq)] = field.substr(eq + 1);
+    }
+    if (b != std::string::npos) {
+      std::string rest = line.substr(b + 3);
+      for (size_t at = 0; at <= rest.size();) {
+        size_t sep = rest.find(";;", at);
+        if (sep == std::string::npos) sep = rest.size();
+        if (sep > at) trap.bindings.push_back(rest.substr(at, sep - at));
+        at = sep + 2;
+      }
+    }
+    traps.push_back(trap);
+  }
+  return traps;
+}
+
+// The logged trap whose bindings mention marker, waiting for it (bounded).
+bool FindTrap(const std::string& marker, LoggedTrap* found, int waitMs = 5000) {
+  return orvtest::WaitUntil(
+      [&] {
+        for (const LoggedTrap& t : LoggedTraps())
+          for (const std::string& b : t.bindings)
+            if (b.find(marker) != std::string::npos) {
+              *found = t;
+              return true;
+            }
+        return false;
+      },
+      std::chrono::milliseconds(waitMs));
+}
+
+std::string TextBinding(const std::string& text) { return ".1.3.6.1.4.1.5931.141 = STRING: \"" + text + "\""; }
+
+std::string Marker(const char* name) {
+  static std::atomic<int> serial{0};
+  return std::string(name) + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+}
+
+TEST(SNMPTrapDelivery, EveryFieldAndBindingArrives) {
+  std::string marker = Marker("fields");
+  int r = SendSNMPTrap("127.0.0.1", 42, "ops", ("alpha " + marker).c_str(), "beta\r\n\r\ngamma with spaces",
+                       "delta", static_cast<const char*>(nullptr));
+  ASSERT_EQ(r, 0);
+  LoggedTrap trap;
+  ASSERT_TRUE(FindTrap(marker, &trap));
+  EXPECT_EQ(trap.fields["v"], "0");
+  EXPECT_EQ(trap.fields["c"], "ops");
+  EXPECT_EQ(trap.fields["e"], ".1.3.6.1.4.1.5931.141");
+  EXPECT_EQ(trap.fields["g"], "6");
+  EXPECT_EQ(trap.fields["s"], ".42");  // snmptrapd shows the specific trap as an OID arc
+  EXPECT_NE(trap.fields["a"], "0.0.0.0");
+  EXPECT_EQ(trap.bindings, (std::vector<std::string>{TextBinding("alpha " + marker), TextBinding("beta"),
+                                                     TextBinding("gamma with spaces"), TextBinding("delta")}));
+}
+
+TEST(SNMPTrapDelivery, FiftyBindingsAndTheDefaultCommunity) {
+  std::string marker = Marker("fifty");
+  CSNMPTrap trap;
+  trap.SetConfig(0x80000000ul, "public");
+  for (int i = 0; i < 60; ++i) trap.InsertOneSentence((marker + " #" + std::to_string(i)).c_str());
+  ASSERT_EQ(trap.SendTrap("localhost"), 0);
+  LoggedTrap logged;
+  ASSERT_TRUE(FindTrap(marker, &logged));
+  EXPECT_EQ(logged.fields["c"], "public");
+  ASSERT_EQ(logged.bindings.size(), 50u);
+  EXPECT_EQ(logged.bindings[49], TextBinding(marker + " #49"));
+}
+
+TEST(SNMPTrapDelivery, FailuresAndWhatUdpCannotTell) {
+  std::string marker = Marker("nobody");
+  // Nobody listens on 127.0.0.3:162; a datagram send cannot notice, so this succeeds.
+  EXPECT_EQ(SendSNMPTrap("127.0.0.3", 1, "public", marker.c_str(), static_cast<const char*>(nullptr)), 0);
+  EXPECT_EQ(SendSNMPTrap("no-such-host.invalid", 1, "public", marker.c_str(), static_cast<const char*>(nullptr)),
+            ORV_SNMP_INIT_FAILED);
+  EXPECT_EQ(SendSNMPTrap("127.0.0.1", 1, "public", static_cast<const char*>(nullptr)), ORV_SNMP_MISSING_ARGUMENT);
+  EXPECT_EQ(SendSNMPTrap("127.0.0.1", 1, "public", "", "\r\n", static_cast<const char*>(nullptr)),
+            ORV_SNMP_MISSING_ARGUMENT);
+  // A later trap to the real receiver arrives; the ones above did not.
+  std::string after = Marker("after");
+  ASSERT_EQ(SendSNMPTrap("127.0.0.1", 1, "public", after.c_str(), static_cast<const char*>(nullptr)), 0);
+  LoggedTrap trap;
+  ASSERT_TRUE(FindTrap(after, &trap));
+  EXPECT_FALSE(FindTrap(marker, &trap, 0));
+}
+
+TEST(SNMPTrapDelivery, SixteenThreadsLoseNoTrap) {
+  const int kThreads = 16, kEach = 10;
+  std::string marker = Marker("threads");
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      CSNMPTrap own;  // half the threads keep one object, half use the C export
+      for (int i = 0; i < kEach; ++i) {
+        std::string text = marker + " " + std::to_string(t) + "/" + std::to_string(i);
+        int r = t % 2 ? own.SendTrap("127.0.0.1", static_cast<unsigned long>(t), "public", text.c_str())
+                      : SendSNMPTrap("127.0.0.1", static_cast<unsigned long>(t), "public", text.c_str(),
+                                     static_cast<const char*>(nullptr));
+        if (r != 0) ++failures;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // keep the receiver's queue short
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  auto count = [&] {
+    int n = 0;
+    for (const LoggedTrap& t : LoggedTraps())
+      if (!t.bindings.empty() && t.bindings[0].find(marker + " ") != std::string::npos) ++n;
+    return n;
+  };
+  EXPECT_TRUE(orvtest::WaitUntil([&] { return count() == kThreads * kEach; }, std::chrono::seconds(20)));
+  EXPECT_EQ(count(), kThreads * kEach);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# net-snmp's snmptrapd on 127.0.0.1 udp 162 under a private configuration, logging one
+# line per notification into STATE_DIR/traps.log:
+#   TRAP|v=<0 v1, 1 v2c>|c=<community>|e=<enterprise>|a=<agent address>|g=<generic>|s=<specific>|b=<bindings>
+# with the bindings separated by ";;" in the numeric form ".1.3.6 = STRING: \"text\"".
+# Communities accepted: public and ops. Values for tests: log (the log file), address, port.
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+
+SNMPTRAPD_ADDRESS=127.0.0.1
+SNMPTRAPD_PORT=162
+
+peer_start() {
+  local dir=$1 i
+  mkdir -p "$dir/persist"
+  cat >"$dir/snmptrapd.conf" <<CONF
+authCommunity log,execute,net public
+authCommunity log,execute,net ops
+doNotRetainNotificationLogs yes
+CONF
+  echo "$dir/traps.log" >log
+  echo "$SNMPTRAPD_ADDRESS" >address
+  echo "$SNMPTRAPD_PORT" >port
+  : >"$dir/traps.log"
+  MIBS= SNMP_PERSISTENT_DIR="$dir/persist" snmptrapd -f -C -c "$dir/snmptrapd.conf" -m '' -On -n \
+    -Lf "$dir/traps.log" \
+    -F 'TRAP|v=%s|c=%u|e=%N|a=%a|g=%w|s=%q|b=%V;;%v\n' \
+    "udp:$SNMPTRAPD_ADDRESS:$SNMPTRAPD_PORT" >snmptrapd.out 2>&1 &
+  echo $! >pid
+  # Ready once a probe trap shows up in the log.
+  for ((i = 0; i < 150; i++)); do
+    MIBS= snmptrap -v 2c -c public -m '' "$SNMPTRAPD_ADDRESS:$SNMPTRAPD_PORT" '' .1.3.6.1.4.1.99999.0.1 \
+      >/dev/null 2>&1 || true
+    grep -q '99999' "$dir/traps.log" 2>/dev/null && return 0
+    kill -0 "$(cat pid)" 2>/dev/null || break
+    sleep 0.2
+  done
+  echo "peer: snmptrapd on $SNMPTRAPD_ADDRESS:$SNMPTRAPD_PORT did not log a probe trap within 30s" >&2
+  cat snmptrapd.out "$dir/traps.log" >&2 || true
+  return 1
+}
+
+peer_main "$@"
