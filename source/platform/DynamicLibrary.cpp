@@ -9,14 +9,14 @@
 
 #include <cerrno>
 
-bool CDynamicLibrary::Open(const char* path) {
+bool CDynamicLibrary::Open(const char* path, bool keepMapped) {
   Close();
   if (path == nullptr || path[0] == 0) {
     m_error = "no library name";
     return false;
   }
   // Local binding: the symbols serve only this object's lookups.
-  m_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  m_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL | (keepMapped ? RTLD_NODELETE : 0));
   if (m_handle == nullptr) {
     const char* message = dlerror();
     m_error = message != nullptr ? message : "dlopen failed";

@@ -12,8 +12,10 @@ class CDynamicLibrary {
   CDynamicLibrary(const CDynamicLibrary&) = delete;
   CDynamicLibrary& operator=(const CDynamicLibrary&) = delete;
 
-  // A name without "/" is looked up on the system's library search path.
-  bool Open(const char* path);
+  // A name without "/" is looked up on the system's library search path. keepMapped
+  // leaves the code and data in memory after Close (for libraries whose caches would
+  // otherwise be lost when they are unmapped).
+  bool Open(const char* path, bool keepMapped = false);
   // True when nothing was open or the library was released.
   bool Close();
   bool IsOpen() const { return m_handle != nullptr; }

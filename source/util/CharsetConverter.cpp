@@ -80,7 +80,9 @@ CCharsetConverter::CCharsetConverter(int* error, int binding, const char* librar
   } else {
     DebugTrace(ORV_TRACE_ERROR, label, "GetModuleFileName LastError(\"%d\") \n", pathError);
   }
-  if (!m_module.Open(m_libraryName)) {
+  // ICU keeps its converter cache in its own globals and frees it only in u_cleanup;
+  // unmapping the library would lose that memory on every unload, so it stays mapped.
+  if (!m_module.Open(m_libraryName, true)) {
     DebugTrace(ORV_TRACE_ERROR, label, "LoadLibrary(\"%s\") failed\n", m_libraryName);
     m_state = kStateNotLoaded;
     *error = kNotLoaded;

@@ -274,10 +274,12 @@ TEST_F(CharsetConverterTest, ConvertsOnSeveralThreadsAtOnce) {
 TEST(CharsetLibrary, IsNotLinkedAgainstIcu) {
   const char* binaryDir = std::getenv("ORV_BINARY_DIR");
   ASSERT_NE(binaryDir, nullptr);
+  std::string library;
+  orvtest::RunCommand(std::string("find '") + binaryDir + "' -name liborvnotify.so -print -quit", &library);
+  while (!library.empty() && library.back() == '\n') library.pop_back();
+  if (library.empty()) GTEST_SKIP() << "the shared library is not built in this tree";
   std::string dynamic;
-  const std::string command = std::string("readelf -d \"$(find '") + binaryDir +
-                              "' -name liborvnotify.so -print -quit)\"";
-  ASSERT_EQ(orvtest::RunCommand(command, &dynamic), 0) << command;
+  ASSERT_EQ(orvtest::RunCommand("readelf -d '" + library + "'", &dynamic), 0) << library;
   EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos);
   EXPECT_EQ(dynamic.find("libicu"), std::string::npos) << dynamic;
 }
