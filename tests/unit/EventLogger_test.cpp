@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "orvnotify/orvnotify_event.h"
+#include "orvnotify/orvnotify.h"
 #include "source/platform/ModuleFile.hpp"
 #include "source/platform/Registry.hpp"
 #include "support/SyslogReceiver.hpp"
@@ -107,6 +107,17 @@ TEST_F(EventLoggerTest, CreateSourceChecksItsArguments) {
   // Nothing but the registry appeared in the temporary directory.
   for (const auto& entry : fs::directory_iterator(m_dir.Path()))
     EXPECT_TRUE(entry.path() == m_dir.File("registry") || entry.is_regular_file()) << entry.path();
+}
+
+TEST_F(EventLoggerTest, AnUnreadableMessageFileIsTraced) {
+  std::string trace = m_dir.File("trace.log");
+  int old = SetDebugOption(trace.c_str(), 1);
+  EXPECT_EQ(CreateEventSource("S", "/nonexistent/messages.so", 1), ORV_EVENT_MESSAGE_FILE);
+  SetDebugOption(nullptr, old);
+  EXPECT_NE(orvtest::ReadFile(trace).find(
+                "ORVNotify(CEventLoggerImpl::CreateSource):Can not access file /nonexistent/messages.so!"),
+            std::string::npos)
+      << orvtest::ReadFile(trace);
 }
 
 TEST_F(EventLoggerTest, OpenEventSourceFollowsTheRegistration) {
