@@ -18,6 +18,9 @@ std::string OwnModulePath() {
   // For code inside the program itself the loader may give argv[0] or nothing.
   std::string name = info.dli_fname ? info.dli_fname : "";
   if (name.find('/') == std::string::npos) return RealPath("/proc/self/exe");
+  // Kept as loaded (usually through the soname link), so that a registration survives
+  // an update that replaces the versioned file.
+  if (name[0] == '/') return name;
   std::string path = RealPath(name.c_str());
   return path.empty() ? RealPath("/proc/self/exe") : path;
 }

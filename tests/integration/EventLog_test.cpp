@@ -12,6 +12,7 @@
 
 #include "orvnotify/CEventLogger.hpp"
 #include "orvnotify/orvnotify_event.h"
+#include "source/platform/Registry.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -116,6 +117,12 @@ TEST_F(EventLogRsyslogTest, TheFrontEndRegistersReportsAndRemoves) {
   std::string source = UniqueSource("orvcli");
   std::string run = std::string(cli) + " event --source " + source;
   ASSERT_EQ(orvtest::RunCommand(run + " --create-source"), 0);
+  // The shared library is its own message file, named as it was loaded (the soname).
+  CRegistry key(("SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\" + source).c_str());
+  char file[300];
+  ASSERT_TRUE(key.Open() && key.ReadString("EventMessageFile", file, sizeof file));
+  EXPECT_EQ(std::string(file), std::string(std::getenv("ORV_BINARY_DIR")) + "/lib/liborvnotify.so.1");
+  EXPECT_EQ(::access(file, R_OK), 0);
   std::string marker = "cli-" + source;
   ASSERT_EQ(orvtest::RunCommand("printf 'from stdin %s\\n' " + marker + " | " + run +
                                 " --type success --category 4 --id 0x400500C8 -"),
