@@ -67,7 +67,9 @@ bool FindTrap(const std::string& marker, LoggedTrap* found, int waitMs = 5000) {
       std::chrono::milliseconds(waitMs));
 }
 
-std::string TextBinding(const std::string& text) { return ".1.3.6.1.4.1.5931.141 = STRING: \"" + text + "\""; }
+std::string TextBinding(const std::string& text) {
+  return ".1.3.6.1.4.1.5931.141 = STRING: \"" + text + "\"";
+}
 
 std::string Marker(const char* name) {
   static std::atomic<int> serial{0};
@@ -87,8 +89,9 @@ TEST(SNMPTrapDelivery, EveryFieldAndBindingArrives) {
   EXPECT_EQ(trap.fields["g"], "6");
   EXPECT_EQ(trap.fields["s"], ".42");  // snmptrapd shows the specific trap as an OID arc
   EXPECT_NE(trap.fields["a"], "0.0.0.0");
-  EXPECT_EQ(trap.bindings, (std::vector<std::string>{TextBinding("alpha " + marker), TextBinding("beta"),
-                                                     TextBinding("gamma with spaces"), TextBinding("delta")}));
+  EXPECT_EQ(trap.bindings,
+            (std::vector<std::string>{TextBinding("alpha " + marker), TextBinding("beta"),
+                                      TextBinding("gamma with spaces"), TextBinding("delta")}));
 }
 
 TEST(SNMPTrapDelivery, FiftyBindingsAndTheDefaultCommunity) {
@@ -108,9 +111,11 @@ TEST(SNMPTrapDelivery, FailuresAndWhatUdpCannotTell) {
   std::string marker = Marker("nobody");
   // Nobody listens on 127.0.0.3:162; a datagram send cannot notice, so this succeeds.
   EXPECT_EQ(SendSNMPTrap("127.0.0.3", 1, "public", marker.c_str(), static_cast<const char*>(nullptr)), 0);
-  EXPECT_EQ(SendSNMPTrap("no-such-host.invalid", 1, "public", marker.c_str(), static_cast<const char*>(nullptr)),
-            ORV_SNMP_INIT_FAILED);
-  EXPECT_EQ(SendSNMPTrap("127.0.0.1", 1, "public", static_cast<const char*>(nullptr)), ORV_SNMP_MISSING_ARGUMENT);
+  EXPECT_EQ(
+      SendSNMPTrap("no-such-host.invalid", 1, "public", marker.c_str(), static_cast<const char*>(nullptr)),
+      ORV_SNMP_INIT_FAILED);
+  EXPECT_EQ(SendSNMPTrap("127.0.0.1", 1, "public", static_cast<const char*>(nullptr)),
+            ORV_SNMP_MISSING_ARGUMENT);
   EXPECT_EQ(SendSNMPTrap("127.0.0.1", 1, "public", "", "\r\n", static_cast<const char*>(nullptr)),
             ORV_SNMP_MISSING_ARGUMENT);
   // A later trap to the real receiver arrives; the ones above did not.

@@ -1,6 +1,8 @@
 #include "Cli.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -32,8 +34,7 @@ int Fail(const char* channel, int code) {
 }
 
 int Usage(const char* channel, const std::string& text) {
-  std::fprintf(stderr, "orvnotify: %s: %s\nTry 'orvnotify %s --help'.\n", channel, text.c_str(),
-               channel);
+  std::fprintf(stderr, "orvnotify: %s: %s\nTry 'orvnotify %s --help'.\n", channel, text.c_str(), channel);
   return kExitUsage;
 }
 
@@ -49,6 +50,16 @@ bool ReadSecretFile(const std::string& path, std::string* secret) {
   if (!in) return false;
   std::getline(in, *secret);
   if (!secret->empty() && secret->back() == '\r') secret->pop_back();
+  return true;
+}
+
+bool ParseUnsigned(const char* text, unsigned long max, unsigned long* value) {
+  if (text == nullptr || *text == '\0' || *text == '-' || *text == '+' || *text == ' ') return false;
+  char* end = nullptr;
+  errno = 0;
+  unsigned long v = std::strtoul(text, &end, 0);
+  if (errno != 0 || *end != '\0' || v > max) return false;
+  *value = v;
   return true;
 }
 

@@ -11,8 +11,8 @@ namespace cli {
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
 struct Command {
-  const char* name;     // "trap", "mail", ...
-  const char* summary;  // one line for --help
+  const char* name;                   // "trap", "mail", ...
+  const char* summary;                // one line for --help
   int (*run)(int argc, char** argv);  // argv[0] is the channel name
 };
 
@@ -43,6 +43,9 @@ std::string MessageArgument(const std::string& arg);
 // The first line of a file (secrets never come from the argument list). False when the
 // file cannot be read.
 bool ReadSecretFile(const std::string& path, std::string* secret);
+
+// A decimal (or 0x hex) number from 0 to max; false for anything else.
+bool ParseUnsigned(const char* text, unsigned long max, unsigned long* value);
 
 // Applies --trace FILE and --level N, which every command accepts.
 void ApplyTraceOptions(const std::string& file, int level);

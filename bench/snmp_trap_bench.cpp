@@ -1,0 +1,163 @@
+// Traps per second for one sender: CSNMPTrap::SendTrap against the net-snmp library
+// (a v1 trap PDU through one session) and against a bare sendto loop with the same
+// bytes. All three send to a UDP sink on 127.0.0.1 (ORVNOTIFY_SNMP_TRAP_PORT points the
+// library at it). The ratios are printed after the runs.
+// link: -lnetsnmp
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "orvnotify/CSNMPTrap.hpp"
+#include "source/notify/SNMPTrapImpl.hpp"
+
+namespace {
+
+const char kText[] = "benchmark trap: disk /var at 91% on host db-7";
+
+// A bound UDP socket that nobody reads: datagrams are accepted, then dropped when full.
+struct Sink {
+  Sink() {
+    fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    ::setenv("ORVNOTIFY_SNMP_TRAP_PORT", std::to_string(port).c_str(), 1);
+  }
+  ~Sink() { ::close(fd); }
+  int fd;
+  unsigned short port;
+};
+
+Sink& TheSink() {
+  static Sink sink;
+  return sink;
+}
+
+void BM_ORVNotify_SendTrap(benchmark::State& state) {
+  TheSink();
+  CSNMPTrap trap;
+  for (auto _ : state) {
+    if (trap.SendTrap("127.0.0.1", 1, "public", kText) != 0) {
+      state.SkipWithError("SendTrap failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ORVNotify_SendTrap);
+
+void BM_NetSnmp_V1Trap(benchmark::State& state) {
+  Sink& sink = TheSink();
+  static bool initialised = false;
+  if (!initialised) {
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
+    init_snmp("orvnotify-bench");
+    initialised = true;
+  }
+  netsnmp_session settings;
+  snmp_sess_init(&settings);
+  std::string peer = "udp:127.0.0.1:" + std::to_string(sink.port);
+  settings.peername = const_cast<char*>(peer.c_str());
+  settings.version = SNMP_VERSION_1;
+  settings.community = reinterpret_cast<u_char*>(const_cast<char*>("public"));
+  settings.community_len = 6;
+  netsnmp_session* session = snmp_open(&settings);
+  if (session == nullptr) {
+    state.SkipWithError("snmp_open failed");
+    return;
+  }
+  static const oid kEnterprise[] = {1, 3, 6, 1, 4, 1, 5931, 141};
+  const size_t kEnterpriseLength = sizeof kEnterprise / sizeof kEnterprise[0];
+  for (auto _ : state) {
+    netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_TRAP);
+    pdu->enterprise = static_cast<oid*>(malloc(sizeof kEnterprise));
+    std::memcpy(pdu->enterprise, kEnterprise, sizeof kEnterprise);
+    pdu->enterprise_length = kEnterpriseLength;
+    in_addr_t agent = htonl(INADDR_LOOPBACK);
+    std::memcpy(pdu->agent_addr, &agent, 4);
+    pdu->trap_type = SNMP_TRAP_ENTERPRISESPECIFIC;
+    pdu->specific_type = 1;
+    pdu->time = get_uptime();
+    snmp_pdu_add_variable(pdu, kEnterprise, kEnterpriseLength, ASN_OCTET_STR, kText, sizeof kText - 1);
+    if (snmp_send(session, pdu) == 0) {
+      snmp_free_pdu(pdu);
+      state.SkipWithError("snmp_send failed");
+      break;
+    }
+  }
+  snmp_close(session);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NetSnmp_V1Trap);
+
+void BM_BareSendto(benchmark::State& state) {
+  Sink& sink = TheSink();
+  CSNMPTrapImpl trap;
+  trap.SetConfig(1, "public");
+  trap.InsertOneSentence(kText);
+  std::vector<uint8_t> bytes(trap.EncodedSize());
+  trap.Encode(bytes.data(), bytes.size());
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(sink.port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (auto _ : state) {
+    if (::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
+      state.SkipWithError("sendto failed");
+      break;
+    }
+  }
+  ::close(fd);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareSendto);
+
+// Collects items per second by benchmark name while printing as usual.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      auto it = r.counters.find("items_per_second");
+      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> rates;
+};
+
+void PrintRatio(const RatioReporter& r, const char* ours, const char* theirs, const char* what) {
+  auto a = r.rates.find(ours), b = r.rates.find(theirs);
+  if (a == r.rates.end() || b == r.rates.end() || b->second <= 0) return;
+  std::printf("%-44s %8.2fx  (%.0f vs %.0f traps/s)\n", what, a->second / b->second, a->second, b->second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("MIBS", "", 1);  // net-snmp: numeric OIDs only, no MIB files to parse
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  PrintRatio(reporter, "BM_ORVNotify_SendTrap", "BM_NetSnmp_V1Trap",
+             "v1: ORVNotify / net-snmp (higher is better)");
+  PrintRatio(reporter, "BM_ORVNotify_SendTrap", "BM_BareSendto", "v1: ORVNotify / bare sendto");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,59 @@
+// orvnotify trap against snmptrapd: options, texts from arguments and standard input,
+// and the exit statuses with the failure line.
+// peers: snmptrapd
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/TestEnv.hpp"
+
+namespace {
+
+std::string Cli() {
+  const char* cli = std::getenv("ORVNOTIFY_CLI");
+  return cli ? cli : "orvnotify";
+}
+
+bool Logged(const std::string& needle) {
+  return orvtest::WaitUntil(
+      [&] {
+        return orvtest::ReadFile(orvtest::PeerValue("snmptrapd", "log")).find(needle) != std::string::npos;
+      },
+      std::chrono::seconds(5));
+}
+
+TEST(CommandTrap, DeliversArgumentsAndStandardInput) {
+  std::string marker = "cli-" + std::to_string(::getpid());
+  std::string out;
+  int status =
+      orvtest::RunCommand("printf 'from stdin\\nsecond' | " + Cli() +
+                              " trap --to 127.0.0.1 --community ops --specific 77 '" + marker + "' - 2>&1",
+                          &out);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_TRUE(Logged(marker));
+  std::string log = orvtest::ReadFile(orvtest::PeerValue("snmptrapd", "log"));
+  std::string line = log.substr(log.rfind("TRAP|", log.find(marker)));
+  line = line.substr(0, line.find('\n'));
+  EXPECT_NE(line.find("|c=ops|"), std::string::npos) << line;
+  EXPECT_NE(line.find("|s=.77|"), std::string::npos) << line;
+  EXPECT_NE(line.find("STRING: \"from stdin\";;.1.3.6.1.4.1.5931.141 = STRING: \"second\""),
+            std::string::npos)
+      << line;
+}
+
+TEST(CommandTrap, ExitStatuses) {
+  std::string out;
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to no-such-host.invalid x 2>&1", &out), 1);
+  EXPECT_EQ(out,
+            "orvnotify: trap: -5000002 the trap socket could not be set up (address, socket or option)\n");
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap x 2>&1", &out), 2);
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 2>&1", &out), 2);
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 --specific -1 x 2>&1", &out), 2);
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 '' 2>&1", &out), 1);
+  EXPECT_NE(out.find("-5000024"), std::string::npos) << out;
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --help", &out), 0);
+  EXPECT_NE(out.find("--community"), std::string::npos);
+}
+
+}  // namespace

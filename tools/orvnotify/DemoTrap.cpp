@@ -1,0 +1,121 @@
+// Demo step "trap": a trap receiver on 127.0.0.1 inside this process, one SNMPv1 trap
+// sent to it through SendSNMPTrap, and the bindings it decoded. Traps go to UDP port
+// 162; without the privilege for it (or with 162 taken, say by snmptrapd) the receiver
+// takes a free port and the demo points ORVNOTIFY_SNMP_TRAP_PORT at it for this process.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Cli.hpp"
+#include "TrapDecoder.hpp"
+#include "orvnotify/orvnotify.h"
+
+namespace {
+
+class DemoTrapReceiver {
+ public:
+  DemoTrapReceiver() {
+    const char* old = std::getenv("ORVNOTIFY_SNMP_TRAP_PORT");
+    m_hadOld = old != nullptr;
+    if (old) m_old = old;
+    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0) return;
+    if (Bind(162)) {
+      std::printf("receiver: 127.0.0.1 udp 162\n");
+      ::unsetenv("ORVNOTIFY_SNMP_TRAP_PORT");
+      return;
+    }
+    int why = errno;
+    if (!Bind(0)) {
+      ::close(m_fd);
+      m_fd = -1;
+      return;
+    }
+    std::printf(
+        "receiver: 127.0.0.1 udp 162 is not available (%s); using udp %u through ORVNOTIFY_SNMP_TRAP_PORT\n",
+        std::strerror(why), m_port);
+    ::setenv("ORVNOTIFY_SNMP_TRAP_PORT", std::to_string(m_port).c_str(), 1);
+  }
+  ~DemoTrapReceiver() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (m_hadOld)
+      ::setenv("ORVNOTIFY_SNMP_TRAP_PORT", m_old.c_str(), 1);
+    else
+      ::unsetenv("ORVNOTIFY_SNMP_TRAP_PORT");
+  }
+  bool Ready() const { return m_fd >= 0; }
+
+  // Waits (at most 3 s) for one datagram and decodes it.
+  bool Receive(cli::DecodedTrap* trap) {
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, 3000) <= 0) {
+      std::printf("receiver: nothing arrived within 3 s\n");
+      return false;
+    }
+    std::vector<uint8_t> buf(65536);
+    ssize_t n = ::recv(m_fd, buf.data(), buf.size(), 0);
+    if (n <= 0) return false;
+    std::printf("receiver: %zd bytes\n", n);
+    if (!cli::DecodeTrap(buf.data(), static_cast<size_t>(n), trap)) {
+      std::printf("receiver: not a trap message\n");
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  bool Bind(unsigned short port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+    socklen_t len = sizeof a;
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+    m_port = ntohs(a.sin_port);
+    return true;
+  }
+
+  int m_fd = -1;
+  unsigned short m_port = 0;
+  std::string m_old;
+  bool m_hadOld = false;
+};
+
+void PrintTrap(const cli::DecodedTrap& trap) {
+  std::printf("version %s, community \"%s\"\n", trap.version == 0 ? "v1" : "v2c", trap.community.c_str());
+  if (trap.version == 0)
+    std::printf("enterprise %s, agent %s, generic %ld, specific %ld, time stamp %lu\n",
+                trap.enterprise.c_str(), trap.agent.c_str(), trap.genericTrap, trap.specificTrap,
+                trap.timeStamp);
+  for (const std::string& b : trap.bindings) std::printf("  %s\n", b.c_str());
+}
+
+int RunTrapDemo() {
+  DemoTrapReceiver receiver;
+  if (!receiver.Ready()) {
+    std::printf("receiver: no UDP socket on 127.0.0.1\n");
+    return 1;
+  }
+  int rc = SendSNMPTrap("127.0.0.1", 1, "public", "Hello from the ORVNotify demo",
+                        "disk /var at 91%\nfan 2 stopped", static_cast<const char*>(nullptr));
+  std::printf("SendSNMPTrap: %d %s\n", rc, ORVNotifyResultText(rc));
+  if (rc != ORV_OK) return 1;
+  cli::DecodedTrap trap;
+  if (!receiver.Receive(&trap)) return 1;
+  PrintTrap(trap);
+  return trap.bindings.size() == 3 ? 0 : 1;
+}
+
+const cli::DemoRegistration kDemo({"trap", RunTrapDemo});
+
+}  // namespace

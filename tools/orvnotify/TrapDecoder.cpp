@@ -1,0 +1,136 @@
+// A small BER reader over [p, limit) for the demo's trap receiver (X.690, RFC 1157,
+// RFC 3416). A length field is trusted only after it is checked against what is left.
+#include "TrapDecoder.hpp"
+
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+class Reader {
+ public:
+  Reader() : m_p(nullptr), m_limit(nullptr) {}
+  Reader(const uint8_t* p, size_t n) : m_p(p), m_limit(p + n) {}
+
+  // Reads one tag and length; the content becomes *inner and is skipped here.
+  bool Next(uint8_t* tag, Reader* inner) {
+    if (m_limit - m_p < 2) return false;
+    *tag = *m_p++;
+    size_t length = *m_p++;
+    if (length & 0x80) {
+      size_t n = length & 0x7F;
+      if (n == 0 || n > 4 || static_cast<size_t>(m_limit - m_p) < n) return false;
+      length = 0;
+      while (n--) length = length << 8 | *m_p++;
+    }
+    if (static_cast<size_t>(m_limit - m_p) < length) return false;
+    *inner = Reader(m_p, length);
+    m_p += length;
+    return true;
+  }
+  bool Expect(uint8_t wanted, Reader* inner) {
+    uint8_t tag;
+    return Next(&tag, inner) && tag == wanted;
+  }
+  bool AtEnd() const { return m_p == m_limit; }
+  size_t Size() const { return static_cast<size_t>(m_limit - m_p); }
+  const uint8_t* Data() const { return m_p; }
+
+  std::string Text() const { return std::string(reinterpret_cast<const char*>(m_p), Size()); }
+  bool Integer(long* value) const {
+    if (Size() == 0 || Size() > 5) return false;
+    long v = (m_p[0] & 0x80) ? -1 : 0;
+    for (const uint8_t* q = m_p; q < m_limit; ++q)
+      v = static_cast<long>(static_cast<unsigned long>(v) << 8 | *q);
+    *value = v;
+    return true;
+  }
+  std::string Oid() const {
+    std::string text;
+    unsigned long arc = 0;
+    bool first = true;
+    for (const uint8_t* q = m_p; q < m_limit; ++q) {
+      arc = arc << 7 | (*q & 0x7F);
+      if (*q & 0x80) continue;
+      if (first) {
+        unsigned long top = arc < 80 ? arc / 40 : 2;
+        text += std::to_string(top) + "." + std::to_string(arc - top * 40);
+        first = false;
+      } else {
+        text += "." + std::to_string(arc);
+      }
+      arc = 0;
+    }
+    return text;
+  }
+
+ private:
+  const uint8_t* m_p;
+  const uint8_t* m_limit;
+};
+
+std::string ShowValue(uint8_t tag, const Reader& value) {
+  long n = 0;
+  switch (tag) {
+    case 0x04:
+      return "STRING \"" + value.Text() + "\"";
+    case 0x06:
+      return "OID " + value.Oid();
+    case 0x02:
+      return value.Integer(&n) ? "INTEGER " + std::to_string(n) : "INTEGER ?";
+    case 0x43:
+      return value.Integer(&n) ? "Timeticks " + std::to_string(static_cast<unsigned long>(n) & 0xFFFFFFFFul)
+                               : "Timeticks ?";
+    default: {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", tag);
+      return std::string("tag ") + hex;
+    }
+  }
+}
+
+bool ReadBindings(Reader list, DecodedTrap* out) {
+  while (!list.AtEnd()) {
+    Reader binding, name, value;
+    uint8_t tag;
+    if (!list.Expect(0x30, &binding) || !binding.Expect(0x06, &name) || !binding.Next(&tag, &value))
+      return false;
+    out->bindings.push_back(name.Oid() + " = " + ShowValue(tag, value));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DecodeTrap(const uint8_t* data, size_t length, DecodedTrap* out) {
+  Reader all(data, length), message, version, community, pdu;
+  uint8_t tag;
+  if (!all.Expect(0x30, &message) || !message.Expect(0x02, &version) || !version.Integer(&out->version) ||
+      !message.Expect(0x04, &community) || !message.Next(&tag, &pdu))
+    return false;
+  out->community = community.Text();
+  if (tag == 0xA4) {
+    Reader enterprise, agent, generic, specific, stamp, list;
+    long ticks = 0;
+    if (!pdu.Expect(0x06, &enterprise) || !pdu.Expect(0x40, &agent) || agent.Size() != 4 ||
+        !pdu.Expect(0x02, &generic) || !generic.Integer(&out->genericTrap) || !pdu.Expect(0x02, &specific) ||
+        !specific.Integer(&out->specificTrap) || !pdu.Expect(0x43, &stamp) || !stamp.Integer(&ticks) ||
+        !pdu.Expect(0x30, &list))
+      return false;
+    out->enterprise = enterprise.Oid();
+    const uint8_t* a = agent.Data();
+    out->agent = std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
+                 std::to_string(a[3]);
+    out->timeStamp = static_cast<unsigned long>(ticks) & 0xFFFFFFFFul;
+    return ReadBindings(list, out);
+  }
+  if (tag == 0xA7) {
+    Reader requestId, errorStatus, errorIndex, list;
+    return pdu.Expect(0x02, &requestId) && pdu.Expect(0x02, &errorStatus) && pdu.Expect(0x02, &errorIndex) &&
+           pdu.Expect(0x30, &list) && ReadBindings(list, out);
+  }
+  return false;
+}
+
+}  // namespace cli
