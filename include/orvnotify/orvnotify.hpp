@@ -6,6 +6,7 @@
 #include <orvnotify/orvnotify.h>
 #include <orvnotify/CORVNotify.hpp>
 #include <orvnotify/CPager.hpp>
+#include <orvnotify/CPrintJob.hpp>
 #include <orvnotify/CSNMPTrap.hpp>
 #include <orvnotify/CEventLogger.hpp>
 
