@@ -7,6 +7,7 @@
 #include <orvnotify/orvnotify_export.h>
 
 class CPrintJobImpl;
+struct PrintJobAccess;
 
 class ORVNOTIFY_API CPrintJob {
  public:
@@ -33,6 +34,7 @@ class ORVNOTIFY_API CPrintJob {
   unsigned long GetColumn();
 
  private:
+  friend struct PrintJobAccess;
   CPrintJobImpl* m_impl;
 };
 

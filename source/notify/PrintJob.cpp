@@ -12,6 +12,8 @@
 #include "source/notify/PrintLocks.hpp"
 #include "source/platform/Spooler.hpp"
 
+CPrintJobImpl* PrintJobAccess::Impl(CPrintJob* job) { return job ? job->m_impl : nullptr; }
+
 CPrintJob::CPrintJob(const char* printerName) : m_impl(nullptr) {
   try {
     m_impl = new CPrintJobImpl(printerName);

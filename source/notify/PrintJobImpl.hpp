@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class CPrintJob;
 class PrintSurface;
 struct PrintFontSpec;
 
@@ -105,4 +106,9 @@ class CPrintJobImpl {
   unsigned long m_pageWidth = 75;
   unsigned long m_pageHeight = 62;
   int m_leftEdge = 0;
+};
+
+// The implementation behind an exported job (for the C interface's tests).
+struct PrintJobAccess {
+  static CPrintJobImpl* Impl(CPrintJob* job);
 };

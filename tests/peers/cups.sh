@@ -4,6 +4,7 @@
 #   raw        raw queue to socket://127.0.0.1:9100, where cups_listener.py keeps each job
 #              as STATE_DIR/received/job-N.bin
 #   refusing   the same device, but not accepting jobs (cupsreject)
+#   letter     the same device with US Letter as its default media
 # Values for tests: socket, jobdir (the received jobs), port.
 source "$(dirname "$0")/lib.sh"
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -46,9 +47,14 @@ PreserveJobHistory No
   </Limit>
 </Policy>
 CONF
+  if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then
+    echo "peer cups: 127.0.0.1:$PORT is already in use" >&2
+    return 1
+  fi
   python3 "$HERE/cups_listener.py" 127.0.0.1 "$PORT" "$dir/received" >log/listener.log 2>&1 &
   echo $! >listener.pid
   peer_wait_tcp 127.0.0.1 "$PORT" 10
+  kill -0 "$(cat listener.pid)" || { cat log/listener.log >&2; return 1; }
   cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" >log/cupsd.out 2>&1 &
   echo $! >pid
   peer_wait_file "$dir/cups.sock" 20
@@ -58,6 +64,7 @@ CONF
   lpadmin -p raw -E -v "socket://127.0.0.1:$PORT"
   lpadmin -p refusing -E -v "socket://127.0.0.1:$PORT"
   cupsreject refusing
+  lpadmin -p letter -E -v "socket://127.0.0.1:$PORT" -o media-default=na_letter_8.5x11in
   echo "$dir/cups.sock" >socket
   echo "$dir/received" >jobdir
   echo "$PORT" >port
