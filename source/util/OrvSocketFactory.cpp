@@ -2,14 +2,12 @@
 #include <new>
 
 #include "source/util/OrvSocket.hpp"
+#include "source/util/OrvSocketS.hpp"
 
 OrvSocket* OrvSocket::CreateInstance(int kind, const char* proxyHost, unsigned short proxyPort,
                                      const char* user, const char* password) {
-  // Proxy kinds (KIND_SOCKS4, KIND_SOCKS5) are plain sockets until the proxy socket exists.
-  (void)kind;
-  (void)proxyHost;
-  (void)proxyPort;
-  (void)user;
-  (void)password;
+  if (kind == KIND_SOCKS4) return new (std::nothrow) OrvSocketS(proxyHost ? proxyHost : "", proxyPort, nullptr, nullptr);
+  if (kind == KIND_SOCKS5)
+    return new (std::nothrow) OrvSocketS(proxyHost ? proxyHost : "", proxyPort, user ? user : "", password ? password : "");
   return new (std::nothrow) OrvSocket();
 }

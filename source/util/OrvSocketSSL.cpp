@@ -1,8 +1,11 @@
-// OrvSocket::getSSLHandler: the TLS hand-over of a connected socket. Without a TLS
-// handler in the build there is nothing to hand over.
+// OrvSocket::getSSLHandler: hands the connected socket to a TLS session, runs the
+// handshake and, with a store, checks the peer against it and the host name connected to.
+#include "source/util/OrvSecureHandler.hpp"
 #include "source/util/OrvSocket.hpp"
 
 OrvSecureHandler* OrvSocket::getSSLHandler(OrvCertStore* store) {
-  (void)store;
-  return nullptr;
+  int failure = 0;
+  m_sslHandler = OrvSecureHandler::Start(m_socket, store, getTimeOut(), m_connectedHost.c_str(), &failure);
+  if (m_sslHandler == nullptr && failure != 0) m_lastError = failure;
+  return m_sslHandler;
 }

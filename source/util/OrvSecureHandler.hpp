@@ -1,0 +1,69 @@
+// OrvSecureHandler: a TLS client session (OpenSSL 3) over an already connected socket,
+// with peer verification against a trusted store and the host name (RFC 6125). It keeps
+// the first error instead of throwing: after a failure every operation refuses at once.
+// Used by one thread at a time.
+#pragma once
+
+#include <string>
+
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+class OrvCertStore;
+
+class OrvSecureHandler {
+ public:
+  enum {
+    ERR_NONE = 0,
+    ERR_NOT_SOCKET = -1,
+    ERR_NOT_CONNECTED = -2,
+    ERR_CTX_NEW = -3,
+    ERR_TRUST_FILE = -4,
+    ERR_SSL_NEW = -5,
+    ERR_SET_FD = -6,
+    ERR_HANDSHAKE = -7,
+    ERR_VERIFY = -8,
+    ERR_SHUTDOWN = -9,
+    ERR_SEND = -10,
+    ERR_RECV = -11,
+    ERR_PEEK = -12,
+    ERR_MALLOC = -13,
+    ERR_SEED = -14,
+    ERR_READ_TIMEOUT = -15,
+  };
+
+  // Null when construction left an error. host is the name the peer must prove.
+  static OrvSecureHandler* Create(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host);
+  // Create, handshake and, with a store, the peer check: the handler, or null with
+  // *failure set to OrvSocket's -18 (handshake) or -19 (peer rejected); 0 when no
+  // handler could be made. failure may be null.
+  static OrvSecureHandler* Start(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host,
+                                 int* failure);
+  ~OrvSecureHandler();
+  OrvSecureHandler(const OrvSecureHandler&) = delete;
+  OrvSecureHandler& operator=(const OrvSecureHandler&) = delete;
+
+  bool SSL_connect();
+  bool verify();
+  int write(const char* buffer, int length);
+  int writeAll(const char* buffer, int length);
+  int read(char* buffer, int length);
+  int readFully(char* buffer, int n);
+  int readLine(char* buffer, int capacity);
+  bool shutdown();
+  int getError() const { return m_error; }
+  static const char* ErrorText(int code);
+
+  // Process-wide OpenSSL set-up, run once at library load (and on first use).
+  static bool GlobalInit();
+
+ private:
+  OrvSecureHandler(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host);
+
+  int m_error = 0;
+  SSL_CTX* m_context = nullptr;
+  SSL* m_session = nullptr;
+  OrvCertStore* m_store = nullptr;
+  int m_timeout = 0;
+  int m_socket = -1;
+  std::string m_host;
+};

@@ -1,0 +1,276 @@
+// CHttpConn and CHttpsConn against real servers: apache2 (pages, CGI, redirects, proxy,
+// TLS vhosts), squid, dante and microsocks.
+// peers: apache2 squid dante microsocks
+#include "source/util/HttpConn.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "source/util/HttpRequest.hpp"
+#include "source/util/HttpResponse.hpp"
+#include "source/util/HttpsConn.hpp"
+#include "source/util/OrvSocket.hpp"
+#include "orvnotify/orvnotify_codes.h"
+#include "support/TestEnv.hpp"
+
+namespace {
+
+int Port(const char* peer, const char* name = "port") { return std::stoi(orvtest::PeerValue(peer, name)); }
+
+std::string Body(const CHttpResponse& r) {
+  const char* data = nullptr;
+  int length = 0;
+  return r.getBody(data, length) ? std::string(data, static_cast<size_t>(length)) : std::string();
+}
+
+CHttpRequest Get(const char* host, const char* path, int port) {
+  CHttpRequest request;
+  request.setURL(host, path, port, "http");
+  return request;
+}
+
+// Remote ports of the apache access log lines added since `from`.
+std::vector<std::string> LogPortsSince(size_t from) {
+  std::string log = orvtest::ReadFile(orvtest::PeerValue("apache2", "access_log"));
+  std::vector<std::string> ports;
+  std::istringstream in(log.substr(from < log.size() ? from : log.size()));
+  for (std::string line; std::getline(in, line);) ports.push_back(line.substr(0, line.find(' ')));
+  return ports;
+}
+size_t LogSize() { return orvtest::ReadFile(orvtest::PeerValue("apache2", "access_log")).size(); }
+
+TEST(HttpConnApache, GetPageAndHostWithPort) {
+  CHttpConn conn;
+  CHttpRequest request = Get("127.0.0.1", "cgi-bin/echo.cgi", Port("apache2"));
+  CHttpResponse response;
+  ASSERT_EQ(conn.sendRequest(request, response), 0);
+  EXPECT_EQ(response.getStatus(), 200);
+  EXPECT_NE(Body(response).find("host=127.0.0.1:18080\n"), std::string::npos) << Body(response);
+}
+
+TEST(HttpConnApache, KeepAliveReusesOneConnectionAndCloseOpensAnother) {
+  CHttpConn conn;
+  size_t mark = LogSize();
+  for (int i = 0; i < 3; ++i) {
+    CHttpRequest request = Get("127.0.0.1", "index.html", Port("apache2"));
+    CHttpResponse response;
+    ASSERT_EQ(conn.sendRequest(request, response), 0);
+    EXPECT_EQ(Body(response), "hello from apache\n");
+    EXPECT_TRUE(conn.isConnected());
+  }
+  ASSERT_TRUE(orvtest::WaitUntil([&] { return LogPortsSince(mark).size() == 3; }));
+  auto ports = LogPortsSince(mark);
+  EXPECT_EQ(ports[0], ports[1]);
+  EXPECT_EQ(ports[1], ports[2]);
+  // A response that ends the connection (HTTP/1.0, read until close) is followed by a new one.
+  mark = LogSize();
+  for (int i = 0; i < 2; ++i) {
+    CHttpRequest request = Get("127.0.0.1", "cgi-bin/stream.cgi", Port("apache2"));
+    CHttpResponse response;
+    ASSERT_EQ(conn.sendRequest(request, response), 0);
+    EXPECT_NE(Body(response).find("part 5 of the chunked reply"), std::string::npos);
+    EXPECT_FALSE(response.isKeepAlive());
+    EXPECT_FALSE(conn.isConnected());
+  }
+  ASSERT_TRUE(orvtest::WaitUntil([&] { return LogPortsSince(mark).size() == 2; }));
+  ports = LogPortsSince(mark);
+  EXPECT_NE(ports[0], ports[1]);
+}
+
+TEST(HttpConnApache, ChunkedBodyAndCeiling) {
+  CHttpConn conn;
+  CHttpRequest request = Get("127.0.0.1", "cgi-bin/chunked.cgi", Port("apache2"));
+  CHttpResponse response;
+  ASSERT_EQ(conn.sendRequest(request, response), 0);
+  EXPECT_TRUE(response.isChunked());
+  EXPECT_NE(Body(response).find("part 1 of the chunked reply\npart 2"), std::string::npos);
+  CHttpRequest big = Get("127.0.0.1", "big.txt", Port("apache2"));
+  ASSERT_EQ(conn.sendRequest(big, response), 0);
+  EXPECT_EQ(response.bodyLength(), 65535);
+  // The connection still serves: the rest of the 70000 bytes was read and dropped.
+  CHttpRequest after = Get("127.0.0.1", "index.html", Port("apache2"));
+  ASSERT_EQ(conn.sendRequest(after, response), 0);
+  EXPECT_EQ(Body(response), "hello from apache\n");
+}
+
+TEST(HttpConnApache, PostEchoAndRedirects) {
+  CHttpConn conn;
+  CHttpRequest post = Get("127.0.0.1", "cgi-bin/echo.cgi", Port("apache2"));
+  ASSERT_TRUE(post.setPostData("a=1&b=2", 7));
+  CHttpResponse response;
+  ASSERT_EQ(conn.sendRequest(post, response), 0);
+  EXPECT_NE(Body(response).find("method=POST\n"), std::string::npos);
+  EXPECT_NE(Body(response).find("body=a=1&b=2\n"), std::string::npos);
+
+  CHttpRequest r302 = Get("127.0.0.1", "redir/302", Port("apache2"));
+  r302.setPostData("xyz", 3);
+  ASSERT_EQ(conn.sendRequest(r302, response), 0);
+  EXPECT_EQ(response.getStatus(), 200);
+  EXPECT_NE(Body(response).find("method=GET\n"), std::string::npos);
+  EXPECT_NE(Body(response).find("body=\n"), std::string::npos);
+
+  CHttpRequest r307 = Get("127.0.0.1", "redir/307", Port("apache2"));
+  r307.setPostData("xyz", 3);
+  ASSERT_EQ(conn.sendRequest(r307, response), 0);
+  EXPECT_NE(Body(response).find("method=POST\n"), std::string::npos);
+  EXPECT_NE(Body(response).find("body=xyz\n"), std::string::npos);
+
+  CHttpRequest r301 = Get("127.0.0.1", "redir/301", Port("apache2"));
+  ASSERT_EQ(conn.sendRequest(r301, response), 0);
+  EXPECT_EQ(Body(response), "hello from apache\n");
+}
+
+TEST(HttpConnApache, RedirectChainsAreBounded) {
+  CHttpConn conn;
+  CHttpRequest loop = Get("127.0.0.1", "redir/loop/1", Port("apache2"));
+  CHttpResponse response;
+  size_t mark = LogSize();
+  EXPECT_EQ(conn.sendRequest(loop, response), 0);
+  EXPECT_EQ(response.getStatus(), 302);  // the last redirect is left unfollowed
+  ASSERT_TRUE(orvtest::WaitUntil([&] { return LogPortsSince(mark).size() >= 21; }));
+  EXPECT_EQ(LogPortsSince(mark).size(), 21u);  // the request and 20 redirects
+}
+
+TEST(HttpConnApache, ProxyAbsoluteFormAndBasic407) {
+  for (int port : {Port("apache2", "proxy_port"), Port("squid")}) {
+    CHttpConn conn;
+    conn.setHttpProxy(true);
+    conn.setProxy("127.0.0.1", port);
+    CHttpRequest request = Get("127.0.0.1", "cgi-bin/echo.cgi", Port("apache2"));
+    CHttpResponse response;
+    ASSERT_EQ(conn.sendRequest(request, response), 0) << port;
+    EXPECT_EQ(response.getStatus(), 200);
+    EXPECT_EQ(std::string(request.toText()).rfind("GET http://127.0.0.1:18080/cgi-bin/echo.cgi HTTP/1.1\r\n", 0), 0u);
+    EXPECT_TRUE(request.hasHeader("Proxy-Connection"));
+    EXPECT_FALSE(request.hasHeader("Connection"));
+  }
+}
+
+TEST(HttpConnSocks, EveryProxyReachesApache) {
+  struct {
+    int kind;
+    const char* peer;
+    const char* portName;
+    const char* user;
+    const char* password;
+  } cases[] = {{4, "dante", "port", nullptr, nullptr},
+               {5, "dante", "port", "", ""},
+               {5, "dante", "login_port", "orvsocks", "orvsocks-pw"},
+               {5, "microsocks", "port", "", ""},
+               {5, "microsocks", "login_port", "orvms", "orvms-pw"}};
+  for (const auto& c : cases) {
+    CHttpConn conn;
+    conn.setProxyKind(c.kind);
+    conn.setProxy("127.0.0.1", Port(c.peer, c.portName));
+    conn.setProxyCredentials(c.user ? c.user : "", c.password ? c.password : "");
+    CHttpRequest request = Get("127.0.0.1", "index.html", Port("apache2"));
+    CHttpResponse response;
+    EXPECT_EQ(conn.sendRequest(request, response), 0) << c.peer << " " << c.portName << " kind " << c.kind;
+    EXPECT_EQ(Body(response), "hello from apache\n");
+  }
+}
+
+TEST(HttpConnSocks, RefusedLoginsAndMethods) {
+  struct {
+    const char* peer;
+    const char* portName;
+    const char* user;
+    const char* password;
+  } cases[] = {{"dante", "login_port", "orvsocks", "wrong"},
+               {"dante", "login_port", "", ""},  // only "username" offered: no method in common
+               {"microsocks", "login_port", "orvms", "wrong"}};
+  for (const auto& c : cases) {
+    CHttpConn conn;
+    conn.setProxyKind(5);
+    conn.setProxy("127.0.0.1", Port(c.peer, c.portName));
+    conn.setProxyCredentials(c.user, c.password);
+    CHttpRequest request = Get("127.0.0.1", "index.html", Port("apache2"));
+    CHttpResponse response;
+    EXPECT_EQ(conn.sendRequest(request, response), ORV_SOCK_PROXY_FAILED) << c.peer << " " << c.user;
+  }
+}
+
+class HttpsApache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORVNOTIFY_CA_FILE", (orvtest::PeerDir("apache2") + "/ca.pem").c_str(), 1);
+  }
+  void TearDown() override { unsetenv("ORVNOTIFY_CA_FILE"); }
+  static CHttpRequest Secure(const char* host, int port) {
+    CHttpRequest request;
+    request.setURL(host, "cgi-bin/echo.cgi", port, "https");
+    return request;
+  }
+};
+
+TEST_F(HttpsApache, GoodCertificateByNameAndAddress) {
+  for (const char* host : {"localhost", "127.0.0.1"}) {
+    CHttpsConn conn;
+    CHttpRequest request = Secure(host, Port("apache2", "tls_port"));
+    CHttpResponse response;
+    ASSERT_EQ(conn.handleRequest(request, response), 0) << host;
+    EXPECT_EQ(response.getStatus(), 200);
+    EXPECT_NE(Body(response).find("method=GET"), std::string::npos);
+  }
+}
+
+TEST_F(HttpsApache, BadCertificatesFailBeforeTheRequest) {
+  size_t mark = LogSize();
+  for (const char* portName : {"selfsigned_port", "expired_port", "otherhost_port"}) {
+    CHttpsConn conn;
+    CHttpRequest request = Secure("localhost", Port("apache2", portName));
+    CHttpResponse response;
+    EXPECT_EQ(conn.handleRequest(request, response), CHttpsConn::HTTPS_FAILED) << portName;
+  }
+  // Without the test CA the good certificate is refused as well.
+  unsetenv("ORVNOTIFY_CA_FILE");
+  CHttpsConn conn;
+  CHttpRequest request = Secure("localhost", Port("apache2", "tls_port"));
+  CHttpResponse response;
+  EXPECT_EQ(conn.handleRequest(request, response), CHttpsConn::HTTPS_FAILED);
+  // None of them got as far as a request line.
+  sleep(1);
+  EXPECT_TRUE(LogPortsSince(mark).empty());
+}
+
+TEST_F(HttpsApache, TunnelThroughProxies) {
+  for (int port : {Port("apache2", "proxy_port"), Port("squid")}) {
+    CHttpsConn conn;
+    conn.setHttpProxy(true);
+    conn.setProxy("127.0.0.1", port);
+    CHttpRequest request = Secure("localhost", Port("apache2", "tls_port"));
+    CHttpResponse response;
+    ASSERT_EQ(conn.handleRequest(request, response), 0) << port;
+    EXPECT_EQ(response.getStatus(), 200);
+  }
+  // The proxy refuses CONNECT to a port it does not allow.
+  CHttpsConn conn;
+  conn.setHttpProxy(true);
+  conn.setProxy("127.0.0.1", Port("apache2", "proxy_port"));
+  CHttpRequest request = Secure("localhost", Port("apache2"));
+  CHttpResponse response;
+  EXPECT_EQ(conn.handleRequest(request, response), CHttpsConn::HTTPS_FAILED);
+}
+
+TEST(HttpConnFailures, RefusedAndUnresolved) {
+  CHttpConn conn;
+  CHttpRequest request = Get("127.0.0.1", "x", 1);  // nothing listens on port 1
+  CHttpResponse response;
+  int r = conn.sendRequest(request, response);
+  EXPECT_TRUE(r == ORV_SOCK_PROXY_FAILED || r == ORV_SOCK_CONNECT_FAILED) << r;
+  CHttpConn proxy;
+  proxy.setHttpProxy(true);
+  proxy.setProxy("127.0.0.1", 1);
+  EXPECT_EQ(proxy.sendRequest(request, response), CHttpConn::CONN_PROXY_FAILED);
+  CHttpConn unresolved;
+  CHttpRequest nowhere = Get("no-such-host.invalid", "x", 80);
+  // The lookup fails before the connect, which then has no address (-1, public -28).
+  EXPECT_EQ(unresolved.sendRequest(nowhere, response), ORV_SOCK_IO_FAILED);
+}
+
+}  // namespace

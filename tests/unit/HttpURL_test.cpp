@@ -1,0 +1,80 @@
+// CURL parsing and building.
+#include "source/util/HttpURL.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ParseCase {
+  const char* text;
+  bool withScheme;
+  const char* scheme;
+  const char* host;
+  int port;
+  const char* path;
+  const char* file;
+  const char* url;
+};
+
+TEST(HttpURL, ParseTable) {
+  const ParseCase cases[] = {
+      {"srv/a/b.cgi?x=1", true, "http", "srv", 80, "/a/", "b.cgi?x=1", "http://srv/a/b.cgi?x=1"},
+      {"HTTPS://srv", true, "https", "srv", 443, "/", "", "https://srv/"},
+      {"srv:8080/x", true, "http", "srv", 8080, "/", "x", "http://srv:8080/x"},
+      {"srv:80/x", true, "http", "srv", 80, "/", "x", "http://srv/x"},
+      {"scheme://srv:8080", false, "scheme", "srv", 8080, "/", "", "srv:8080/"},
+      {"https://srv/t=10:30", true, "https", "srv", 443, "/", "t=10:30", "https://srv/t=10:30"},
+      {"a/b?c=d/e", true, "http", "a", 80, "/b?c=d/", "e", "http://a/b?c=d/e"},
+      {"  http://srv/x \r\n", true, "http", "srv", 80, "/", "x", "http://srv/x"},
+  };
+  for (const ParseCase& c : cases) {
+    CURL url;
+    ASSERT_TRUE(url.parse(c.text, c.withScheme)) << c.text;
+    EXPECT_STREQ(url.getScheme(), c.scheme) << c.text;
+    EXPECT_STREQ(url.getHost(), c.host) << c.text;
+    EXPECT_EQ(url.getPort(), c.port) << c.text;
+    EXPECT_STREQ(url.getPath(), c.path) << c.text;
+    EXPECT_STREQ(url.getFile(), c.file) << c.text;
+    EXPECT_STREQ(url.getURL(), c.url) << c.text;
+  }
+}
+
+TEST(HttpURL, RefusedTextsLeaveTheFields) {
+  CURL url;
+  ASSERT_TRUE(url.parse("http://srv:81/a", true));
+  for (const char* bad : {"", "http://srv:0/", "http://srv:65536/", "http://srv:8x/", "http://srv/a\r\nX: y",
+                          "http://srv/a\nb"}) {
+    EXPECT_FALSE(url.parse(bad, true)) << bad;
+    EXPECT_EQ(url.getPort(), 81);
+    EXPECT_STREQ(url.getURL(), "http://srv:81/a");
+  }
+  EXPECT_FALSE(url.parse(nullptr, true));
+}
+
+TEST(HttpURL, SetBuildsFromParts) {
+  CURL url;
+  url.set("srv", "cgi/notify.pl", 8080, "http");
+  EXPECT_STREQ(url.getURL(), "http://srv:8080/cgi/notify.pl");
+  EXPECT_STREQ(url.getPath(), "/cgi/");
+  EXPECT_STREQ(url.getFile(), "notify.pl");
+  url.set("srv", " //x/y", 443, "gopher");
+  EXPECT_STREQ(url.getURL(), "gopher://srv/x/y");
+  url.set("srv", "http://other:9/p/q", 80, "http");
+  EXPECT_STREQ(url.getRequestURI(), "/p/q");
+}
+
+TEST(HttpURL, HostPortAndHostField) {
+  CURL url;
+  url.parse("https://srv/", true);
+  EXPECT_STREQ(url.getHostPort(), "srv:443");
+  EXPECT_STREQ(url.getHostField(), "srv");
+  url.parse("http://srv/", true);
+  EXPECT_STREQ(url.getHostPort(), "srv");
+  EXPECT_STREQ(url.getHostField(), "srv");
+  url.parse("http://srv:8080/", true);
+  EXPECT_STREQ(url.getHostField(), "srv:8080");
+  url.parse("https://srv:80/", true);
+  EXPECT_STREQ(url.getHostField(), "srv:80");
+}
+
+}  // namespace
