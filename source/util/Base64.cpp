@@ -38,6 +38,35 @@ constexpr DecodeTable MakeDecodeTable() {
 constexpr PairTable kPairs = MakePairTable();
 constexpr DecodeTable kDecode = MakeDecodeTable();
 
+// For the fast path: per position in a group of four characters, the value's bits
+// already placed where the three output bytes lie in a little-endian word, so a group
+// is four lookups, three ORs and one store. Bytes outside the alphabet set bit 24.
+constexpr uint32_t kInvalidBit = 0x01000000u;
+
+struct PlacedTables {
+  uint32_t at[4][256];
+};
+
+constexpr PlacedTables MakePlacedTables() {
+  PlacedTables t{};
+  for (int c = 0; c < 256; ++c) {
+    const int v = MakeDecodeTable().values[c];
+    if (v < 0) {
+      for (auto& position : t.at) position[c] = kInvalidBit;
+      continue;
+    }
+    const uint32_t u = static_cast<uint32_t>(v);
+    t.at[0][c] = u << 2;
+    t.at[1][c] = (u >> 4) | ((u & 0xF) << 12);
+    t.at[2][c] = ((u >> 2) << 8) | ((u & 3) << 22);
+    t.at[3][c] = u << 16;
+  }
+  return t;
+}
+
+constexpr PlacedTables kPlaced = MakePlacedTables();
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 inline void EncodeGroup(const unsigned char* in, char* out) {
   const uint32_t v = (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
   std::memcpy(out, kPairs.pairs[v >> 12], 2);
@@ -85,7 +114,22 @@ int Base64Decode(const char* src, unsigned char* dst, int len, int dstSize) {
   int bits = 0;
   while (in < end) {
     if (bits == 0) {
-      // Four valid characters make exactly three bytes.
+      // Eight valid characters make exactly six bytes, stored as they are (never a
+      // byte beyond them: the caller's buffer may end right after the output).
+      if (kLittleEndian) {
+        while (end - in >= 8 && outEnd - out >= 6) {
+          const uint32_t w0 = kPlaced.at[0][in[0]] | kPlaced.at[1][in[1]] | kPlaced.at[2][in[2]] | kPlaced.at[3][in[3]];
+          const uint32_t w1 = kPlaced.at[0][in[4]] | kPlaced.at[1][in[5]] | kPlaced.at[2][in[6]] | kPlaced.at[3][in[7]];
+          if ((w0 | w1) & kInvalidBit) break;
+          const uint64_t six = uint64_t{w0} | (uint64_t{w1} << 24);
+          const uint32_t low = static_cast<uint32_t>(six);
+          const uint16_t high = static_cast<uint16_t>(six >> 32);
+          std::memcpy(out, &low, 4);
+          std::memcpy(out + 4, &high, 2);
+          out += 6;
+          in += 8;
+        }
+      }
       while (end - in >= 4 && outEnd - out >= 3) {
         const int a = kDecode.values[in[0]];
         const int b = kDecode.values[in[1]];

@@ -22,13 +22,17 @@ inline void StoreLE32(unsigned char* p, uint32_t v) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-// ---- MD5, RFC 1321 section 3.4. F and G in forms that need one operation less.
+// ---- MD5, RFC 1321 section 3.4. F in a form that needs one operation less.
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 #define MD5_STEP(f, a, b, c, d, x, s, ac) \
-  a += f(b, c, d) + (x) + (ac);           \
+  a += (x) + (ac) + f(b, c, d);           \
+  a = Rotl(a, s) + (b);
+// Round 2 with G split into two disjoint halves, so both can be added independently.
+#define MD5_STEP_G(a, b, c, d, x, s, ac)                \
+  a += (x) + (ac) + ((c) & ~(d));                      \
+  a += (b) & (d);                                      \
   a = Rotl(a, s) + (b);
 
 void MD5Compress(uint32_t state[4], const unsigned char* block, size_t blocks) {
@@ -55,22 +59,22 @@ void MD5Compress(uint32_t state[4], const unsigned char* block, size_t blocks) {
     MD5_STEP(MD5_F, c, d, a, b, x[14], 17, 0xa679438eu)
     MD5_STEP(MD5_F, b, c, d, a, x[15], 22, 0x49b40821u)
 
-    MD5_STEP(MD5_G, a, b, c, d, x[1], 5, 0xf61e2562u)
-    MD5_STEP(MD5_G, d, a, b, c, x[6], 9, 0xc040b340u)
-    MD5_STEP(MD5_G, c, d, a, b, x[11], 14, 0x265e5a51u)
-    MD5_STEP(MD5_G, b, c, d, a, x[0], 20, 0xe9b6c7aau)
-    MD5_STEP(MD5_G, a, b, c, d, x[5], 5, 0xd62f105du)
-    MD5_STEP(MD5_G, d, a, b, c, x[10], 9, 0x02441453u)
-    MD5_STEP(MD5_G, c, d, a, b, x[15], 14, 0xd8a1e681u)
-    MD5_STEP(MD5_G, b, c, d, a, x[4], 20, 0xe7d3fbc8u)
-    MD5_STEP(MD5_G, a, b, c, d, x[9], 5, 0x21e1cde6u)
-    MD5_STEP(MD5_G, d, a, b, c, x[14], 9, 0xc33707d6u)
-    MD5_STEP(MD5_G, c, d, a, b, x[3], 14, 0xf4d50d87u)
-    MD5_STEP(MD5_G, b, c, d, a, x[8], 20, 0x455a14edu)
-    MD5_STEP(MD5_G, a, b, c, d, x[13], 5, 0xa9e3e905u)
-    MD5_STEP(MD5_G, d, a, b, c, x[2], 9, 0xfcefa3f8u)
-    MD5_STEP(MD5_G, c, d, a, b, x[7], 14, 0x676f02d9u)
-    MD5_STEP(MD5_G, b, c, d, a, x[12], 20, 0x8d2a4c8au)
+    MD5_STEP_G(a, b, c, d, x[1], 5, 0xf61e2562u)
+    MD5_STEP_G(d, a, b, c, x[6], 9, 0xc040b340u)
+    MD5_STEP_G(c, d, a, b, x[11], 14, 0x265e5a51u)
+    MD5_STEP_G(b, c, d, a, x[0], 20, 0xe9b6c7aau)
+    MD5_STEP_G(a, b, c, d, x[5], 5, 0xd62f105du)
+    MD5_STEP_G(d, a, b, c, x[10], 9, 0x02441453u)
+    MD5_STEP_G(c, d, a, b, x[15], 14, 0xd8a1e681u)
+    MD5_STEP_G(b, c, d, a, x[4], 20, 0xe7d3fbc8u)
+    MD5_STEP_G(a, b, c, d, x[9], 5, 0x21e1cde6u)
+    MD5_STEP_G(d, a, b, c, x[14], 9, 0xc33707d6u)
+    MD5_STEP_G(c, d, a, b, x[3], 14, 0xf4d50d87u)
+    MD5_STEP_G(b, c, d, a, x[8], 20, 0x455a14edu)
+    MD5_STEP_G(a, b, c, d, x[13], 5, 0xa9e3e905u)
+    MD5_STEP_G(d, a, b, c, x[2], 9, 0xfcefa3f8u)
+    MD5_STEP_G(c, d, a, b, x[7], 14, 0x676f02d9u)
+    MD5_STEP_G(b, c, d, a, x[12], 20, 0x8d2a4c8au)
 
     MD5_STEP(MD5_H, a, b, c, d, x[5], 4, 0xfffa3942u)
     MD5_STEP(MD5_H, d, a, b, c, x[8], 11, 0x8771f681u)
@@ -202,18 +206,21 @@ void Update(DigestContext* context, const void* data, size_t length, Compress co
 }
 
 void Final(unsigned char digest[16], DigestContext* context, Compress compress) {
-  unsigned char lengthBytes[8];
-  StoreLE32(lengthBytes, context->count[0]);
-  StoreLE32(lengthBytes + 4, context->count[1]);
-  const size_t used = (context->count[0] >> 3) & 63;
-  static const unsigned char kPadding[64] = {0x80};
-  const size_t padLength = used < 56 ? 56 - used : 120 - used;
-  Update(context, kPadding, padLength, compress);
-  Update(context, lengthBytes, 8, compress);
+  // Padding: 0x80, zeros up to 56 bytes modulo 64, then the bit count little-endian,
+  // written straight into the buffer (one or two last blocks).
+  size_t used = (context->count[0] >> 3) & 63;
+  context->buffer[used++] = 0x80;
+  if (used > 56) {
+    std::memset(context->buffer + used, 0, 64 - used);
+    compress(context->state, context->buffer, 1);
+    used = 0;
+  }
+  std::memset(context->buffer + used, 0, 56 - used);
+  StoreLE32(context->buffer + 56, context->count[0]);
+  StoreLE32(context->buffer + 60, context->count[1]);
+  compress(context->state, context->buffer, 1);
   for (int i = 0; i < 4; ++i) StoreLE32(digest + 4 * i, context->state[i]);
-  // volatile so the wipe is not optimised away.
-  volatile unsigned char* wipe = reinterpret_cast<volatile unsigned char*>(context);
-  for (size_t i = 0; i < sizeof *context; ++i) wipe[i] = 0;
+  explicit_bzero(context, sizeof *context);  // a wipe the compiler may not drop
 }
 
 }  // namespace

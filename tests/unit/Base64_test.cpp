@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,20 @@ TEST(Base64, DecodingSkipsLineBreaksPaddingAndJunk) {
   EXPECT_EQ(Base64Decode("Zm9v", nullptr, 4), 0);
   unsigned char out[4];
   EXPECT_EQ(Base64Decode("Zm9v", out, 0), 0);
+}
+
+TEST(Base64, DecodeWritesNothingPastItsOutput) {
+  // Buffers sized exactly to the result, on the heap so the address checker sees a
+  // write past them; trailing padding and line breaks produce no further bytes.
+  for (size_t n = 0; n <= 100; ++n) {
+    const std::string bytes = Bytes(n, 3);
+    for (const std::string& tail : {std::string(), std::string("===="), std::string("\r\n"), std::string("==\r\n==")}) {
+      const std::string text = Encode(bytes) + tail;
+      std::unique_ptr<unsigned char[]> exact(new unsigned char[n + 1]);
+      ASSERT_EQ(Base64Decode(text.data(), exact.get(), static_cast<int>(text.size())), static_cast<int>(n));
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(exact.get()), n), bytes);
+    }
+  }
 }
 
 TEST(Base64, BoundedDecodeStopsAtTheCapacity) {
