@@ -9,5 +9,6 @@
 #include <orvnotify/CPrintJob.hpp>
 #include <orvnotify/CSNMPTrap.hpp>
 #include <orvnotify/CEventLogger.hpp>
+#include <orvnotify/CWMSSender.hpp>
 
 #endif

@@ -20,6 +20,12 @@ enum { ORVNOTIFY_WMS_CODES(ORVNOTIFY_ENUM_CODE) ORV_WMS_CODES_END_ = 0 };
 
 ORVNOTIFY_EXTERN_C_BEGIN
 
+/* Sends text (length 1 to 1600 bytes) from sender (1 to 30 characters) to receiver, a
+ * dotted IPv4 address or a computer name of 1 to 15 characters, as a messenger-service
+ * pop-up; up to 3 attempts. Returns 0 or an ORV_WMS_* code. */
+ORVNOTIFY_API int SendWMSMessage(const char* receiver, const char* sender, const char* text,
+                                 unsigned int length);
+
 ORVNOTIFY_EXTERN_C_END
 
 #endif

@@ -46,10 +46,12 @@ CONF
   echo "$SAMBA_NAME" >name
   echo "$SAMBA_ADDRESS" >address
   echo "$dir/messages" >messages_dir
-  TMPDIR=$dir/tmp nmbd --foreground --no-process-group --configfile="$dir/smb.conf" \
+  # Both start sessions of their own (no --no-process-group): on shutdown they signal
+  # their whole process group, which must not be the test runner's.
+  TMPDIR=$dir/tmp nmbd --foreground --configfile="$dir/smb.conf" \
     >nmbd.out 2>&1 &
   echo $! >nmbd.pid
-  TMPDIR=$dir/tmp smbd --foreground --no-process-group --configfile="$dir/smb.conf" \
+  TMPDIR=$dir/tmp smbd --foreground --configfile="$dir/smb.conf" \
     >smbd.out 2>&1 &
   echo $! >pid
   peer_wait_tcp "$SAMBA_ADDRESS" 139 30
