@@ -268,6 +268,13 @@ TEST(ByteString, FormatPrintsI64AndNeverOverruns) {
   EXPECT_EQ(s.GetLength(), 301 + 1 + 300);
   s.Format("%.*s", 3, "abcdef");
   EXPECT_EQ(S(s), "abc");
+  // Formatting a string's own characters into it, and a copy that shares its block.
+  CByteString copy(s);
+  s.Format("%s-%s", s.GetString(), s.GetString());
+  EXPECT_EQ(S(s), "abc-abc");
+  EXPECT_EQ(S(copy), "abc");
+  s.Format("%s%s", big.c_str(), s.GetString());
+  EXPECT_EQ(S(s), big + "abc-abc");
 }
 
 TEST(ByteString, FormatNeutralisesWritingAndUnknownConversions) {
