@@ -1,0 +1,55 @@
+// CSMTPMail: one e-mail message per SendMail call, each in its own complete SMTP
+// session (connect, EHLO or HELO, optional AUTH, MAIL, RCPT, DATA, QUIT). Used by one
+// thread at a time. Not copyable: assignment copies the settings, never the session.
+#ifndef ORVNOTIFY_CSMTPMAIL_HPP
+#define ORVNOTIFY_CSMTPMAIL_HPP
+
+#include <orvnotify/orvnotify_export.h>
+#include <orvnotify/orvnotify_mail.h>
+
+class CSMTPMailImpl;
+
+class ORVNOTIFY_API CSMTPMail {
+ public:
+  CSMTPMail();
+  CSMTPMail(const char* server, short port, const char* charset);
+  ~CSMTPMail();
+  CSMTPMail& operator=(const CSMTPMail& other);
+
+  // Composed message; attachments are paths separated by "|" (or null); charset null
+  // = the object's charset.
+  int SendMail(const char* from, const char* to, const char* subject, const char* message,
+               const char* attachments, const char* charset);
+  // Ready-made message data.
+  int SendMail(const char* from, const char* to, const char* data, unsigned long length);
+  // Message data from a reader: called with a 2048-byte buffer until it returns 0;
+  // a negative result aborts the send.
+  int SendMail(const char* from, const char* to, int (*reader)(void* context, char* buffer, unsigned size),
+               void* context);
+  // A record with texts in their own charsets; conversionError (may be null) gets 0 or
+  // the first conversion failure.
+  int SendMail(ORV_MailStruct& mail, int* conversionError);
+
+  void SetSMTPServer(const char* server);
+  const char* GetSMTPServer() const;
+  void SetSMTPPort(short port);
+  short GetSMTPPort() const;
+  void SetUserName(const char* user);
+  const char* GetUserName() const;
+  void SetPassword(const char* password);
+  const char* GetPassword() const;
+  void SetAuthMethod(ORV_AuthMethod method);
+  ORV_AuthMethod GetAuthMethod() const;
+  void SetCharset(const char* charset);
+  const char* GetCharSet() const;
+  // After a send: the recipients the server refused, separated by ",".
+  const char* GetErrorMessage() const;
+  // Milliseconds; returns the previous value.
+  int SetTimeout(int ms);
+
+ private:
+  CSMTPMail(const CSMTPMail&);  // not copyable: one implementation has one owner
+  CSMTPMailImpl* m_impl;
+};
+
+#endif

@@ -1,0 +1,63 @@
+// The C e-mail exports: each call makes its own CSMTPMail with the process-wide
+// time-out, sends one message and copies the refused recipients on failure.
+#include <atomic>
+#include <cstring>
+
+#include "orvnotify/CSMTPMail.hpp"
+
+namespace {
+
+// Process-wide default of later calls; the last writer wins.
+std::atomic<int> g_mailTimeoutMs{15000};
+
+void CopyError(const CSMTPMail& mail, char* buffer, unsigned size) {
+  if (buffer == nullptr || size <= 1) return;
+  std::strncpy(buffer, mail.GetErrorMessage(), size - 1);
+  buffer[size - 1] = '\0';
+}
+
+template <class Send>
+int SendOne(const char* server, unsigned short port, const char* user, const char* password, ORV_AuthMethod method,
+            bool withAuth, char* errorBuffer, unsigned errorBufferSize, Send send) {
+  try {
+    CSMTPMail mail(server, static_cast<short>(port), nullptr);
+    if (withAuth) {
+      mail.SetUserName(user);
+      mail.SetPassword(password);
+      mail.SetAuthMethod(method);
+    }
+    mail.SetTimeout(g_mailTimeoutMs.load());
+    int rc = send(mail);
+    if (rc != 0) CopyError(mail, errorBuffer, errorBufferSize);
+    return rc;
+  } catch (...) {
+    return ORV_MAIL_NO_MEMORY;
+  }
+}
+
+}  // namespace
+
+extern "C" ORVNOTIFY_API int SetEMailTimeout(int ms) { return g_mailTimeoutMs.exchange(ms); }
+
+extern "C" ORVNOTIFY_API int SendEMail(const char* server, unsigned short port, const char* subject, const char* from,
+                                       const char* to, const char* message, const char* attachments,
+                                       const char* charset, char* errorBuffer, unsigned errorBufferSize) {
+  return SendOne(server, port, nullptr, nullptr, AUTH_NONE, false, errorBuffer, errorBufferSize,
+                 [&](CSMTPMail& mail) { return mail.SendMail(from, to, subject, message, attachments, charset); });
+}
+
+extern "C" ORVNOTIFY_API int SendEMailEx(const char* server, unsigned short port, const char* user,
+                                         const char* password, ORV_AuthMethod method, const char* subject,
+                                         const char* from, const char* to, const char* message,
+                                         const char* attachments, const char* charset, char* errorBuffer,
+                                         unsigned errorBufferSize) {
+  return SendOne(server, port, user, password, method, true, errorBuffer, errorBufferSize,
+                 [&](CSMTPMail& mail) { return mail.SendMail(from, to, subject, message, attachments, charset); });
+}
+
+extern "C" ORVNOTIFY_API int SendEMailEx2(const char* server, unsigned short port, const char* user,
+                                          const char* password, ORV_AuthMethod method, ORV_MailStruct mail,
+                                          int* conversionError, char* errorBuffer, unsigned errorBufferSize) {
+  return SendOne(server, port, user, password, method, true, errorBuffer, errorBufferSize,
+                 [&](CSMTPMail& object) { return object.SendMail(mail, conversionError); });
+}

@@ -1,0 +1,49 @@
+// CSMTPReply: collects one SMTP reply (RFC 5321 section 4.2) from the pieces that
+// recv delivers and judges it for the mail session: the code, the EHLO capabilities
+// (RFC 4954 AUTH) and host names, the CRAM-MD5 challenge (RFC 2195), and the result
+// code that the session's current command makes of it.
+//
+//   reply   = *( code "-" text CRLF ) code [ SP text ] CRLF
+//
+// A reply is complete when its last line (a code followed by a blank or the line end)
+// has arrived, however the bytes were cut into pieces; it may not grow beyond
+// smtp_limits::kReplyMax. Not thread-safe; one per session.
+#pragma once
+
+#include <string>
+
+#include "orvnotify/orvnotify_mail.h"
+
+// What the reply judge reads from and writes to the session.
+struct SMTPReplyContext {
+  const char* command = "NONE";  // "HELO", "EHLO", "AUTH", "FROM", "RCPT", "DATA", "QUIT"
+  ORV_AuthMethod method = AUTH_NONE;
+  bool haveUser = false;  // a user name is configured
+  // Updated by Judge:
+  int lastCode = 0;
+  bool esmtp = false;      // the greeting contained "ESMTP" (only noted with a user name)
+  bool authOffered = false;  // an EHLO reply advertised AUTH
+  bool firstEhloReply = true;  // host names are taken from the first EHLO reply only
+  std::string shortHost, fullHost;
+  std::string challenge;  // base64 text of the last 334 reply while CRAM-MD5 is configured
+};
+
+class CSMTPReply {
+ public:
+  enum Progress { kIncomplete, kComplete, kTooLong };
+  enum { kReadAnother = 1 };  // Judge: the session reads one more reply
+
+  // Adds received bytes; tells whether the reply is complete.
+  Progress Feed(const char* data, int length);
+  // The result of a complete reply: 0 (or a pending -4000034), a failure code, or
+  // kReadAnother when EHLO got a code that calls for another reply.
+  int Judge(SMTPReplyContext& ctx, int* extraReads) const;
+  void Clear() { m_text.clear(); }
+
+  const std::string& Text() const { return m_text; }  // every byte of the reply
+  static int ParseCode(const char* text);  // C atoi rules on the first line
+
+ private:
+  bool LastLineComplete() const;
+  std::string m_text;
+};
