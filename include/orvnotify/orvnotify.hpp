@@ -7,6 +7,8 @@
 #include <orvnotify/CORVNotify.hpp>
 #include <orvnotify/CPager.hpp>
 #include <orvnotify/CPrintJob.hpp>
+#include <orvnotify/CSMTPChannel.hpp>
+#include <orvnotify/CSMTPMail.hpp>
 #include <orvnotify/CSNMPTrap.hpp>
 #include <orvnotify/CEventLogger.hpp>
 #include <orvnotify/CWMSSender.hpp>

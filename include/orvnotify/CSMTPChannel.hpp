@@ -1,0 +1,41 @@
+// CSMTPChannel: an e-mail channel made by CORVNotify::EstabChannelSMTP. It fixes sender,
+// recipients, server and charsets once and sends any number of messages, each in its
+// own SMTP session through the pooled SMTP sender. Copies share one implementation;
+// release or destroy only one of them. One thread per handle at a time; handles of
+// different threads may send at once.
+#ifndef ORVNOTIFY_CSMTPCHANNEL_HPP
+#define ORVNOTIFY_CSMTPCHANNEL_HPP
+
+#include <orvnotify/orvnotify_export.h>
+#include <orvnotify/orvnotify_mail.h>
+
+class CSMTPChannelImpl;
+
+class ORVNOTIFY_API CSMTPChannel {
+ public:
+  CSMTPChannel(const CSMTPChannel& other);
+  CSMTPChannel& operator=(const CSMTPChannel& other);
+
+  // Destroys the handle and its implementation; the handle must not be used afterwards.
+  void Release();
+  // SendMail with the subject "Halvern Email Notification" and no attachments.
+  int SendMessage(const char* message, unsigned length);
+  // One message in one session; attachments are paths separated by "|" (or null). A
+  // failure to create or connect the socket is not returned but kept for RecvResponse.
+  int SendMail(const char* subject, unsigned subjectLength, const char* message, unsigned messageLength,
+               const char* attachments);
+  // The connection-stage result of the last send that failed there; 0 when none did.
+  int RecvResponse();
+  // Seconds; 0 or less gives 30.
+  void SetTimeout(int seconds);
+  void SetAuth(ORV_AuthMethod method, const char* user, const char* password);
+
+ protected:
+  friend class CORVNotify;
+  explicit CSMTPChannel(CSMTPChannelImpl* impl);
+  virtual ~CSMTPChannel();
+
+  CSMTPChannelImpl* m_impl;
+};
+
+#endif
