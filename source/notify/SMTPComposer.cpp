@@ -91,7 +91,7 @@ std::string MimeDate() {
   strftime_l(text, sizeof text, "%a, %d %b %Y %H:%M:%S ", &local, c);
   freelocale(c);
   long east = local.tm_gmtoff / 60;  // minutes east of UTC, daylight saving included
-  char zone[16];
+  char zone[32];
   std::snprintf(zone, sizeof zone, "%+03ld%02ld", east / 60, std::labs(east % 60));
   return std::string(text) + zone;
 }

@@ -1,0 +1,404 @@
+// The mail object's SMTP session against scripted servers: the faults and exact byte
+// sequences a real server will not produce on demand.
+#include "source/notify/SMTPMailImpl.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "orvnotify/CSMTPMail.hpp"
+#include "orvnotify/orvnotify.h"
+#include "source/util/Base64.hpp"
+#include "support/ScriptedServer.hpp"
+#include "support/TestEnv.hpp"
+
+namespace {
+
+using orvtest::ScriptedServer;
+
+const char kGreeting[] = "220 mail.orv.test ESMTP ready\r\n";
+const char kEhloAuth[] = "250-mail.orv.test Hello you\r\n250-AUTH LOGIN PLAIN CRAM-MD5\r\n250 HELP\r\n";
+
+std::string B64(const std::string& s) {
+  std::string out(static_cast<size_t>(Base64EncodedLength(static_cast<int>(s.size()))), '\0');
+  Base64Encode(s.data(), &out[0], static_cast<int>(s.size()));
+  return out;
+}
+
+// MAIL, RCPT (one recipient), DATA with its content, QUIT.
+void Envelope(ScriptedServer& s) {
+  s.ExpectLine().Send("250 ok\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("354 go\r\n");
+  s.ExpectUntil("\r\n.\r\n").Send("250 queued\r\n").ExpectLine().Send("221 bye\r\n").Close();
+}
+
+#define MAIL_FOR(s)                                                 \
+  CSMTPMail mail("127.0.0.1", static_cast<short>((s).Port()), "utf-8"); \
+  mail.SetTimeout(3000)
+
+int SendText(CSMTPMail& mail, const char* to = "rcpt@x.test") {
+  return mail.SendMail("from@x.test", to, "subject", "body", nullptr, nullptr);
+}
+
+TEST(SMTPSession, Ehlo502FallsBackToHeloAndSendsWithoutAuth) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("502 no EHLO here\r\n").ExpectLine().Send("250 hello\r\n");
+  Envelope(s);
+  s.Start();
+  MAIL_FOR(s);
+  mail.SetUserName("u");
+  mail.SetPassword("p");
+  mail.SetAuthMethod(AUTH_LOGIN);
+  EXPECT_EQ(SendText(mail), 0);
+  s.Join();
+  auto lines = s.Lines();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0].compare(0, 5, "EHLO "), 0);
+  EXPECT_EQ(lines[1].compare(0, 5, "HELO "), 0);
+  EXPECT_EQ(lines[2], "MAIL FROM: <from@x.test>");
+  EXPECT_EQ(lines[3], "RCPT TO: <rcpt@x.test>");
+  EXPECT_EQ(lines[4], "DATA");
+  EXPECT_EQ(s.Received().find("AUTH"), std::string::npos);
+}
+
+TEST(SMTPSession, EhloReplyCutInsideAContinuationLineIsReadToItsEnd) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250-mail.orv.test Hello\r\n250-SIZ").Pause(200).Send("E 1000\r\n250 HELP\r\n");
+  Envelope(s);
+  s.Start();
+  MAIL_FOR(s);
+  EXPECT_EQ(SendText(mail), 0);
+  s.Join();
+  EXPECT_EQ(s.Lines()[1], "MAIL FROM: <from@x.test>");
+}
+
+TEST(SMTPSession, SecondOfThreeRecipientsRefused) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n");
+  s.ExpectLine().Send("250 ok\r\n").ExpectLine().Send("550 no such user\r\n").ExpectLine().Send("250 ok\r\n");
+  s.ExpectLine().Send("354 go\r\n").ExpectUntil("\r\n.\r\n").Send("250 queued\r\n").ExpectLine().Send("221 bye\r\n").Close();
+  s.Start();
+  MAIL_FOR(s);
+  EXPECT_EQ(SendText(mail, "a@x.test,b@x.test;c@x.test"), -4000022);
+  EXPECT_STREQ(mail.GetErrorMessage(), "<b@x.test>");
+  s.Join();
+  auto lines = s.Lines();
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[4], "RCPT TO: <c@x.test>");
+  EXPECT_EQ(lines[5], "DATA");
+  EXPECT_EQ(lines[6], "QUIT");
+}
+
+TEST(SMTPSession, SilenceTimesOut) {
+  ScriptedServer s;
+  s.Pause(1500).Close();
+  s.Start();
+  MAIL_FOR(s);
+  mail.SetTimeout(300);
+  EXPECT_EQ(SendText(mail), -4000031);
+  s.Join();
+}
+
+TEST(SMTPSession, ResetAfterTheGreetingFails) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Reset();
+  s.Start();
+  MAIL_FOR(s);
+  EXPECT_EQ(SendText(mail), -4000028);
+  s.Join();
+}
+
+TEST(SMTPSession, UnreachableServerGivesTheSocketCode) {
+  int port;
+  {
+    ScriptedServer probe;  // a port that was free a moment ago and has no listener now
+    port = probe.Port();
+  }
+  CSMTPMail mail("127.0.0.1", static_cast<short>(port), nullptr);
+  mail.SetTimeout(2000);
+  int rc = SendText(mail);
+  EXPECT_TRUE(rc == -4000008 || rc == -4000027) << rc;
+}
+
+TEST(SMTPSession, LoginVariantsUseTheHostNamesOfTheEhloReply) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send(kEhloAuth);
+  for (int v = 0; v < 3; ++v)
+    s.ExpectLine().Send("334 VXNlcm5hbWU6\r\n").ExpectLine().Send("334 UGFzc3dvcmQ6\r\n").ExpectLine().Send("535 no\r\n");
+  s.Close();
+  s.Start();
+  MAIL_FOR(s);
+  mail.SetUserName("user");
+  mail.SetPassword("pw");
+  mail.SetAuthMethod(AUTH_LOGIN);
+  EXPECT_EQ(SendText(mail), -4000032);
+  s.Join();
+  auto lines = s.Lines();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[1], "AUTH LOGIN");
+  EXPECT_EQ(lines[2], B64("user"));
+  EXPECT_EQ(lines[3], B64("pw"));
+  EXPECT_EQ(lines[5], B64("user@mail"));
+  EXPECT_EQ(lines[8], B64("user@mail.orv.test"));
+}
+
+TEST(SMTPSession, SingleLineEhloAllowsOnlyTheFirstVariant) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250 AUTH LOGIN\r\n");
+  s.ExpectLine().Send("334 x\r\n").ExpectLine().Send("334 y\r\n").ExpectLine().Send("535 no\r\n").Close();
+  s.Start();
+  MAIL_FOR(s);
+  mail.SetUserName("user");
+  mail.SetPassword("pw");
+  mail.SetAuthMethod(AUTH_LOGIN);
+  EXPECT_EQ(SendText(mail), -4000032);
+  s.Join();
+  EXPECT_EQ(s.Lines().size(), 4u);  // EHLO and one LOGIN exchange only
+}
+
+TEST(SMTPSession, PlainSkipsTheSplitVariantWithoutAnAtSign) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send(kEhloAuth).ExpectLine().Send("235 ok\r\n");
+  Envelope(s);
+  s.Start();
+  MAIL_FOR(s);
+  mail.SetUserName("user");
+  mail.SetPassword("pw");
+  mail.SetAuthMethod(AUTH_PLAIN);
+  EXPECT_EQ(SendText(mail), 0);
+  s.Join();
+  EXPECT_EQ(s.Lines()[1], "AUTH PLAIN " + B64(std::string("user\0user\0pw", 12)));
+}
+
+TEST(SMTPSession, CramMd5AnswersTheRfc2195Example) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send(kEhloAuth).ExpectLine();
+  s.Send("334 " + B64("<1896.697170952@postoffice.reston.mci.net>") + "\r\n").ExpectLine().Send("235 ok\r\n");
+  Envelope(s);
+  s.Start();
+  MAIL_FOR(s);
+  mail.SetUserName("tim");
+  mail.SetPassword("tanstaaftanstaaf");
+  mail.SetAuthMethod(AUTH_CRAM_MD5);
+  EXPECT_EQ(SendText(mail), 0);
+  s.Join();
+  EXPECT_EQ(s.Lines()[1], "AUTH CRAM-MD5");
+  EXPECT_EQ(s.Lines()[2], B64("tim b913a602c7eda7a495b4e6e7334d3890"));
+}
+
+TEST(SMTPSession, CredentialsNeverReachTheTrace) {
+  char path[] = "/tmp/orvtrace.XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  int old = SetDebugOption(path, 3);
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send(kEhloAuth).ExpectLine().Send("334 x\r\n").ExpectLine().Send("334 y\r\n");
+  s.ExpectLine().Send("235 ok\r\n");
+  Envelope(s);
+  s.Start();
+  MAIL_FOR(s);
+  mail.SetUserName("secretuser");
+  mail.SetPassword("hunter2pass");
+  mail.SetAuthMethod(AUTH_LOGIN);
+  EXPECT_EQ(SendText(mail), 0);
+  s.Join();
+  SetDebugOption(nullptr, old);
+  std::string trace = orvtest::ReadFile(path);
+  unlink(path);
+  EXPECT_NE(trace.find("AUTH LOGIN"), std::string::npos);
+  for (const char* secret : {"secretuser", "hunter2pass"}) {
+    EXPECT_EQ(trace.find(secret), std::string::npos);
+    EXPECT_EQ(trace.find(B64(secret)), std::string::npos);
+  }
+}
+
+TEST(SMTPSession, RawDataIsDotStuffedAndEndsWithSevenBytes) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250 hi\r\n");
+  Envelope(s);
+  s.Start();
+  MAIL_FOR(s);
+  const char data[] = ".top\r\nmiddle\r\n.\r\n..two";
+  EXPECT_EQ(mail.SendMail("f@x.test", "r@x.test", data, sizeof data - 1), 0);
+  s.Join();
+  std::string received = s.Received();
+  size_t start = received.find("DATA\r\n") + 6;
+  size_t end = received.find("QUIT\r\n");
+  EXPECT_EQ(received.substr(start, end - start), "..top\r\nmiddle\r\n..\r\n...two\r\n\r\n.\r\n");
+}
+
+struct Pieces {
+  std::vector<std::string> parts;
+  size_t next = 0;
+  int failAt = -1;
+};
+int Reader(void* context, char* buffer, unsigned size) {
+  auto* p = static_cast<Pieces*>(context);
+  if (static_cast<int>(p->next) == p->failAt) return -1;
+  if (p->next >= p->parts.size()) return 0;
+  const std::string& part = p->parts[p->next++];
+  EXPECT_EQ(size, 2048u);
+  std::memcpy(buffer, part.data(), part.size());
+  return static_cast<int>(part.size());
+}
+
+TEST(SMTPSession, CallbackDataAndItsFailure) {
+  {
+    ScriptedServer s;
+    s.Send(kGreeting).ExpectLine().Send("250 hi\r\n");
+    Envelope(s);
+    s.Start();
+    MAIL_FOR(s);
+    Pieces p{{"Subject: x\r\n\r\nline one\r\n", ".dot line\r\n"}};
+    EXPECT_EQ(mail.SendMail("f@x.test", "r@x.test", Reader, &p), 0);
+    s.Join();
+    EXPECT_NE(s.Received().find("line one\r\n..dot line\r\n\r\n\r\n.\r\n"), std::string::npos);
+  }
+  {
+    ScriptedServer s;
+    s.Send(kGreeting).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("250 ok\r\n");
+    s.ExpectLine().Send("354 go\r\n").Close();
+    s.Start();
+    MAIL_FOR(s);
+    Pieces p{{"a\r\n", "b\r\n"}, 0, 1};
+    EXPECT_EQ(mail.SendMail("f@x.test", "r@x.test", Reader, &p), -4000042);
+    s.Join();
+  }
+}
+
+TEST(SMTPSession, RecordFormWithoutUserSendsHeloAfterAnEsmtpGreeting) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250 hi\r\n");
+  Envelope(s);
+  s.Start();
+  MAIL_FOR(s);
+  ORV_MailStruct m{};
+  m.from = "f@x.test";
+  m.to = "r@x.test";
+  m.fromCharset = m.toCharset = m.subjectCharset = m.messageCharset = m.mailCharset = "utf-8";
+  m.message = "hello";
+  int conversion = 99;
+  EXPECT_EQ(mail.SendMail(m, &conversion), 0);
+  s.Join();
+  EXPECT_EQ(s.Lines()[0].compare(0, 5, "HELO "), 0);
+  EXPECT_NE(s.Received().find("Subject: \r\n"), std::string::npos);  // a null subject is sent empty
+}
+
+TEST(SMTPSession, RecordFormFailsWhenTheMechanismIsNotOffered) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250-mail.orv.test hi\r\n250 AUTH PLAIN CRAM-MD5\r\n").Close();
+  s.Start();
+  MAIL_FOR(s);
+  mail.SetUserName("u");
+  mail.SetPassword("p");
+  mail.SetAuthMethod(AUTH_LOGIN);
+  ORV_MailStruct m{};
+  m.from = "f@x.test";
+  m.to = "r@x.test";
+  m.fromCharset = m.toCharset = m.subjectCharset = m.messageCharset = m.mailCharset = "utf-8";
+  EXPECT_EQ(mail.SendMail(m, nullptr), -4000034);
+  s.Join();
+}
+
+TEST(SMTPSession, EhloFirstSessionWithAnUnofferedMechanismSendsWithoutAuth) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250-mail.orv.test hi\r\n250 AUTH PLAIN CRAM-MD5\r\n");
+  s.ExpectLine().Send("250 hello\r\n");
+  Envelope(s);
+  s.Start();
+  MAIL_FOR(s);
+  mail.SetUserName("u");
+  mail.SetPassword("p");
+  mail.SetAuthMethod(AUTH_LOGIN);
+  EXPECT_EQ(SendText(mail), 0);
+  s.Join();
+  EXPECT_EQ(s.Lines()[1].compare(0, 5, "HELO "), 0);
+}
+
+// Arguments refused before any connection is made.
+TEST(SMTPSession, ArgumentChecksAndInjectionAreRefusedBeforeConnecting) {
+  ScriptedServer s;  // never started: nothing may connect
+  MAIL_FOR(s);
+  EXPECT_EQ(mail.SendMail(nullptr, "r@x.test", "s", "m", nullptr, nullptr), -4000023);
+  EXPECT_EQ(mail.SendMail("f@x.test", "r@x.test", static_cast<const char*>(nullptr), 1ul), -4000023);
+  EXPECT_EQ(mail.SendMail("f@x.test", "r@x.test", "data", 0ul), -4000023);
+  EXPECT_EQ(mail.SendMail("f@x.test", "r@x.test", static_cast<int (*)(void*, char*, unsigned)>(nullptr), nullptr), -4000023);
+  EXPECT_EQ(mail.SendMail("f@x.test\r\nRCPT TO:<evil@x.test>", "r@x.test", "s", "m", nullptr, nullptr), -4000023);
+  EXPECT_EQ(mail.SendMail("f@x.test", "r@x.test\nDATA", "s", "m", nullptr, nullptr), -4000023);
+  EXPECT_EQ(mail.SendMail("f@x.test", "r@x.test", "s", "m", nullptr, "utf-8\r\nBcc: evil@x.test"), -4000023);
+  EXPECT_EQ(mail.SendMail("f@x.test", "r@x.test,", "s", "m", nullptr, nullptr), -4000023);
+
+  ORV_MailStruct m{};
+  m.from = "f@x.test";
+  m.to = "r@x.test";
+  m.fromCharset = m.toCharset = m.subjectCharset = m.messageCharset = m.mailCharset = "utf-8";
+  std::string longCharset(65, 'x');
+  ORV_MailStruct bad = m;
+  bad.messageCharset = longCharset.c_str();
+  EXPECT_EQ(mail.SendMail(bad, nullptr), -4000023);
+  bad = m;
+  bad.fromLen = -1;
+  EXPECT_EQ(mail.SendMail(bad, nullptr), -4000023);
+  bad = m;
+  bad.mailCharset = "";
+  EXPECT_EQ(mail.SendMail(bad, nullptr), -4000023);
+  bad = m;
+  bad.attachments = "/etc/hostname";
+  EXPECT_EQ(mail.SendMail(bad, nullptr), -4000023);
+  bad = m;
+  bad.to = "r@x.test\r\nQUIT";
+  EXPECT_EQ(mail.SendMail(bad, nullptr), -4000023);
+  EXPECT_EQ(s.Accepted(), 0);
+}
+
+TEST(SMTPSession, AttachmentThatCannotBeOpenedEndsWithoutTheFinalDot) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("250 ok\r\n");
+  s.ExpectLine().Send("354 go\r\n").Pause(300).Close();
+  s.Start();
+  MAIL_FOR(s);
+  EXPECT_EQ(mail.SendMail("f@x.test", "r@x.test", "s", "m", "/nonexistent/file.bin", nullptr), -4000041);
+  s.Join();
+  EXPECT_EQ(s.Received().find("\r\n.\r\n"), std::string::npos);
+}
+
+TEST(MailExports, ErrorBufferRulesAndTheTimeoutDefault) {
+  EXPECT_EQ(SetEMailTimeout(5000), 15000);
+  EXPECT_EQ(SetEMailTimeout(3000), 5000);
+  ScriptedServer s;
+  s.Connections(2);
+  s.Send(kGreeting).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n");
+  s.ExpectLine().Send("550 no such user\r\n").ExpectLine().Send("550 no such user\r\n").Close();
+  s.Start();
+  char one[1] = {'#'};
+  EXPECT_EQ(SendEMail("127.0.0.1", s.Port(), "s", "f@x.test", "first@x.test,second@x.test", "m", nullptr, nullptr, one, 1),
+            -4000022);
+  EXPECT_EQ(one[0], '#');
+  char ten[10];
+  std::memset(ten, '#', sizeof ten);
+  EXPECT_EQ(SendEMail("127.0.0.1", s.Port(), "s", "f@x.test", "first@x.test,second@x.test", "m", nullptr, nullptr, ten, 10),
+            -4000022);
+  EXPECT_EQ(std::string(ten), "<first@x.");
+  s.Join();
+  SetEMailTimeout(15000);
+}
+
+TEST(MailObject, SettingsAreCutAndAssignmentCopiesThem) {
+  CSMTPMail a("server.example", 2525, "utf-8");
+  std::string longName(200, 'u');
+  a.SetUserName(longName.c_str());
+  EXPECT_EQ(std::strlen(a.GetUserName()), 127u);
+  a.SetPassword(nullptr);
+  EXPECT_STREQ(a.GetPassword(), "");
+  EXPECT_EQ(a.SetTimeout(1000), 15000);
+  CSMTPMail b;
+  b = a;
+  EXPECT_STREQ(b.GetSMTPServer(), "server.example");
+  EXPECT_EQ(b.GetSMTPPort(), 2525);
+  EXPECT_STREQ(b.GetCharSet(), "utf-8");
+  EXPECT_EQ(b.SetTimeout(5), 1000);
+}
+
+}  // namespace
