@@ -67,7 +67,12 @@ TEST_P(EximMechanism, DeliversAComposedMessageWithAttachments) {
 
   // exim's log names the authenticator that accepted the login on the arrival line
   // ("<=") of the message that went to the token's recipient.
-  std::string log = orvtest::ReadFile(orvtest::PeerDir("exim") + "/log/mainlog");
+  // The delivery process may still be writing its log line when the file is there.
+  std::string log;
+  orvtest::WaitUntil([&] {
+    log = orvtest::ReadFile(orvtest::PeerDir("exim") + "/log/mainlog");
+    return log.find(token) != std::string::npos;
+  });
   size_t line = log.find(token);
   ASSERT_NE(line, std::string::npos);
   size_t lineStart = log.rfind('\n', line) + 1;
