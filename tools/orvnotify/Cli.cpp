@@ -8,6 +8,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "orvnotify/orvnotify.h"
 
 namespace cli {
@@ -61,6 +63,10 @@ bool ParseUnsigned(const char* text, unsigned long max, unsigned long* value) {
   if (errno != 0 || *end != '\0' || v > max) return false;
   *value = v;
   return true;
+}
+
+ScopedFd::~ScopedFd() {
+  if (m_fd >= 0) ::close(m_fd);
 }
 
 void ApplyTraceOptions(const std::string& file, int level) {

@@ -47,6 +47,19 @@ bool ReadSecretFile(const std::string& path, std::string* secret);
 // A decimal (or 0x hex) number from 0 to max; false for anything else.
 bool ParseUnsigned(const char* text, unsigned long max, unsigned long* value);
 
+// Closes a file descriptor at the end of its scope (the demos' receivers).
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : m_fd(fd) {}
+  ~ScopedFd();
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int Get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
 // Applies --trace FILE and --level N, which every command accepts.
 void ApplyTraceOptions(const std::string& file, int level);
 

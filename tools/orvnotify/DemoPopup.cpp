@@ -1,0 +1,156 @@
+// Demo step "popup": a messenger receiver inside this process on 127.0.0.9 (a node
+// status answer on UDP 137, a NetBIOS session on TCP 139 that takes the SMB message
+// commands), one pop-up delivered through CWMSSender, and what arrived. Those ports
+// need root; without them the step says how to try the channel against Samba.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Cli.hpp"
+#include "orvnotify/CWMSSender.hpp"
+
+namespace {
+
+const char kAddress[] = "127.0.0.9";
+const char kName[] = "DEMODESK";
+constexpr int kWaitMs = 10000;
+
+using cli::ScopedFd;
+
+int Listen(int type, uint16_t port, std::string* why) {
+  int fd = ::socket(AF_INET, type, 0);
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  ::inet_pton(AF_INET, kAddress, &a.sin_addr);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      (type == SOCK_STREAM && ::listen(fd, 1) != 0)) {
+    *why = std::string(type == SOCK_STREAM ? "TCP " : "UDP ") + std::to_string(port) + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool Ready(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, kWaitMs) > 0;
+}
+
+// Answers one node status query with the one unique name of this receiver.
+void AnswerNodeStatus(int fd) {
+  unsigned char q[512];
+  sockaddr_in from{};
+  socklen_t len = sizeof from;
+  if (!Ready(fd)) return;
+  ssize_t n = ::recvfrom(fd, q, sizeof q, 0, reinterpret_cast<sockaddr*>(&from), &len);
+  if (n < 50) return;
+  std::string r(reinterpret_cast<char*>(q), 50);
+  r[2] = '\x84';
+  r[3] = r[4] = r[5] = '\0';
+  r[7] = '\x01';  // one answer, no question
+  r += std::string(4, '\0') + std::string("\x00\x41\x01", 3);
+  std::string name = kName;
+  name.resize(15, ' ');
+  r += name + std::string("\x03\x04\x00", 3) + std::string(46, '\0');
+  ::sendto(fd, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+}
+
+bool ReadPacket(int fd, std::string* p) {
+  p->clear();
+  size_t wanted = 4;
+  while (p->size() < wanted) {
+    char c[2048];
+    if (!Ready(fd)) return false;
+    ssize_t n = ::recv(fd, c, std::min(sizeof c, wanted - p->size()), 0);
+    if (n <= 0) return false;
+    p->append(c, static_cast<size_t>(n));
+    if (p->size() >= 4) wanted = 4 + (static_cast<unsigned char>((*p)[2]) << 8 | static_cast<unsigned char>((*p)[3]));
+  }
+  return true;
+}
+
+// The reply to an SMB command: no error, the group id word for a start.
+std::string Reply(unsigned char command) {
+  std::string smb = std::string("\xFFSMB", 4) + static_cast<char>(command) + std::string(27, '\0');
+  smb[9] = '\x80';
+  smb += command == 0xD5 ? std::string("\x01\x01\x00", 3) : std::string(1, '\0');
+  smb += std::string(2, '\0');
+  return std::string(3, '\0') + static_cast<char>(smb.size()) + smb;
+}
+
+// Plays the session: positive response, then collects the message text.
+void ReceiveMessage(int listenFd, std::string* from, std::string* text) {
+  if (!Ready(listenFd)) return;
+  ScopedFd fd(::accept(listenFd, nullptr, nullptr));
+  std::string p;
+  if (!ReadPacket(fd.Get(), &p) || static_cast<unsigned char>(p[0]) != 0x81) return;
+  ::send(fd.Get(), "\x82\0\0\0", 4, MSG_NOSIGNAL);
+  while (ReadPacket(fd.Get(), &p) && p.size() >= 39) {
+    unsigned char command = static_cast<unsigned char>(p[8]);
+    size_t bytes = 4 + 33 + 2 * static_cast<unsigned char>(p[36]) + 2;
+    std::string data = p.size() > bytes ? p.substr(bytes) : std::string();
+    // 0xD0 and 0xD5 bytes: 04 sender 00 04 receiver 00, then for 0xD0: 01 length text.
+    if ((command == 0xD0 || command == 0xD5) && data.size() > 2) {
+      size_t senderEnd = data.find('\0', 1);
+      *from = data.substr(1, senderEnd == std::string::npos ? 0 : senderEnd - 1);
+      size_t receiverEnd = senderEnd == std::string::npos ? senderEnd : data.find('\0', senderEnd + 1);
+      if (command == 0xD0 && receiverEnd != std::string::npos && data.size() >= receiverEnd + 4)
+        *text = data.substr(receiverEnd + 4);
+    }
+    if (command == 0xD7 && data.size() > 3) *text += data.substr(3);
+    std::string reply = Reply(command);
+    ::send(fd.Get(), reply.data(), reply.size(), MSG_NOSIGNAL);
+    if (command == 0xD0 || command == 0xD6) break;
+  }
+}
+
+void PrintSambaHint(const std::string& why) {
+  std::printf(
+      "popup: no receiver inside this process: cannot listen on %s (%s); ports 137 and\n"
+      "139 need root. To try the channel against Samba, start smbd and nmbd with\n"
+      "'message command' set (tests/peers/samba.sh start DIR does it on 127.0.0.2), then\n"
+      "  orvnotify popup --to 127.0.0.2 --from me 'Hello'\n"
+      "and read the message from DIR/messages/.\n",
+      kAddress, why.c_str());
+}
+
+int RunPopupDemo() {
+  std::string why;
+  ScopedFd names(Listen(SOCK_DGRAM, 137, &why));
+  ScopedFd sessions(names.Get() >= 0 ? Listen(SOCK_STREAM, 139, &why) : -1);
+  if (names.Get() < 0 || sessions.Get() < 0) {
+    PrintSambaHint(why);
+    return cli::kExitFailed;
+  }
+  std::string from, text;
+  std::thread receiver([&] {
+    AnswerNodeStatus(names.Get());
+    ReceiveMessage(sessions.Get(), &from, &text);
+  });
+  const std::string message =
+      "Hello from the ORVNotify demo: this pop-up is longer than one block, so it travels as a "
+      "multi-block message (start, two text blocks, end).";
+  std::printf("popup: sending %zu bytes to %s (NetBIOS name learned by a node status query)\n", message.size(),
+              kAddress);
+  CWMSSender sender;
+  int rc = sender.SendMessageA(kAddress, "orvdemo", message.data(), static_cast<unsigned int>(message.size()));
+  receiver.join();
+  if (rc != 0) return cli::Fail("popup", rc);
+  std::printf("popup: the receiver %s got from %s: \"%s\"\n", kName, from.c_str(), text.c_str());
+  return text == message ? cli::kExitOk : cli::kExitFailed;
+}
+
+const cli::DemoRegistration kDemo({"popup", RunPopupDemo});
+
+}  // namespace
