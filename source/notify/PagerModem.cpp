@@ -78,6 +78,18 @@ void PagerSleep(unsigned ms) {
   if (ms != 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+int ModemResultOfLine(const char* line) {
+  if (line[0] == '\0') return -1;
+  if (line[0] >= '0' && line[0] <= '9') {
+    // strtol saturates, so a long run of digits is still "above 8".
+    long value = std::strtol(line, nullptr, 10);
+    return value < kModemUnexpected ? static_cast<int>(value) : kModemUnexpected;
+  }
+  for (int i = kModemOk; i < kModemUnexpected; ++i)
+    if (::strcasecmp(line, kResultWords[i]) == 0) return i;
+  return -1;  // an echo of the command or an informational line
+}
+
 PagerPauses GetPagerPauses() {
   std::lock_guard<std::mutex> lock(g_pausesMutex);
   return g_pauses;
@@ -127,20 +139,11 @@ int GetModemReturnCode(CSerialPort& port, unsigned waitMs) {
   char line[pager_limits::kLineBuffer];
   size_t count = 0;
   while (ReceiveLineBefore(port, line, sizeof line - 1, &count, waitMs, deadline)) {
-    if (count == 0) continue;
-    if (line[0] >= '0' && line[0] <= '9') {
-      long value = std::strtol(line, nullptr, 10);
-      result = value < kModemUnexpected ? static_cast<int>(value) : kModemUnexpected;
-      break;
-    }
-    int match = -1;
-    for (int i = kModemOk; i < kModemUnexpected && match < 0; ++i)
-      if (::strcasecmp(line, kResultWords[i]) == 0) match = i;
+    int match = ModemResultOfLine(line);
     if (match >= 0) {
       result = match;
       break;
     }
-    // An echo of the command or an informational line: the result is still to come.
   }
   DebugTrace(ORV_TRACE_INFO, "GetModemReturnCode", "Return code=%d(%s)\n", result, ModemResultWord(result));
   return result;

@@ -40,6 +40,10 @@ enum ModemResult {
 // "OK" .. "NO ANSWER", "UNEXPECT"; "UNEXPECT" for an index outside the table.
 const char* ModemResultWord(int index);
 
+// The result a received line stands for: a numeric code (9 when above 8) or one of the
+// words, ignoring case; -1 for a line to skip (an empty line, an echo, an informational line).
+int ModemResultOfLine(const char* line);
+
 // The pauses of the dialogue, in milliseconds. They belong to the protocol (a modem needs
 // the time); only tests shorten them.
 struct PagerPauses {

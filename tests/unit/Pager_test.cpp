@@ -187,6 +187,12 @@ TEST_F(Pager, PortIndexes) {
   EXPECT_EQ(trace.Count("ORVNotify(CPager::DoNotify()):OpenComPort failed\n"), 3u);
 }
 
+TEST(PagerObject, CodesHaveTheirMeanings) {
+  EXPECT_STREQ(ORVNotifyResultText(ORV_PAGER_PORT_FAILED), "the COM port could not be opened");
+  EXPECT_STREQ(ORVNotifyResultText(-3000028), "the modem did not confirm the dial with OK");
+  EXPECT_STREQ(ORVNotifyResultText(-3000002), "the modem could not be initialised or did not hang up");
+}
+
 TEST(PagerObject, PortIndexIsKept) {
   CPager pager;
   EXPECT_EQ(pager.SetCOMPort(4), 0);
