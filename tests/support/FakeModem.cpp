@@ -58,14 +58,20 @@ ModemReply ModemReply::Cut(const std::string& word, size_t cutAt, int pauseMs) {
 }
 
 FakeModem::FakeModem() {
-  m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-    throw std::runtime_error("no pseudo-terminal");
+  // Non-blocking, so that a client that stops reading cannot stall the modem's writes.
+  m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   char name[128];
-  if (::ptsname_r(m_master, name, sizeof name) != 0) throw std::runtime_error("ptsname failed");
+  if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0 ||
+      ::ptsname_r(m_master, name, sizeof name) != 0) {
+    if (m_master >= 0) ::close(m_master);
+    throw std::runtime_error("no pseudo-terminal");
+  }
   m_slavePath = name;
   m_slaveKeeper = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (m_slaveKeeper < 0) throw std::runtime_error("cannot open the pseudo-terminal's slave");
+  if (m_slaveKeeper < 0) {
+    ::close(m_master);
+    throw std::runtime_error("cannot open the pseudo-terminal's slave");
+  }
   // Raw from the start: no line discipline may echo the modem's own answers back to it.
   termios tio{};
   ::tcgetattr(m_slaveKeeper, &tio);

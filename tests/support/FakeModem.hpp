@@ -63,7 +63,7 @@ class FakeModem {
   std::vector<Command> Commands() const;
   std::vector<std::string> CommandTexts() const;
 
-  // Shortest pause between the arrival of a command and the next one.
+  // Milliseconds from the arrival of one command to the arrival of another.
   static int GapMs(const Command& earlier, const Command& later);
 
  private:
