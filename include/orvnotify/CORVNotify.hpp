@@ -9,6 +9,7 @@
 
 class CBaseSender;
 class CSMTPChannel;
+class CWebChannel;
 
 class ORVNOTIFY_API CORVNotify {
  public:
@@ -31,6 +32,11 @@ class ORVNOTIFY_API CORVNotify {
   static CSMTPChannel* EstabChannelSMTP(const char* from, unsigned fromLength, const char* to,
                                         unsigned toLength, const char* server, unsigned short port,
                                         const char* textCharset, const char* mailCharset);
+
+  // Web channel: server host (1 to 256 bytes) and port, server user name and password
+  // (each at most 64 bytes; longer ones make every send fail). The last argument is unused.
+  static CWebChannel* EstabChannelWeb(const char* host, unsigned short port, const char* user,
+                                      const char* password, int unused);
 
   // Code of the last failed channel creation; a success leaves it in place.
   static int GetError();

@@ -12,5 +12,6 @@
 #include <orvnotify/CSNMPTrap.hpp>
 #include <orvnotify/CEventLogger.hpp>
 #include <orvnotify/CWMSSender.hpp>
+#include <orvnotify/CWebChannel.hpp>
 
 #endif

@@ -5,12 +5,49 @@
 #include <orvnotify/orvnotify_export.h>
 #include <orvnotify/orvnotify_codes.h>
 
-/* X(name, value, meaning): see orvnotify_codes.h. */
-#define ORVNOTIFY_WEB_CODES(X)
+/* X(name, value, meaning): see orvnotify_codes.h. A server status outside 200 to 206
+ * is returned as -8200000 - status (for example -8200404). */
+#define ORVNOTIFY_WEB_CODES(X)                                                                 \
+  X(ORV_WEB_BODY_CUT, 8000002, "the server answered 2xx, but the body was cut to the buffer or no buffer was given") \
+  X(ORV_WEB_NO_SENDER, -8000002, "no web sender is available")                                \
+  X(ORV_WEB_CREATE_FAILED, -8000007, "the socket could not be created or opened")             \
+  X(ORV_WEB_BAD_REQUEST, -8000023, "the path, the extra header lines or the POST data were refused") \
+  X(ORV_WEB_BAD_HOST, -8000024, "the host is missing or too long, or the credentials were refused") \
+  X(ORV_WEB_BAD_PROXY, -8000025, "the proxy settings were refused")                           \
+  X(ORV_WEB_NO_EXCHANGE, -8000026, "the request could not be written or no response was read") \
+  X(ORV_WEB_PROXY_FAILED, -8000027, "the proxy could not be reached or failed")               \
+  X(ORV_WEB_NO_STATUS, -8000028, "no usable response: no status, or sending or receiving failed") \
+  X(ORV_WEB_SERVER_AUTH, -8000032, "the web server did not accept the credentials")          \
+  X(ORV_WEB_PROXY_AUTH, -8000033, "the HTTP proxy did not accept the credentials")           \
+  X(ORV_WEB_BAD_METHOD, -8009999, "the method is neither GET nor POST")
 
 enum { ORVNOTIFY_WEB_CODES(ORVNOTIFY_ENUM_CODE) ORV_WEB_CODES_END_ = 0 };
 
+/* How a connection reaches its server; shared with the instant-message channel. */
+#ifndef ORVNOTIFY_PROXY_TYPE_DEFINED
+#define ORVNOTIFY_PROXY_TYPE_DEFINED
+typedef enum PROXY_TYPE {
+  PROXY_NONE = 0,
+  PROXY_SOCKS4 = 1,
+  PROXY_SOCKS5 = 2, /* with user name and password */
+  PROXY_HTTP = 3    /* HTTP proxy, credentials for 407 challenges */
+} PROXY_TYPE;
+#endif
+
+typedef enum WEB_METHOD { WEB_METHOD_GET = 0, WEB_METHOD_POST = 1 } WEB_METHOD;
+
 ORVNOTIFY_EXTERN_C_BEGIN
+
+/* One GET or POST to host:port/path, directly or through a proxy, with optional server
+ * credentials (Basic, Digest or NTLM). The body is copied to response (with a 0 after
+ * it) when given; *responseLength is its size in and the body length out. extraHeaders
+ * are "Name: value" lines separated by CR LF. timeout is in seconds (0 or less: 30).
+ * Returns 0 for a 2xx answer, 8000002 when the body did not fit, or a failure code. */
+ORVNOTIFY_API int WebNotify(const char* host, unsigned short port, int unused, int method, const char* path,
+                            int proxyType, const char* proxyHost, unsigned short proxyPort, const char* proxyUser,
+                            const char* proxyPassword, const char* user, const char* password, char* response,
+                            int* responseLength, const char* extraHeaders, const char* postData,
+                            unsigned int postLength, int timeout);
 
 ORVNOTIFY_EXTERN_C_END
 

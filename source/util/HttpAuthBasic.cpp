@@ -17,7 +17,7 @@ int AnswerSingleLeg(OrvAuthenticator& scheme, CHttpRequest& request, const CHttp
   const char* answerName = nullptr;
   if (!OrvAuthenticator::fieldNames(response, challengeName, answerName)) return OrvAuthenticator::AUTH_DONE;
   CByteString challenge;
-  if (!response.getHeader(challengeName, challenge)) return OrvAuthenticator::AUTH_CANNOT;
+  if (!scheme.findChallenge(response, challengeName, challenge)) return OrvAuthenticator::AUTH_CANNOT;
   const CURL& url = request.url();
   CByteString uri = fullUri ? url.getRequestURI() : url.getPath();
   CByteString credentials;

@@ -173,7 +173,7 @@ int OrvNTLMAuthenticator::authenticate(CHttpRequest& request, const CHttpRespons
   const char* answerName = nullptr;
   if (!fieldNames(response, challengeName, answerName)) return AUTH_DONE;
   CByteString challenge;
-  if (!response.getHeader(challengeName, challenge) || user == nullptr || password == nullptr) return AUTH_CANNOT;
+  if (!findChallenge(response, challengeName, challenge) || user == nullptr || password == nullptr) return AUTH_CANNOT;
   std::string name(user), domain("domain"), account(user);
   size_t backslash = name.find('\\');
   if (backslash != std::string::npos) {

@@ -1,6 +1,8 @@
 // OrvAuthenticator: the scheme test shared by every scheme.
 #include "source/util/HttpAuthenticator.hpp"
 
+#include <cstring>
+
 #include "source/util/HttpResponse.hpp"
 #include "source/util/TextHelpers.hpp"
 
@@ -26,6 +28,20 @@ bool OrvAuthenticator::accepts(const CHttpResponse& response) const {
   const char* answer = nullptr;
   if (!fieldNames(response, challenge, answer)) return true;
   CByteString value;
-  if (!response.getHeader(challenge, value)) return false;
-  return StrNICmp(value, m_scheme, static_cast<size_t>(m_scheme.GetLength())) == 0;
+  return findChallenge(response, challenge, value);
+}
+
+bool OrvAuthenticator::findChallenge(const CHttpResponse& response, const char* fieldName, CByteString& value) const {
+  size_t nameLength = strlen(fieldName);
+  size_t schemeLength = static_cast<size_t>(m_scheme.GetLength());
+  for (int i = 0; i < response.headerCount(); ++i) {
+    const CByteString& name = response.headerName(i);
+    if (static_cast<size_t>(name.GetLength()) != nameLength || StrNICmp(name, fieldName, nameLength) != 0) continue;
+    const CByteString& v = response.headerValue(i);
+    if (StrNICmp(v, m_scheme, schemeLength) == 0) {
+      value = v;
+      return true;
+    }
+  }
+  return false;
 }

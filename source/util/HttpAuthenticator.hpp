@@ -1,7 +1,7 @@
 // OrvAuthenticator: one HTTP authentication scheme (RFC 9110 section 11). On a 401 the
 // challenge comes from "WWW-Authenticate" and the answer goes into "Authorization"; on a
 // 407 from "Proxy-Authenticate" into "Proxy-Authorization". Only the first challenge
-// field is read. Implementations keep no state between calls.
+// field that names the scheme is read. Implementations keep no state between calls.
 #pragma once
 
 #include "source/util/ByteString.hpp"
@@ -25,6 +25,9 @@ class OrvAuthenticator {
   // The challenge and answer field names for the response's status; false for a status
   // other than 401 and 407.
   static bool fieldNames(const CHttpResponse& response, const char*& challenge, const char*& answer);
+  // The first challenge field of that name whose value names this scheme. A server may
+  // offer several schemes in separate fields (RFC 9110 11.6.1), "Negotiate" before "NTLM".
+  bool findChallenge(const CHttpResponse& response, const char* fieldName, CByteString& value) const;
 
  private:
   CByteString m_scheme;

@@ -1,0 +1,37 @@
+// CWebChannel: the handle of a web channel made by CORVNotify::EstabChannelWeb. It owns
+// its implementation; copies share it, and only one copy may be released. One thread at
+// a time per handle; different handles may be used at once.
+#ifndef ORVNOTIFY_CWEBCHANNEL_HPP
+#define ORVNOTIFY_CWEBCHANNEL_HPP
+
+#include <orvnotify/orvnotify_export.h>
+#include <orvnotify/orvnotify_web.h>
+
+class CWebChannelImpl;
+
+class ORVNOTIFY_API CWebChannel {
+ public:
+  CWebChannel(const CWebChannel& other);
+  CWebChannel& operator=(const CWebChannel& other);
+
+  // Seconds; 0 or less means 30.
+  void SetTimeout(int seconds);
+  // 1 when accepted, 0 when refused.
+  int SetProxy(PROXY_TYPE type, const char* host, unsigned short port, const char* user, const char* password);
+  // 1 when the server answered 2xx, 0 otherwise; RecvResponse gives the code.
+  int SendWebNotify(WEB_METHOD method, const char* path, const char* headers, const char* data, unsigned int length,
+                    char* buffer, int* bufferLength);
+  int SendMessageA(const char* path);
+  int RecvResponse();
+  void Release();
+
+ protected:
+  explicit CWebChannel(CWebChannelImpl* impl);
+  virtual ~CWebChannel();
+  friend class CORVNotify;
+
+ private:
+  CWebChannelImpl* m_impl;
+};
+
+#endif

@@ -1,0 +1,150 @@
+// WebNotify and CWebChannel against real servers: apache2 (Basic, Digest, NTLM, cookies,
+// statuses, redirects), its proxy (Basic 407), squid (Digest 407), dante (SOCKS).
+// peers: apache2 squid dante
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "orvnotify/orvnotify.hpp"
+#include "support/ScriptedServer.hpp"
+#include "support/TestEnv.hpp"
+
+namespace {
+
+unsigned short Port(const char* peer, const char* name = "port") {
+  return static_cast<unsigned short>(std::stoi(orvtest::PeerValue(peer, name)));
+}
+
+struct Result {
+  int code;
+  std::string body;
+  int length;
+};
+
+Result Notify(const char* path, const char* user = nullptr, const char* password = nullptr, int proxyType = 0,
+              unsigned short proxyPort = 0, const char* proxyUser = nullptr, const char* proxyPassword = nullptr,
+              int method = 0, const char* data = nullptr, unsigned dataLength = 0, const char* headers = nullptr,
+              int size = 4096) {
+  std::string buffer(static_cast<size_t>(size > 0 ? size : 1), '\0');
+  int length = size;
+  int code = WebNotify("127.0.0.1", Port("apache2"), 0, method, path, proxyType, "127.0.0.1", proxyPort, proxyUser,
+                       proxyPassword, user, password, &buffer[0], &length, headers, data, dataLength, 5);
+  return {code, std::string(buffer.c_str()), length};
+}
+
+TEST(WebNotifyApache, StatusesAndBodies) {
+  Result r = Notify("index.html");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.body, "hello from apache\n");
+  EXPECT_EQ(r.length, 18);
+  EXPECT_EQ(Notify("nocontent").code, 0);
+  EXPECT_EQ(Notify("no/such/page").code, -8200404);
+  // A body longer than the buffer is cut to size - 1 and the size is left as it was.
+  r = Notify("index.html", nullptr, nullptr, 0, 0, nullptr, nullptr, 0, nullptr, 0, nullptr, 6);
+  EXPECT_EQ(r.code, 8000002);
+  EXPECT_EQ(r.body, "hello");
+  EXPECT_EQ(r.length, 6);
+  int length = 0;
+  EXPECT_EQ(WebNotify("127.0.0.1", Port("apache2"), 0, 0, "index.html", 0, nullptr, 0, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, &length, nullptr, nullptr, 0, 5),
+            8000002);
+  EXPECT_EQ(Notify("index.html", nullptr, nullptr, 0, 0, nullptr, nullptr, 2).code, -8009999);
+}
+
+TEST(WebNotifyApache, PostAndExtraHeaders) {
+  Result r = Notify("cgi-bin/echo.cgi", nullptr, nullptr, 0, 0, nullptr, nullptr, 1, "a=b", 3,
+                    "X-Orv: marked\r\nContent-Type: text/plain");
+  ASSERT_EQ(r.code, 0);
+  EXPECT_NE(r.body.find("method=POST\nuri=/cgi-bin/echo.cgi\nhost=127.0.0.1:18080\n"), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find("length=3\ntype=text/plain\nx-orv=marked\n"), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find("body=a=b\n"), std::string::npos);
+  EXPECT_EQ(Notify("cgi-bin/echo.cgi", nullptr, nullptr, 0, 0, nullptr, nullptr, 1, "a=b", 0).code, -8000023);
+  EXPECT_EQ(Notify("x", nullptr, nullptr, 0, 0, nullptr, nullptr, 0, nullptr, 0, "X-A: 1\r\nInjected").code,
+            -8000023);
+  EXPECT_EQ(Notify("x\r\nX-Injected: 1").code, -8000023);
+  EXPECT_EQ(Notify(std::string(1025, 'p').c_str()).code, -8000023);
+}
+
+TEST(WebNotifyApache, ServerAuthentication) {
+  EXPECT_EQ(Notify("basic/", "orvuser", "orvpass").code, 0);
+  EXPECT_EQ(Notify("basic/", "OrvUser", "orvpass").code, 0);  // user names go out in lower case
+  EXPECT_EQ(Notify("basic/", "orvuser", "wrong").code, -8000032);
+  EXPECT_EQ(Notify("basic/").code, -8000032);
+  EXPECT_EQ(Notify("digest/", "orvuser", "orvpass").code, 0);
+  EXPECT_EQ(Notify("digest/", "orvuser", "wrong").code, -8000032);
+  EXPECT_EQ(Notify("basic/", std::string(300, 'u').c_str(), "p").code, -8000024);
+}
+
+TEST(WebNotifyApache, CookiesThroughARedirect) {
+  Result r = Notify("cookie/login");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.body, "cookie page\n");
+  EXPECT_EQ(Notify("cookie/page.html").code, -8200403);  // without the cookie
+}
+
+TEST(WebNotifyApache, ProxiesAndTheirCredentials) {
+  EXPECT_EQ(Notify("index.html", nullptr, nullptr, 3, Port("apache2", "auth_proxy_port"), "orvuser", "orvpass").code, 0);
+  EXPECT_EQ(Notify("index.html", nullptr, nullptr, 3, Port("apache2", "auth_proxy_port"), "orvuser", "bad").code,
+            -8000033);
+  EXPECT_EQ(Notify("index.html", nullptr, nullptr, 3, Port("squid", "auth_port"), "orvuser", "orvpass").code, 0);
+  EXPECT_EQ(Notify("digest/", "orvuser", "orvpass", 3, Port("squid", "auth_port"), "orvuser", "orvpass").code, 0);
+  EXPECT_EQ(Notify("index.html", nullptr, nullptr, 1, Port("dante")).code, 0);
+  EXPECT_EQ(Notify("index.html", nullptr, nullptr, 2, Port("dante", "login_port"), "orvsocks", "orvsocks-pw").code,
+            0);
+  EXPECT_EQ(Notify("index.html", nullptr, nullptr, 2, Port("dante", "login_port"), "orvsocks", "bad").code,
+            -8000027);
+  EXPECT_EQ(Notify("index.html", nullptr, nullptr, 2, 1, std::string(300, 'u').c_str(), "p").code, -8000025);
+  EXPECT_EQ(Notify("index.html", nullptr, nullptr, 1, Port("dante"), std::string(300, 'u').c_str(), "p").code, 0);
+}
+
+TEST(WebNotifyApache, CredentialsStayWithTheirServer) {
+  // /redir/far sends the client to 127.0.0.2, which must see no credentials.
+  orvtest::ScriptedServer far("127.0.0.2", 18080);
+  far.ExpectUntil("\r\n\r\n").Send("HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"far\"\r\nContent-Length: 0\r\n\r\n");
+  far.Start();
+  Result r = Notify("redir/far", "orvuser", "orvpass");
+  far.Join();
+  EXPECT_EQ(r.code, -8000032);
+  EXPECT_EQ(far.Received().find("Authorization"), std::string::npos) << far.Received();
+  EXPECT_NE(far.Received().find("GET /cgi-bin/echo.cgi HTTP/1.1\r\n"), std::string::npos);
+}
+
+TEST(WebNotifyApache, NtlmAgainstGssNtlmssp) {
+  // mod_auth_gssapi offers "Negotiate" and then "NTLM"; gss-ntlmssp takes the negotiate
+  // message (40 bytes with this 9-letter domain), sends its challenge and accepts the
+  // version 1 answer.
+  Result r = Notify("ntlm/", "ORVDOMAIN\\orvuser", "orvpass");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.body, "ntlm realm page\n");
+  EXPECT_EQ(Notify("ntlm/", "ORVDOMAIN\\orvuser", "wrong").code, -8000032);
+}
+
+TEST(WebChannelClass, HandleAndFactory) {
+  EXPECT_EQ(CORVNotify::EstabChannelWeb("", 80, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(CORVNotify::GetError(), -8000024);
+  EXPECT_EQ(CORVNotify::EstabChannelWeb(std::string(257, 'h').c_str(), 80, nullptr, nullptr, 0), nullptr);
+  CWebChannel* channel = CORVNotify::EstabChannelWeb("127.0.0.1", Port("apache2"), nullptr, nullptr, 0);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(channel->SetProxy(PROXY_SOCKS5, "", 1, nullptr, nullptr), 0);
+  EXPECT_EQ(channel->SendMessageA("index.html"), 0);
+  EXPECT_EQ(channel->RecvResponse(), -8000025);
+  EXPECT_EQ(channel->SetProxy(PROXY_NONE, nullptr, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(channel->SendMessageA("index.html"), 1);
+  EXPECT_EQ(channel->RecvResponse(), 8000002);  // a body and no buffer
+  EXPECT_EQ(channel->SendMessageA("nocontent"), 1);
+  EXPECT_EQ(channel->RecvResponse(), 0);
+  channel->Release();
+}
+
+TEST(WebNotifyFailures, NoServer) {
+  int length = 0;
+  EXPECT_EQ(WebNotify("", 80, 0, 0, "x", 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &length, nullptr,
+                      nullptr, 0, 1),
+            -8000024);
+  int r = WebNotify("127.0.0.1", 1, 0, 0, "x", 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &length,
+                    nullptr, nullptr, 0, 1);
+  EXPECT_TRUE(r == -8000027 || r == -8000008) << r;
+}
+
+}  // namespace
