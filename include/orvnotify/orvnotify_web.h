@@ -18,10 +18,12 @@
   X(ORV_WEB_PROXY_FAILED, -8000027, "the proxy could not be reached or failed")               \
   X(ORV_WEB_NO_STATUS, -8000028, "no usable response: no status, or sending or receiving failed") \
   X(ORV_WEB_SERVER_AUTH, -8000032, "the web server did not accept the credentials")          \
-  X(ORV_WEB_PROXY_AUTH, -8000033, "the HTTP proxy did not accept the credentials")           \
-  X(ORV_WEB_BAD_METHOD, -8009999, "the method is neither GET nor POST")
+  X(ORV_WEB_PROXY_AUTH, -8000033, "the HTTP proxy did not accept the credentials")
 
 enum { ORVNOTIFY_WEB_CODES(ORVNOTIFY_ENUM_CODE) ORV_WEB_CODES_END_ = 0 };
+/* A method other than GET or POST: the family's "not supported" code, explained with the
+ * SMS codes that share it. */
+enum { ORV_WEB_BAD_METHOD = -8009999 };
 
 /* How a connection reaches its server; shared with the instant-message channel. */
 #ifndef ORVNOTIFY_PROXY_TYPE_DEFINED
