@@ -1,7 +1,10 @@
-// Traps per second for one sender: CSNMPTrap::SendTrap against the net-snmp library
-// (a v1 trap PDU through one session) and against a bare sendto loop with the same
-// bytes. All three send to a UDP sink on 127.0.0.1 (ORVNOTIFY_SNMP_TRAP_PORT points the
-// library at it). The ratios are printed after the runs.
+// Traps per second for one sender, every sender aiming at the same UDP sink on 127.0.0.1
+// (ORVNOTIFY_SNMP_TRAP_PORT points the library at it):
+//   v1:  CSNMPTrap::SendTrap, the net-snmp library (a v1 trap PDU through one session),
+//        and a bare sendto loop with the same bytes;
+//   v2c: SendSNMPTrapEx (a session per call), net-snmp opening a session per trap as
+//        well, and net-snmp reusing one session.
+// The ratios are printed after the runs.
 // link: -lnetsnmp
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "orvnotify/CSNMPTrap.hpp"
+#include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/SNMPTrapImpl.hpp"
 
 namespace {
@@ -61,22 +65,29 @@ void BM_ORVNotify_SendTrap(benchmark::State& state) {
 }
 BENCHMARK(BM_ORVNotify_SendTrap);
 
-void BM_NetSnmp_V1Trap(benchmark::State& state) {
-  Sink& sink = TheSink();
+void InitNetSnmp() {
   static bool initialised = false;
   if (!initialised) {
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     init_snmp("orvnotify-bench");
     initialised = true;
   }
+}
+
+netsnmp_session* OpenNetSnmp(long version) {
+  static std::string peer = "udp:127.0.0.1:" + std::to_string(TheSink().port);
   netsnmp_session settings;
   snmp_sess_init(&settings);
-  std::string peer = "udp:127.0.0.1:" + std::to_string(sink.port);
   settings.peername = const_cast<char*>(peer.c_str());
-  settings.version = SNMP_VERSION_1;
+  settings.version = version;
   settings.community = reinterpret_cast<u_char*>(const_cast<char*>("public"));
   settings.community_len = 6;
-  netsnmp_session* session = snmp_open(&settings);
+  return snmp_open(&settings);
+}
+
+void BM_NetSnmp_V1Trap(benchmark::State& state) {
+  InitNetSnmp();
+  netsnmp_session* session = OpenNetSnmp(SNMP_VERSION_1);
   if (session == nullptr) {
     state.SkipWithError("snmp_open failed");
     return;
@@ -128,6 +139,65 @@ void BM_BareSendto(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSendto);
 
+void BM_ORVNotify_SendSNMPTrapEx(benchmark::State& state) {
+  TheSink();
+  for (auto _ : state) {
+    if (SendSNMPTrapEx("127.0.0.1", 5, "public", kText) != 0) {
+      state.SkipWithError("SendSNMPTrapEx failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ORVNotify_SendSNMPTrapEx);
+
+// The v2c trap of SendSNMPTrapEx number 5: sysUpTime.0, snmpTrapOID.0, one text binding.
+bool SendNetSnmpV2Trap(netsnmp_session* session) {
+  static const oid kUpTime[] = {1, 3, 6, 1, 2, 1, 1, 3, 0};
+  static const oid kTrapOidName[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
+  static const oid kTrapOid[] = {1, 3, 6, 1, 4, 1, 5931, 141, 0, 5};
+  netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_TRAP2);
+  u_long ticks = get_uptime();
+  snmp_pdu_add_variable(pdu, kUpTime, OID_LENGTH(kUpTime), ASN_TIMETICKS, &ticks, sizeof ticks);
+  snmp_pdu_add_variable(pdu, kTrapOidName, OID_LENGTH(kTrapOidName), ASN_OBJECT_ID, kTrapOid,
+                        sizeof kTrapOid);
+  snmp_pdu_add_variable(pdu, kTrapOid, OID_LENGTH(kTrapOid), ASN_OCTET_STR, kText, sizeof kText - 1);
+  if (snmp_send(session, pdu) == 0) {
+    snmp_free_pdu(pdu);
+    return false;
+  }
+  return true;
+}
+
+void BM_NetSnmp_V2cTrapSessionPerTrap(benchmark::State& state) {
+  InitNetSnmp();
+  for (auto _ : state) {
+    netsnmp_session* session = OpenNetSnmp(SNMP_VERSION_2c);
+    bool sent = session != nullptr && SendNetSnmpV2Trap(session);
+    if (session) snmp_close(session);
+    if (!sent) {
+      state.SkipWithError("net-snmp v2c trap failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NetSnmp_V2cTrapSessionPerTrap);
+
+void BM_NetSnmp_V2cTrapOneSession(benchmark::State& state) {
+  InitNetSnmp();
+  netsnmp_session* session = OpenNetSnmp(SNMP_VERSION_2c);
+  for (auto _ : state) {
+    if (session == nullptr || !SendNetSnmpV2Trap(session)) {
+      state.SkipWithError("net-snmp v2c trap failed");
+      break;
+    }
+  }
+  if (session) snmp_close(session);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NetSnmp_V2cTrapOneSession);
+
 // Collects items per second by benchmark name while printing as usual.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -158,6 +228,10 @@ int main(int argc, char** argv) {
   PrintRatio(reporter, "BM_ORVNotify_SendTrap", "BM_NetSnmp_V1Trap",
              "v1: ORVNotify / net-snmp (higher is better)");
   PrintRatio(reporter, "BM_ORVNotify_SendTrap", "BM_BareSendto", "v1: ORVNotify / bare sendto");
+  PrintRatio(reporter, "BM_ORVNotify_SendSNMPTrapEx", "BM_NetSnmp_V2cTrapSessionPerTrap",
+             "v2c: ORVNotify / net-snmp, session per trap");
+  PrintRatio(reporter, "BM_ORVNotify_SendSNMPTrapEx", "BM_NetSnmp_V2cTrapOneSession",
+             "v2c: ORVNotify / net-snmp, one session");
   benchmark::Shutdown();
   return 0;
 }

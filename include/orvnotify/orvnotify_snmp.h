@@ -40,6 +40,18 @@ ORVNOTIFY_EXTERN_C_BEGIN
  * ending the list. At most 50 bindings; each text is cut to 2500 characters. */
 ORVNOTIFY_API int SendSNMPTrap(const char* address, unsigned long trapType, const char* community, ...);
 
+/* SNMPv2c traps (community-based, RFC 1901) to UDP port 162 of destination, with the
+ * bindings sysUpTime.0, snmpTrapOID.0 = the trap OID, and one binding per line of text
+ * named by the trap OID. The trap OID is the enterprise (".1.3.6.1.4.1.5931" unless
+ * given) joined by "." with the suffix; SendSNMPTrapEx uses the suffix 141.0.number.
+ * 0 when sent, the failing step (-1 to -16), or ORV_SNMP_MISSING_ARGUMENT for a null
+ * destination, suffix, community or text. */
+ORVNOTIFY_API int SendSNMPTrapEx(const char* destination, int number, const char* community, const char* text);
+ORVNOTIFY_API int SendSNMPTrapEx2(const char* destination, const char* suffix, const char* community,
+                                  const char* text);
+ORVNOTIFY_API int SendSNMPTrapExWithEnterprise(const char* destination, const char* enterprise, const char* suffix,
+                                               const char* community, const char* text);
+
 /* Does nothing; returns 1. */
 ORVNOTIFY_API int QuitSNMPNotify(void);
 

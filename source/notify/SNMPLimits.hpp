@@ -12,6 +12,7 @@ constexpr size_t kMaxMessageBytes = 8192;   // an encoded v1 trap stays below th
 constexpr size_t kCommunityCapacity = 300;  // 299 characters and the terminator
 constexpr size_t kMaxJoinedOidChars = 255;  // enterprise "." suffix of a v2c trap
 constexpr unsigned short kTrapPort = 162;
+constexpr size_t kMaxDatagramBytes = 65507;  // the largest UDP payload over IPv4
 // Encoded bytes a new text binding adds beyond its text: SEQUENCE and OCTET STRING
 // headers with long lengths and the name; the first one also grows the outer lengths.
 constexpr size_t kFirstSentenceOverhead = 25;

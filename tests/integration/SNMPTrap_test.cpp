@@ -6,69 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "orvnotify/CSNMPTrap.hpp"
 #include "orvnotify/orvnotify_snmp.h"
+#include "support/SnmptrapdLog.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
 
-// One line of the peer's log: TRAP|v=..|c=..|e=..|a=..|g=..|s=..|b=b1;;b2...
-struct LoggedTrap {
-  std::map<std::string, std::string> fields;
-  std::vector<std::string> bindings;
-};
+using orvtest::LoggedTrap;
+using orvtest::LoggedTraps;
 
-std::vector<LoggedTrap> LoggedTraps() {
-  std::vector<LoggedTrap> traps;
-  std::istringstream log(orvtest::ReadFile(orvtest::PeerValue("snmptrapd", "log")));
-  std::string line;
-  while (std::getline(log, line)) {
-    if (line.rfind("TRAP|", 0) != 0) continue;
-    LoggedTrap trap;
-    size_t b = line.find("|b=");
-    std::istringstream head(line.substr(5, b == std::string::npos ? std::string::npos : b - 5));
-    std::string field;
-    while (std::getline(head, field, '|')) {
-      size_t eq = field.find('=');
-      if (eq != std::string::npos) trap.fields[field.substr(0, eq)] = field.substr(eq + 1);
-    }
-    if (b != std::string::npos) {
-      std::string rest = line.substr(b + 3);
-      for (size_t at = 0; at <= rest.size();) {
-        size_t sep = rest.find(";;", at);
-        if (sep == std::string::npos) sep = rest.size();
-        if (sep > at) trap.bindings.push_back(rest.substr(at, sep - at));
-        at = sep + 2;
-      }
-    }
-    traps.push_back(trap);
-  }
-  return traps;
-}
-
-// The logged trap whose bindings mention marker, waiting for it (bounded).
 bool FindTrap(const std::string& marker, LoggedTrap* found, int waitMs = 5000) {
-  return orvtest::WaitUntil(
-      [&] {
-        for (const LoggedTrap& t : LoggedTraps())
-          for (const std::string& b : t.bindings)
-            if (b.find(marker) != std::string::npos) {
-              *found = t;
-              return true;
-            }
-        return false;
-      },
-      std::chrono::milliseconds(waitMs));
+  return orvtest::FindLoggedTrap(marker, found, waitMs);
 }
 
 std::string TextBinding(const std::string& text) {
-  return ".1.3.6.1.4.1.5931.141 = STRING: \"" + text + "\"";
+  return orvtest::LoggedTextBinding(".1.3.6.1.4.1.5931.141", text);
 }
 
 std::string Marker(const char* name) {

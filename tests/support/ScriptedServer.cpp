@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/SockAddr.hpp"
+
 namespace orvtest {
 
 namespace {
@@ -19,31 +21,14 @@ bool WaitFor(int fd, short events, int ms) {
 }  // namespace
 
 ScriptedServer::ScriptedServer(const std::string& host, uint16_t port) {
-  bool v6 = host.find(':') != std::string::npos;
-  m_listen = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+  sockaddr_storage ss;
+  socklen_t len = MakeSockAddr(host, port, &ss);
+  m_listen = ::socket(ss.ss_family, SOCK_STREAM, 0);
   int one = 1;
   ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_storage ss{};
-  socklen_t len;
-  if (v6) {
-    auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
-    a->sin6_family = AF_INET6;
-    a->sin6_port = htons(port);
-    ::inet_pton(AF_INET6, host.c_str(), &a->sin6_addr);
-    len = sizeof *a;
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in*>(&ss);
-    a->sin_family = AF_INET;
-    a->sin_port = htons(port);
-    ::inet_pton(AF_INET, host.c_str(), &a->sin_addr);
-    len = sizeof *a;
-  }
   if (::bind(m_listen, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(m_listen, 16) != 0)
     throw std::runtime_error("ScriptedServer: cannot listen on " + host);
-  len = sizeof ss;
-  ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&ss), &len);
-  m_port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port
-                    : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+  m_port = BoundPort(m_listen);
 }
 
 ScriptedServer::~ScriptedServer() {

@@ -18,6 +18,8 @@
 
 #include "source/platform/SocketPlatform.hpp"
 #include "support/ScriptedServer.hpp"
+#include "support/SockAddr.hpp"
+#include "support/UdpReceiver.hpp"
 
 namespace {
 
@@ -44,24 +46,10 @@ SocketPtr Connected(const char* host, uint16_t port, int timeoutMs) {
 
 // Binds fd to the loopback address of its family on a free port; returns the port.
 uint16_t BindLoopback(int fd, int family) {
-  sockaddr_storage ss{};
-  socklen_t len;
-  if (family == AF_INET6) {
-    auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
-    a->sin6_family = AF_INET6;
-    a->sin6_addr = in6addr_loopback;
-    len = sizeof *a;
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in*>(&ss);
-    a->sin_family = AF_INET;
-    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    len = sizeof *a;
-  }
+  sockaddr_storage ss;
+  socklen_t len = orvtest::MakeSockAddr(family == AF_INET6 ? "::1" : "127.0.0.1", 0, &ss);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0) return 0;
-  len = sizeof ss;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
-  return ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port
-                                  : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+  return orvtest::BoundPort(fd);
 }
 
 // A port on which nothing listens: bound, then closed again.
@@ -71,27 +59,6 @@ uint16_t ClosedPort(int family) {
   ::close(fd);
   return port;
 }
-
-// A UDP socket on 127.0.0.1 (or ::1) that the test reads and answers by hand.
-struct UdpPeer {
-  explicit UdpPeer(int family)
-      : family(family), fd(::socket(family, SOCK_DGRAM, 0)), port(BindLoopback(fd, family)) {}
-  ~UdpPeer() { ::close(fd); }
-  // Receives one datagram (bounded wait) and sends reply back to its source.
-  std::string Echo(const std::string& reply) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) return "<nothing>";
-    char buf[2048];
-    sockaddr_storage from{};
-    socklen_t len = sizeof from;
-    ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-    if (!reply.empty()) ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
-    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
-  }
-  int family;
-  int fd;
-  uint16_t port;
-};
 
 TEST(OrvSocket, PublicCodesFollowTheMapping) {
   struct Row {
@@ -302,17 +269,17 @@ TEST(OrvSocket, ConnectsOverIPv6AndSendsWhole) {
 
 TEST(OrvSocket, UdpSendAndReceive) {
   for (int family : {AF_INET, AF_INET6}) {
-    UdpPeer peer(family);
     const char* host = family == AF_INET6 ? "::1" : "127.0.0.1";
+    orvtest::UdpReceiver peer(host);
     SocketPtr s = NewSocket();
-    ASSERT_TRUE(s->PrepareAddressInfo(host, peer.port));
+    ASSERT_TRUE(s->PrepareAddressInfo(host, peer.Port()));
     s->setTimeOut(2000);
     ASSERT_TRUE(s->create(s->preparedFamily(), 0, SOCK_DGRAM, nullptr));
     int one = 1000;
     EXPECT_TRUE(s->setOpts(3, &one, 4, 0));
     EXPECT_FALSE(s->setOpts(9, &one, 4, 0));
     EXPECT_EQ(s->sendTo("trap", 4, nullptr, 0, 0), 4);
-    EXPECT_EQ(peer.Echo("back"), "trap");
+    EXPECT_EQ(peer.ReceiveAndAnswer("back"), "trap");
     char buf[16];
     EXPECT_EQ(s->recvFromWithTimeout(buf, sizeof buf, 0), 4);
     EXPECT_EQ(std::string(buf, 4), "back");
@@ -320,12 +287,12 @@ TEST(OrvSocket, UdpSendAndReceive) {
     EXPECT_EQ(s->recvFromWithTimeout(buf, sizeof buf, 0), OrvSocket::ERR_TIMEOUT);
     // recvFrom reports the source and leaves the prepared destination alone.
     EXPECT_EQ(s->sendTo("again", 5, nullptr, 0, 0), 5);
-    EXPECT_EQ(peer.Echo("from"), "again");
+    EXPECT_EQ(peer.ReceiveAndAnswer("from"), "again");
     std::string from;
     unsigned short fromPort = 0;
     EXPECT_EQ(s->recvFrom(buf, sizeof buf, &from, &fromPort, 0), 4);
     EXPECT_EQ(from, host);
-    EXPECT_EQ(fromPort, peer.port);
+    EXPECT_EQ(fromPort, peer.Port());
   }
 }
 
@@ -334,10 +301,7 @@ TEST(OrvSocket, ListenAndAccept) {
   ASSERT_TRUE(server->create(AF_INET, 0, SOCK_STREAM, nullptr));
   ASSERT_TRUE(server->bind(0, "127.0.0.1"));
   ASSERT_TRUE(server->listen(4));
-  sockaddr_in a{};
-  socklen_t len = sizeof a;
-  ::getsockname(server->handle(), reinterpret_cast<sockaddr*>(&a), &len);
-  SocketPtr client = Connected("127.0.0.1", ntohs(a.sin_port), 2000);
+  SocketPtr client = Connected("127.0.0.1", orvtest::BoundPort(server->handle()), 2000);
   std::string peer;
   SocketPtr accepted(server->accept(&peer));
   ASSERT_NE(accepted, nullptr);

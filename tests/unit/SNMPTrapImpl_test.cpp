@@ -3,19 +3,14 @@
 // needs no privilege and keeps clear of a real trap receiver on 162).
 #include "source/notify/SNMPTrapImpl.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "orvnotify/CSNMPTrap.hpp"
 #include "orvnotify/orvnotify_snmp.h"
+#include "support/UdpReceiver.hpp"
 
 namespace {
 
@@ -142,44 +137,12 @@ TEST(SNMPTrapImpl, CommunityRules) {
   EXPECT_STREQ(fresh.Community(), "public");
 }
 
-// A UDP receiver on 127.0.0.1 (or another loopback address) that the trap port points at.
-class TrapReceiver {
- public:
-  explicit TrapReceiver(const char* address = "127.0.0.1", uint16_t port = 0) {
-    m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    ::inet_pton(AF_INET, address, &a.sin_addr);
-    EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
-  }
-  ~TrapReceiver() { ::close(m_fd); }
-  uint16_t Port() const { return m_port; }
-  // One datagram, or empty after waitMs.
-  std::vector<uint8_t> Receive(int waitMs = 3000) {
-    pollfd p{m_fd, POLLIN, 0};
-    if (::poll(&p, 1, waitMs) <= 0) return {};
-    std::vector<uint8_t> buf(65536);
-    ssize_t n = ::recv(m_fd, buf.data(), buf.size(), 0);
-    buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return buf;
-  }
-
- private:
-  int m_fd;
-  uint16_t m_port;
-};
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 class SNMPTrapSend : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("ORVNOTIFY_SNMP_TRAP_PORT", std::to_string(m_receiver.Port()).c_str(), 1);
-  }
-  void TearDown() override { ::unsetenv("ORVNOTIFY_SNMP_TRAP_PORT"); }
-  TrapReceiver m_receiver;
+  orvtest::UdpReceiver m_receiver;
+  orvtest::TrapPortOverride m_port{m_receiver.Port()};
 };
 
 TEST_F(SNMPTrapSend, SendsTheEncodedBytesAndEmptiesTheBuffer) {
@@ -188,7 +151,7 @@ TEST_F(SNMPTrapSend, SendsTheEncodedBytesAndEmptiesTheBuffer) {
   trap.InsertOneSentence("disk full\nfan stopped");
   std::vector<uint8_t> expected = Encoded(trap);
   ASSERT_EQ(trap.SendTrap("127.0.0.1"), 0);
-  std::vector<uint8_t> wire = m_receiver.Receive();
+  std::vector<uint8_t> wire = Bytes(m_receiver.Receive());
   // The agent address is filled in at the first send; everything else is as encoded.
   ASSERT_EQ(wire.size(), expected.size());
   long agent = Find(expected, {0x40, 0x04});
@@ -219,7 +182,7 @@ TEST_F(SNMPTrapSend, ArgumentAndAddressFailures) {
 }
 
 TEST_F(SNMPTrapSend, LaterSendToAnotherAddressGoesThere) {
-  TrapReceiver second("127.0.0.2", m_receiver.Port());
+  orvtest::UdpReceiver second("127.0.0.2", m_receiver.Port());
   CSNMPTrapImpl trap;
   trap.InsertOneSentence("first");
   ASSERT_EQ(trap.SendTrap("127.0.0.1"), 0);
@@ -240,12 +203,12 @@ TEST_F(SNMPTrapSend, CInterface) {
             ORV_SNMP_MISSING_ARGUMENT);
   EXPECT_TRUE(m_receiver.Receive(200).empty());
   EXPECT_EQ(SendSNMPTrap("127.0.0.1", 3, "public", "a", "b\nc", static_cast<const char*>(nullptr)), 0);
-  std::vector<uint8_t> wire = m_receiver.Receive();
+  std::vector<uint8_t> wire = Bytes(m_receiver.Receive());
   EXPECT_NE(Find(wire, {0x04, 0x01, 'a'}), -1);
   EXPECT_NE(Find(wire, {0x04, 0x01, 'c'}), -1);
   CSNMPTrap handle;
   EXPECT_EQ(handle.SendTrap("127.0.0.1", 9, "public", "via the class"), 0);
-  EXPECT_NE(Find(m_receiver.Receive(), {0x02, 0x01, 0x09, 0x43}), -1);
+  EXPECT_NE(Find(Bytes(m_receiver.Receive()), {0x02, 0x01, 0x09, 0x43}), -1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Demo step "trap": a trap receiver on 127.0.0.1 inside this process, one SNMPv1 trap
-// sent to it through SendSNMPTrap, and the bindings it decoded. Traps go to UDP port
+// Demo steps "trap" and "trap2": a trap receiver on 127.0.0.1 inside this process, one
+// SNMPv1 trap (SendSNMPTrap) or SNMPv2c trap (SendSNMPTrapEx) sent to it, and the
+// bindings it decoded. Traps go to UDP port
 // 162; without the privilege for it (or with 162 taken, say by snmptrapd) the receiver
 // takes a free port and the demo points ORVNOTIFY_SNMP_TRAP_PORT at it for this process.
 #include <arpa/inet.h>
@@ -116,6 +117,22 @@ int RunTrapDemo() {
   return trap.bindings.size() == 3 ? 0 : 1;
 }
 
+int RunTrap2Demo() {
+  DemoTrapReceiver receiver;
+  if (!receiver.Ready()) {
+    std::printf("receiver: no UDP socket on 127.0.0.1\n");
+    return 1;
+  }
+  int rc = SendSNMPTrapEx("127.0.0.1", 5, "public", "Hello from the ORVNotify demo\nsecond line");
+  std::printf("SendSNMPTrapEx: %d %s\n", rc, ORVNotifyResultText(rc));
+  if (rc != ORV_OK) return 1;
+  cli::DecodedTrap trap;
+  if (!receiver.Receive(&trap)) return 1;
+  PrintTrap(trap);
+  return trap.bindings.size() == 4 ? 0 : 1;
+}
+
 const cli::DemoRegistration kDemo({"trap", RunTrapDemo});
+const cli::DemoRegistration kDemo2({"trap2", RunTrap2Demo});
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "support/UdpReceiver.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "support/SockAddr.hpp"
+
+namespace orvtest {
+
+UdpReceiver::UdpReceiver(const std::string& address, uint16_t port) {
+  sockaddr_storage ss;
+  socklen_t len = MakeSockAddr(address, port, &ss);
+  m_fd = ::socket(ss.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (::bind(m_fd, reinterpret_cast<sockaddr*>(&ss), len) != 0)
+    throw std::runtime_error("UdpReceiver: cannot bind " + address);
+  m_port = BoundPort(m_fd);
+}
+
+UdpReceiver::~UdpReceiver() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+std::string UdpReceiver::Receive(int waitMs) { return ReceiveAndAnswer("", waitMs); }
+
+std::string UdpReceiver::ReceiveAndAnswer(const std::string& reply, int waitMs) {
+  pollfd p{m_fd, POLLIN, 0};
+  if (::poll(&p, 1, waitMs) <= 0) return "";
+  std::string buf(65536, '\0');
+  sockaddr_storage from{};
+  socklen_t len = sizeof from;
+  ssize_t n = ::recvfrom(m_fd, &buf[0], buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+  buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  if (!reply.empty()) ::sendto(m_fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+  return buf;
+}
+
+TrapPortOverride::TrapPortOverride(uint16_t port) {
+  ::setenv("ORVNOTIFY_SNMP_TRAP_PORT", std::to_string(port).c_str(), 1);
+}
+
+TrapPortOverride::~TrapPortOverride() { ::unsetenv("ORVNOTIFY_SNMP_TRAP_PORT"); }
+
+}  // namespace orvtest

@@ -1,0 +1,106 @@
+// The SNMPv2c trap exports: what each sends (decoded by net-snmp's parser from what a
+// UDP receiver on loopback got) and the step codes. ORVNOTIFY_SNMP_TRAP_PORT points the
+// destination port at the receiver.
+// link: -lnetsnmp
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "orvnotify/orvnotify_snmp.h"
+#include "source/notify/SNMPLimits.hpp"
+#include "support/NetSnmpDecode.hpp"
+#include "support/UdpReceiver.hpp"
+
+namespace {
+
+class SNMPTrapEx : public ::testing::Test {
+ protected:
+  // The next datagram, decoded; false when none came within waitMs.
+  bool Received(orvtest::NetSnmpMessage* m, int waitMs = 3000) {
+    std::string wire = m_receiver.Receive(waitMs);
+    return !wire.empty() && orvtest::NetSnmpParse(wire, m);
+  }
+  orvtest::UdpReceiver m_receiver;
+  orvtest::TrapPortOverride m_port{m_receiver.Port()};
+};
+
+TEST_F(SNMPTrapEx, SendsUpTimeTrapOidAndOneBindingPerLine) {
+  uint32_t before = snmp::UpTimeCounter();
+  ASSERT_EQ(SendSNMPTrapEx("127.0.0.1", 5, "public", "a\r\n\r\nb"), 0);
+  orvtest::NetSnmpMessage m;
+  ASSERT_TRUE(Received(&m));
+  EXPECT_EQ(m.version, SNMP_VERSION_2c);
+  EXPECT_EQ(m.community, "public");
+  EXPECT_EQ(m.command, SNMP_MSG_TRAP2);
+  EXPECT_EQ(m.requestId, 0);
+  ASSERT_EQ(m.bindings.size(), 4u);
+  EXPECT_EQ(m.bindings[0].name, "1.3.6.1.2.1.1.3.0");
+  EXPECT_EQ(m.bindings[0].type, ASN_TIMETICKS);
+  unsigned long ticks = std::stoul(m.bindings[0].text);
+  EXPECT_GE(ticks, before);
+  EXPECT_LE(ticks, before + 500);
+  EXPECT_EQ(m.bindings[1].name, "1.3.6.1.6.3.1.1.4.1.0");
+  EXPECT_EQ(m.bindings[1].text, "1.3.6.1.4.1.5931.141.0.5");
+  for (int i : {2, 3}) {
+    EXPECT_EQ(m.bindings[i].name, "1.3.6.1.4.1.5931.141.0.5");
+    EXPECT_EQ(m.bindings[i].type, ASN_OCTET_STR);
+  }
+  EXPECT_EQ(m.bindings[2].text, "a");
+  EXPECT_EQ(m.bindings[3].text, "b");
+}
+
+TEST_F(SNMPTrapEx, TrapOidOfEachExport) {
+  struct Row {
+    const char* name;
+    int rc;
+    const char* trapOid;
+  } rows[] = {
+      {"Ex2", SendSNMPTrapEx2("127.0.0.1", "7.1", "ops", "x"), "1.3.6.1.4.1.5931.7.1"},
+      {"null enterprise", SendSNMPTrapExWithEnterprise("127.0.0.1", nullptr, "7.1", "ops", "x"),
+       "1.3.6.1.4.1.5931.7.1"},
+      {"enterprise", SendSNMPTrapExWithEnterprise("127.0.0.1", ".1.3.6.1.4.1.99", "0.3", "ops", "x"),
+       "1.3.6.1.4.1.99.0.3"},
+      {"empty text", SendSNMPTrapEx("127.0.0.1", 12, "ops", ""), "1.3.6.1.4.1.5931.141.0.12"},
+  };
+  for (const Row& r : rows) {
+    ASSERT_EQ(r.rc, 0) << r.name;
+    orvtest::NetSnmpMessage m;
+    ASSERT_TRUE(Received(&m)) << r.name;
+    EXPECT_EQ(m.community, "ops");
+    ASSERT_GE(m.bindings.size(), 2u) << r.name;
+    EXPECT_EQ(m.bindings[1].text, r.trapOid) << r.name;
+    EXPECT_EQ(m.bindings.size(), std::string(r.name) == "empty text" ? 2u : 3u) << r.name;
+    if (m.bindings.size() == 3) {
+      EXPECT_EQ(m.bindings[2].name, r.trapOid) << r.name;
+    }
+  }
+}
+
+TEST_F(SNMPTrapEx, StepCodes) {
+  EXPECT_EQ(SendSNMPTrapEx2("127.0.0.1", "x.1", "public", "t"), ORV_SNMP_EX_TRAP_OID);
+  EXPECT_EQ(SendSNMPTrapEx2("127.0.0.1", "1..2", "public", "t"), ORV_SNMP_EX_TRAP_OID);
+  EXPECT_EQ(SendSNMPTrapEx2("127.0.0.1", "", "public", "t"), ORV_SNMP_EX_TRAP_OID);
+  EXPECT_EQ(SendSNMPTrapEx("127.0.0.1", -5, "public", "t"), ORV_SNMP_EX_TRAP_OID);
+  EXPECT_EQ(SendSNMPTrapExWithEnterprise("127.0.0.1", "enterprise", "1", "public", "t"),
+            ORV_SNMP_EX_TRAP_OID);
+  EXPECT_EQ(SendSNMPTrapEx("no-such-host.invalid", 1, "public", "t"), ORV_SNMP_EX_DESTINATION);
+  EXPECT_EQ(SendSNMPTrapEx("", 1, "public", "t"), ORV_SNMP_EX_DESTINATION);
+  // Loopback broadcast: the system refuses the datagram.
+  EXPECT_EQ(SendSNMPTrapEx("127.255.255.255", 1, "public", "t"), ORV_SNMP_EX_SEND);
+  // More than a datagram holds.
+  EXPECT_EQ(SendSNMPTrapEx("127.0.0.1", 1, "public", std::string(70000, 'z').c_str()), ORV_SNMP_EX_SEND);
+  EXPECT_EQ(SendSNMPTrapEx(nullptr, 1, "public", "t"), ORV_SNMP_MISSING_ARGUMENT);
+  EXPECT_EQ(SendSNMPTrapEx("127.0.0.1", 1, nullptr, "t"), ORV_SNMP_MISSING_ARGUMENT);
+  EXPECT_EQ(SendSNMPTrapEx("127.0.0.1", 1, "public", nullptr), ORV_SNMP_MISSING_ARGUMENT);
+  EXPECT_EQ(SendSNMPTrapEx2("127.0.0.1", nullptr, "public", "t"), ORV_SNMP_MISSING_ARGUMENT);
+  orvtest::NetSnmpMessage m;
+  EXPECT_FALSE(Received(&m, 200));  // none of the above sent anything
+  // A joined text past 255 characters is cut there; the cut text must still be valid.
+  std::string longSuffix = "1";
+  while (longSuffix.size() < 300) longSuffix += ".1";
+  EXPECT_EQ(SendSNMPTrapEx2("127.0.0.1", longSuffix.c_str(), "public", "t"), 0);
+  ASSERT_TRUE(Received(&m));
+  EXPECT_EQ(m.bindings[1].text.size(), 254u);  // 255 characters less the leading dot
+}
+
+}  // namespace
