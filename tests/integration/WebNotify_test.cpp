@@ -3,6 +3,8 @@
 // peers: apache2 squid dante
 #include <gtest/gtest.h>
 
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -145,6 +147,33 @@ TEST(WebNotifyFailures, NoServer) {
   int r = WebNotify("127.0.0.1", 1, 0, 0, "x", 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &length,
                     nullptr, nullptr, 0, 1);
   EXPECT_TRUE(r == -8000027 || r == -8000008) << r;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WebCommand, PrintsTheBodyAndFailsWithOneLine) {
+  orvtest::TempDir dir;
+  orvtest::WriteFile(dir.File("pw"), "orvpass\n");
+  std::string cli = std::getenv("ORVNOTIFY_CLI");
+  std::string out;
+  EXPECT_EQ(orvtest::RunCommand(cli + " web --host 127.0.0.1 --port 18080 --user orvuser --password-file " +
+                                    dir.File("pw") + " digest/",
+                                &out),
+            0);
+  EXPECT_EQ(out, "digest realm page\n");
+  EXPECT_EQ(orvtest::RunCommand(cli + " web --host 127.0.0.1 --port 18080 --post 'a=1' --header 'X-Orv: cli' "
+                                      "--proxy http --proxy-host 127.0.0.1 --proxy-port 18081 cgi-bin/echo.cgi",
+                                &out),
+            0);
+  EXPECT_NE(out.find("method=POST\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("x-orv=cli\n"), std::string::npos) << out;
+  int status = orvtest::RunCommand(cli + " web --host 127.0.0.1 --port 18080 no/such 2>&1", &out);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "orvnotify: web: -8200404 the web server answered with an HTTP failure status\n");
+  status = orvtest::RunCommand(cli + " web --port 18080 x 2>/dev/null", &out);
+  EXPECT_EQ(status, 2);
 }
 
 }  // namespace

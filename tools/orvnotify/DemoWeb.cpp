@@ -1,0 +1,102 @@
+// Demo step "web": an HTTP receiver on 127.0.0.1 inside this process, one POST sent to
+// it through WebNotify, and the request line, headers and body it received.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Cli.hpp"
+#include "orvnotify/orvnotify.h"
+
+namespace {
+
+// Accepts one connection, reads one request (head and Content-Length body, bounded in
+// size and time) and answers 200 with a short body.
+class DemoWebReceiver {
+ public:
+  DemoWebReceiver() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_fd, 1) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      if (m_fd >= 0) ::close(m_fd);
+      m_fd = -1;
+      return;
+    }
+    m_port = ntohs(a.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~DemoWebReceiver() {
+    if (m_thread.joinable()) m_thread.join();
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  bool Ready() const { return m_fd >= 0; }
+  unsigned short Port() const { return m_port; }
+  const std::string& Request() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_request;
+  }
+
+ private:
+  void Serve() {
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) return;
+    int c = ::accept(m_fd, nullptr, nullptr);
+    if (c < 0) return;
+    size_t need = std::string::npos;
+    char buffer[4096];
+    while (m_request.size() < 65536) {
+      pollfd q{c, POLLIN, 0};
+      if (::poll(&q, 1, 5000) <= 0) break;
+      ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      m_request.append(buffer, static_cast<size_t>(n));
+      size_t end = m_request.find("\r\n\r\n");
+      if (end != std::string::npos && need == std::string::npos) {
+        size_t at = m_request.find("Content-Length: ");
+        need = end + 4 + (at != std::string::npos && at < end ? std::stoul(m_request.substr(at + 16)) : 0);
+      }
+      if (need != std::string::npos && m_request.size() >= need) break;
+    }
+    const char reply[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\nConnection: close\r\n\r\nreceived\n";
+    (void)::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
+    ::close(c);
+  }
+
+  int m_fd = -1;
+  unsigned short m_port = 0;
+  std::thread m_thread;
+  std::string m_request;
+};
+
+int RunWebDemo() {
+  DemoWebReceiver receiver;
+  if (!receiver.Ready()) {
+    std::printf("web: no loopback port for the receiver\n");
+    return 1;
+  }
+  std::printf("receiver: 127.0.0.1 tcp %u\n", receiver.Port());
+  const char data[] = "event=disk-full&host=db1";
+  char body[256];
+  int length = sizeof body;
+  int rc = WebNotify("127.0.0.1", receiver.Port(), 0, WEB_METHOD_POST, "notify/alert.cgi", PROXY_NONE, nullptr, 0,
+                     nullptr, nullptr, nullptr, nullptr, body, &length, "X-Notify-Source: orvnotify demo", data,
+                     sizeof data - 1, 5);
+  std::printf("WebNotify: %d (%s)\n", rc, ORVNotifyResultText(rc));
+  std::printf("server got:\n%s\n", receiver.Request().c_str());
+  if (rc == 0) std::printf("server answered: %s", body);
+  return rc == 0 ? 0 : 1;
+}
+
+const cli::DemoRegistration kDemo({"web", RunWebDemo});
+
+}  // namespace
