@@ -8,8 +8,9 @@
 extern "C" ORVNOTIFY_API int SendSNMPTrap(const char* address, unsigned long trapType, const char* community,
                                           ...) {
   if (address == nullptr || community == nullptr) return ORV_SNMP_MISSING_ARGUMENT;
-  DebugTrace(ORV_TRACE_INFO, "SendSNMPTrap", "IP=%s,Community=%s, TrapType=%lXH\n", address, community,
-             trapType);
+  // The community is the receiver's shared secret: the trace shows only that one was given.
+  DebugTrace(ORV_TRACE_INFO, "SendSNMPTrap", "IP=%s,Community=%s, TrapType=%lXH\n", address,
+             *community ? "(hidden)" : "", trapType);
   CSNMPTrap trap;
   trap.SetConfig(trapType, community);
   trap.ResetBuffer();

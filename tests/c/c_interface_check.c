@@ -10,6 +10,9 @@ int main(void) {
   if (strcmp(GetORVNotifyFullVersion(), "1.3.0.1037") != 0) return 2;
   if (ORVNotifyResultText(0) == NULL) return 3;
   if (SetDebugOption(NULL, 0) < 0) return 4;
+  if (QuitSNMPNotify() != 1) return 5;
+  if (SendSNMPTrap("127.0.0.1", 1UL, "public", (const char*)NULL) != ORV_SNMP_MISSING_ARGUMENT) return 6;
+  if (SendSNMPTrapEx(NULL, 1, "public", "text") != ORV_SNMP_MISSING_ARGUMENT) return 7;
   puts("C interface ok");
   return 0;
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "orvnotify/CSNMPTrap.hpp"
+#include "orvnotify/orvnotify.h"
 #include "orvnotify/orvnotify_snmp.h"
+#include "support/TestEnv.hpp"
 #include "support/UdpReceiver.hpp"
 
 namespace {
@@ -209,6 +211,19 @@ TEST_F(SNMPTrapSend, CInterface) {
   CSNMPTrap handle;
   EXPECT_EQ(handle.SendTrap("127.0.0.1", 9, "public", "via the class"), 0);
   EXPECT_NE(Find(Bytes(m_receiver.Receive()), {0x02, 0x01, 0x09, 0x43}), -1);
+}
+
+TEST_F(SNMPTrapSend, TraceNamesTheCallButNotTheCommunity) {
+  orvtest::TempDir dir;
+  SetDebugOption(dir.File("trace.log").c_str(), 3);
+  EXPECT_EQ(SendSNMPTrap("127.0.0.1", 0x2A, "s3cret", "x", static_cast<const char*>(nullptr)), 0);
+  SetDebugOption(nullptr, 0);
+  std::string trace = orvtest::ReadFile(dir.File("trace.log"));
+  EXPECT_NE(trace.find("ORVNotify(SendSNMPTrap):IP=127.0.0.1,Community=(hidden), TrapType=2AH\n"),
+            std::string::npos)
+      << trace;
+  EXPECT_EQ(trace.find("s3cret"), std::string::npos);
+  EXPECT_FALSE(m_receiver.Receive().empty());
 }
 
 }  // namespace
