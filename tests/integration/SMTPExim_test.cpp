@@ -65,21 +65,8 @@ TEST_P(EximMechanism, DeliversAComposedMessageWithAttachments) {
   EXPECT_EQ(mail.Get("part.2.filename"), "notes.txt");
   EXPECT_EQ(mail.Get("part.2.sha256"), orvtest::Sha256Hex(notes));
 
-  // exim's log names the authenticator that accepted the login on the arrival line
-  // ("<=") of the message that went to the token's recipient.
-  // The delivery process may still be writing its log line when the file is there.
-  std::string log;
-  orvtest::WaitUntil([&] {
-    log = orvtest::ReadFile(orvtest::PeerDir("exim") + "/log/mainlog");
-    return log.find(token) != std::string::npos;
-  });
-  size_t line = log.find(token);
-  ASSERT_NE(line, std::string::npos);
-  size_t lineStart = log.rfind('\n', line) + 1;
-  std::string id = log.substr(lineStart + 20, log.find(' ', lineStart + 20) - lineStart - 20);
-  size_t arrival = log.find(id + " <= ");
-  ASSERT_NE(arrival, std::string::npos) << id;
-  std::string entry = log.substr(arrival, log.find('\n', arrival) - arrival);
+  // exim's log names the authenticator that accepted the login.
+  std::string entry = orvtest::ArrivalLogLine(token);
   if (*GetParam().eximName != '\0') {
     EXPECT_NE(entry.find(std::string("A=") + GetParam().eximName + ":orvuser"), std::string::npos) << entry;
   }

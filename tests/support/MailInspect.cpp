@@ -76,6 +76,25 @@ DeliveredMail FindDelivered(const std::string& token, int expectedCount) {
   return mail;
 }
 
+std::string ArrivalLogLine(const std::string& token) {
+  // The delivery process may still be writing its line when the file is there.
+  std::string log;
+  WaitUntil([&] {
+    log = ReadFile(PeerDir("exim") + "/log/mainlog");
+    return log.find(token) != std::string::npos;
+  });
+  size_t at = log.find(token);
+  if (at == std::string::npos) return "";
+  size_t lineStart = log.rfind('\n', at);
+  lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+  // "YYYY-MM-DD HH:MM:SS ID => ..."
+  const size_t idStart = lineStart + 20;
+  std::string id = log.substr(idStart, log.find(' ', idStart) - idStart);
+  size_t arrival = log.find(id + " <= ");
+  if (arrival == std::string::npos) return "";
+  return log.substr(arrival, log.find('\n', arrival) - arrival);
+}
+
 std::string Sha256Hex(const std::string& bytes) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);

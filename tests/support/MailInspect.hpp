@@ -20,6 +20,10 @@ struct DeliveredMail {
 // Waits (bounded) until a message containing token has arrived, then reads it.
 DeliveredMail FindDelivered(const std::string& token, int expectedCount = 1);
 
+// exim's arrival line ("<=", with the authenticator as "A=name:user") of the message
+// delivered to a recipient containing token; "" when none appears in time.
+std::string ArrivalLogLine(const std::string& token);
+
 // SHA-256 of bytes as lower-case hex (python's view of the original file).
 std::string Sha256Hex(const std::string& bytes);
 

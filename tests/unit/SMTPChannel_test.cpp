@@ -1,0 +1,200 @@
+// The e-mail channel: factory checks and codes, header forms of the addresses, and its
+// session against scripted servers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "frame/SenderPool.hpp"
+#include "orvnotify/CORVNotify.hpp"
+#include "support/ChannelPeek.hpp"
+#include "support/ScriptedServer.hpp"
+
+namespace {
+
+using orvtest::ChannelPeek;
+using orvtest::ScriptedServer;
+
+CSMTPChannel* Make(const char* from, const char* to, unsigned short port, const char* text = nullptr,
+                   const char* mail = nullptr) {
+  return CORVNotify::EstabChannelSMTP(from, 0, to, 0, "127.0.0.1", port, text, mail);
+}
+
+TEST(SMTPFactory, ArgumentChecksInOrder) {
+  const std::string longServer(257, 's');
+  const std::string long65(65, 'a');
+  struct Case {
+    const char* from;
+    unsigned fromLength;
+    const char* to;
+    const char* server;
+    int code;
+  } cases[] = {
+      {"f@x", 0, "t@x", nullptr, -4000024},
+      {"f@x", 0, "t@x", "", -4000024},
+      {"f@x", 0, "t@x", longServer.c_str(), -4000024},
+      {nullptr, 0, "t@x", "h", -4000021},
+      {"", 0, "t@x", "h", -4000021},
+      {long65.c_str(), 3, "t@x", "h", -4000021},  // the text is measured, not the given length
+      {"f@x", 0, nullptr, "h", -4000022},
+      {"f@x", 0, long65.c_str(), "h", -4000022},
+      {"f@x\r\nRCPT TO:<e@x>", 0, "t@x", "h", -4000023},
+      {"f@x", 0, "t@x\nDATA", "h", -4000023},
+  };
+  for (const Case& c : cases) {
+    CORVNotify::m_err = 0;
+    EXPECT_EQ(CORVNotify::EstabChannelSMTP(c.from, c.fromLength, c.to, 0, c.server, 25, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CORVNotify::GetError(), c.code) << (c.from ? c.from : "(null)");
+  }
+  // A later success leaves the last failure in place.
+  CSMTPChannel* ok = Make("f@x.test", "t@x.test", 25);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(CORVNotify::GetError(), -4000023);
+  ok->Release();
+}
+
+TEST(SMTPFactory, SecondChannelReusesThePooledSender) {
+  CSMTPChannel* a = Make("f@x.test", "t@x.test", 25);
+  CSMTPChannel* b = Make("g@x.test", "u@x.test", 25);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(PoolGet(kSlotSMTP), nullptr);
+  EXPECT_EQ(ChannelPeek::Impl(a)->m_sender, PoolGet(kSlotSMTP));
+  EXPECT_EQ(ChannelPeek::Impl(b)->m_sender, PoolGet(kSlotSMTP));
+  a->Release();
+  b->Release();
+  EXPECT_NE(PoolGet(kSlotSMTP), nullptr);  // the sender lives until unload
+}
+
+TEST(SMTPFactory, SettingsAndHeaderForms) {
+  CSMTPChannel* c = CORVNotify::EstabChannelSMTP("  Ops Team <ops@x.test> ", 0, "a@x.test, B <b@x.test>,c@x.test", 0,
+                                                 "mail.example", 2525, "US-ASCII", nullptr);
+  ASSERT_NE(c, nullptr);
+  CSMTPChannelImpl* impl = ChannelPeek::Impl(c);
+  EXPECT_EQ(impl->m_server, "mail.example");
+  EXPECT_EQ(impl->m_port, 2525);
+  EXPECT_EQ(impl->m_textCharset, "us-ascii");
+  EXPECT_EQ(impl->m_mailCharset, "us-ascii");
+  EXPECT_EQ(impl->m_from, "Ops Team <ops@x.test>");
+  ASSERT_EQ(impl->m_recipients.size(), 3u);
+  EXPECT_EQ(impl->m_recipients[0], "<a@x.test>");
+  EXPECT_EQ(impl->m_recipients[1], "B <b@x.test>");
+  EXPECT_EQ(impl->m_recipients[2], "<c@x.test>");
+  EXPECT_EQ(impl->m_timeout, 30);
+  c->SetTimeout(0);
+  EXPECT_EQ(impl->m_timeout, 30);
+  c->SetTimeout(10);
+  EXPECT_EQ(impl->m_timeout, 10);
+  c->SetAuth(AUTH_PLAIN, nullptr, nullptr);
+  EXPECT_EQ(impl->m_user, "");
+  EXPECT_EQ(impl->m_password, "");
+  c->Release();
+
+  CSMTPChannel* d = CORVNotify::EstabChannelSMTP("f@x.test", 0, ",t@x.test", 0, "h", 25, "UTF-8", "ISO-8859-1");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(ChannelPeek::Impl(d)->m_mailCharset, "iso-8859-1");
+  EXPECT_EQ(d->SendMessage("x", 1), 0);  // no recipient: nothing is sent
+  d->Release();
+}
+
+TEST(SMTPChannelHandle, WithoutImplementationAnswersNeutrally) {
+  auto* empty = new ChannelPeek;
+  EXPECT_EQ(empty->SendMessage("x", 1), 0);
+  EXPECT_EQ(empty->SendMail("s", 1, "m", 1, nullptr), 0);
+  EXPECT_EQ(empty->RecvResponse(), -4000002);
+  empty->SetTimeout(5);
+  empty->SetAuth(AUTH_LOGIN, "u", "p");
+  empty->Release();
+}
+
+const char kGreetingPlain[] = "220 mail.orv.test ready\r\n";
+
+// MAIL, RCPT, DATA, the message up to its dot line, QUIT.
+void Envelope(ScriptedServer& s) {
+  s.ExpectLine().Send("250 ok\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("354 go\r\n");
+  s.ExpectUntil("\r\n.\r\n").Send("250 queued\r\n").ExpectLine().Send("221 bye\r\n").Close();
+}
+
+TEST(SMTPChannelSession, GreetingWithoutEsmtpGetsHeloOnlyAndTheDefaultSubject) {
+  ScriptedServer s;
+  s.Send(kGreetingPlain).ExpectLine().Send("250 hi\r\n");
+  Envelope(s);
+  s.Start();
+  CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port(), "us-ascii", "iso-8859-1");
+  ASSERT_NE(c, nullptr);
+  c->SetAuth(AUTH_LOGIN, "u", "p");
+  std::string message(2000, 'm');
+  EXPECT_EQ(c->SendMessage(message.c_str(), static_cast<unsigned>(message.size())), 0);
+  s.Join();
+  auto lines = s.Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "HELO 127.0.0.1");
+  EXPECT_EQ(lines[1], "MAIL FROM:  <f@x.test>");
+  EXPECT_EQ(lines[2], "RCPT TO:  <t@x.test>");
+  EXPECT_EQ(lines[3], "DATA");
+  EXPECT_EQ(lines[4], "QUIT");
+  std::string data = s.Received();
+  EXPECT_NE(data.find("Subject: Halvern Email Notification\r\n"), std::string::npos);
+  EXPECT_NE(data.find("charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n\r\n" + std::string(1024, 'm') + "\r\n--"),
+            std::string::npos);
+  EXPECT_EQ(data.find(std::string(1025, 'm')), std::string::npos);
+  EXPECT_EQ(data.find("AUTH"), std::string::npos);
+  c->Release();
+}
+
+TEST(SMTPChannelSession, RefusedRecipientEndsTheSendAfterQuit) {
+  ScriptedServer s;
+  s.Send(kGreetingPlain).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n");
+  s.ExpectLine().Send("550 no such user\r\n").ExpectLine().Send("221 bye\r\n").Close();
+  s.Start();
+  CSMTPChannel* c = Make("f@x.test", "a@x.test,b@x.test", s.Port());
+  EXPECT_EQ(c->SendMail("s", 1, "m", 1, nullptr), -4000028);
+  s.Join();
+  auto lines = s.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[3], "QUIT");
+  EXPECT_EQ(c->RecvResponse(), 0);
+  c->Release();
+}
+
+TEST(SMTPChannelSession, UnreachableServerIsKeptForRecvResponse) {
+  int port;
+  {
+    ScriptedServer probe;
+    port = probe.Port();
+  }
+  CSMTPChannel* c = Make("f@x.test", "t@x.test", static_cast<unsigned short>(port));
+  EXPECT_EQ(c->SendMessage("hello", 5), 0);
+  int code = c->RecvResponse();
+  EXPECT_TRUE(code == -4000008 || code == -4000027) << code;
+  c->Release();
+}
+
+TEST(SMTPChannelSession, EsmtpGreetingAuthenticatesThenSendsHelo) {
+  ScriptedServer s;
+  s.Send("220 mail.orv.test ESMTP ready\r\n").ExpectLine();
+  s.Send("250-mail.orv.test Hello\r\n250 AUTH PLAIN\r\n").ExpectLine().Send("235 ok\r\n");
+  s.ExpectLine().Send("250 hi\r\n");
+  Envelope(s);
+  s.Start();
+  CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port());
+  c->SetAuth(AUTH_PLAIN, "user@orv.test", "pw");
+  EXPECT_EQ(c->SendMail("s", 1, ".dot first\r\nline", 16, nullptr), 0);
+  s.Join();
+  auto lines = s.Lines();
+  EXPECT_EQ(lines[0], "EHLO 127.0.0.1");
+  // authorization identity: the user name up to "@"
+  EXPECT_EQ(lines[1], "AUTH PLAIN dXNlcgB1c2VyQG9ydi50ZXN0AHB3");
+  EXPECT_EQ(lines[2], "HELO 127.0.0.1");
+  EXPECT_NE(s.Received().find("\r\n\r\n..dot first\r\nline\r\n--"), std::string::npos);
+  c->Release();
+}
+
+TEST(SMTPChannelSession, UsAsciiSubjectWithALineBreakIsRefused) {
+  ScriptedServer s;  // never started
+  CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port());
+  EXPECT_EQ(c->SendMail("Hi\r\nBcc: e@x.test", 17, "m", 1, nullptr), -4000023);
+  EXPECT_EQ(s.Accepted(), 0);
+  c->Release();
+}
+
+}  // namespace
