@@ -21,8 +21,10 @@ struct CDebugLog {
 };
 
 CDebugLog& Log() {
-  static CDebugLog* log = new CDebugLog;  // never destroyed: traces may run during unload
-  return *log;
+  // Destroyed after the library's unload step (frame/Library.cpp), so traces during unload
+  // still work, and a host that unloads the library gets its memory back.
+  static CDebugLog log;
+  return log;
 }
 
 }  // namespace

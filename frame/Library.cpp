@@ -1,18 +1,39 @@
-// Library load and unload. The dynamic loader runs OrvLibraryLoad when a host loads
-// liborvnotify.so and OrvLibraryUnload when the host unloads it (or exits); the steps
-// are listed here, in order, instead of being left to the link order of static objects.
+// Library load and unload, in one place. The dynamic loader runs OrvLibraryLoad when a
+// host loads liborvnotify.so; the steps are listed here in order rather than left to the
+// link order of static objects:
 //
-// Load: every process-wide object that the library needs before the first call is
-// created here or is constant-initialised (the pool's nine null slots); then the
-// charset converter is created and its result ignored, so the library loads without ICU.
-// Unload: the converter is destroyed, then every pooled sender is deleted while the
-// locks and the trace log they may use still exist. Static destructors run after this.
+//   load:   the shared random generator, the trace configuration and its lock, the TLS
+//           global state; the locks of the pager and the printer, the print-job list and
+//           the pool's nine null slots need no step (they are constant-initialised);
+//           then the charset converter, whose result is ignored so that the library
+//           loads without ICU.
+//   unload: the charset converter is destroyed, then every pooled sender is deleted.
+//
+// Unload is registered with __cxa_atexit after the load steps, so it runs before the
+// destructors of the objects those steps created, both when the host calls dlclose and
+// when the process exits.
+#include "frame/DebugTrace.hpp"
 #include "frame/SenderPool.hpp"
+#include "source/util/CharsetConverter.hpp"
+#include "source/util/OrvSecureHandler.hpp"
+#include "source/util/Random.hpp"
+
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
+extern "C" void* __dso_handle;
 
 namespace {
 
-__attribute__((constructor)) void OrvLibraryLoad() {}
+void OrvLibraryUnload(void*) {
+  DestroyCharsetConverter();
+  PoolDeleteAll();
+}
 
-__attribute__((destructor)) void OrvLibraryUnload() { PoolDeleteAll(); }
+__attribute__((constructor)) void OrvLibraryLoad() {
+  CRandom::Instance();
+  DebugTraceLevel();
+  OrvSecureHandler::GlobalInit();
+  CreateCharsetConverter();
+  __cxa_atexit(OrvLibraryUnload, nullptr, &__dso_handle);
+}
 
 }  // namespace

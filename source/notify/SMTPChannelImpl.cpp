@@ -81,7 +81,7 @@ void CSMTPChannelImpl::SetAddresses(const char* from, unsigned fromLength, const
   CByteStringArray pieces;
   std::string recipients = Prepare(std::string(to, toLength));
   CByteString(recipients.c_str()).Split(',', " ", pieces);
-  for (int i = 0; i < pieces.GetSize(); ++i) m_recipients.push_back(HeaderForm(pieces[i].GetString()));
+  for (int i = 0; i < pieces.GetSize(); ++i) m_recipients.push_back(HeaderForm(pieces.GetAt(i).GetString()));
 }
 
 int CSMTPChannelImpl::SendMail(const char* subject, unsigned subjectLength, const char* message, unsigned messageLength,

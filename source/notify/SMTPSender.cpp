@@ -272,7 +272,7 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
       CByteStringArray paths;
       CByteString(attachments).Split('|', " ", paths);
       for (int i = 0; rc == 0 && i < paths.GetSize(); ++i) {
-        std::string path = paths[i].GetString();
+        std::string path = paths.GetAt(i).GetString();
         std::unique_ptr<FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
         if (!file) {
           rc = ORV_MAIL_FILE_FAILED;

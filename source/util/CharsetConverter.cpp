@@ -29,8 +29,9 @@ constexpr int kMaxSourceLength = (0x7FFFFFFF / 4) - 4;
 CCharsetConverter* g_instance = nullptr;  // guarded by CovLock()
 
 CCriticalSection& CovLock() {
-  static CCriticalSection* lock = new CCriticalSection("COV");  // outlives unload
-  return *lock;
+  // Destroyed after the library's unload step has destroyed the converter (frame/Library.cpp).
+  static CCriticalSection lock("COV");
+  return lock;
 }
 
 // "_72" from ".../libicuuc.so.72.1" or "icuuc72.dll"; "" when there is no number.

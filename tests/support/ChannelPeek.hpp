@@ -7,7 +7,8 @@
 namespace orvtest {
 
 struct ChannelPeek : CSMTPChannel {
-  static CSMTPChannelImpl* Impl(CSMTPChannel* channel) { return static_cast<ChannelPeek*>(channel)->m_impl; }
+  // Reads the protected member through a member pointer, which needs no downcast.
+  static CSMTPChannelImpl* Impl(CSMTPChannel* channel) { return channel->*(&ChannelPeek::m_impl); }
   // A handle without implementation, as an allocation failure would leave it.
   ChannelPeek() : CSMTPChannel(nullptr) {}
   ~ChannelPeek() override = default;
