@@ -1,0 +1,98 @@
+// Web notifications per second against a local apache2 (started here with the test
+// peer script when nothing answers on 127.0.0.1:18080): GET of a page that answers 204,
+// one connection per notification, as WebNotify makes them; ours against libcurl doing
+// the same work (a fresh connection each time). Prints the ratio at the end.
+// link: -lcurl
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "orvnotify/orvnotify.h"
+
+namespace {
+
+const char kHost[] = "127.0.0.1";
+const unsigned short kPort = 18080;
+std::map<std::string, double> g_rates;
+
+void BM_WebNotify(benchmark::State& state) {
+  for (auto _ : state) {
+    int length = 0;
+    int rc = WebNotify(kHost, kPort, 0, WEB_METHOD_GET, "nocontent", PROXY_NONE, nullptr, 0, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, &length, nullptr, nullptr, 0, 5);
+    if (rc != 0) {
+      state.SkipWithError("WebNotify failed");
+      break;
+    }
+  }
+  state.counters["notifications/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
+
+void BM_Curl(benchmark::State& state) {
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, "http://127.0.0.1:18080/nocontent");
+  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 5L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  for (auto _ : state) {
+    long status = 0;
+    if (curl_easy_perform(curl) != CURLE_OK || curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+        status != 204) {
+      state.SkipWithError("curl failed");
+      break;
+    }
+  }
+  curl_easy_cleanup(curl);
+  state.counters["notifications/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto it = run.counters.find("notifications/s");
+      if (it != run.counters.end()) g_rates[run.benchmark_name()] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+BENCHMARK(BM_WebNotify)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Curl)->MinTime(2.0)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* source = std::getenv("ORV_SOURCE_DIR");
+  std::string root = source ? source : ".";
+  std::string state = "/tmp/orv-web-bench-apache";
+  bool started = false;
+  if (std::system("bash -c 'exec 3<>/dev/tcp/127.0.0.1/18080' 2>/dev/null") != 0) {
+    std::string cmd = "bash " + root + "/tests/peers/apache2.sh start " + state + " >/dev/null";
+    if (std::system(cmd.c_str()) != 0) {
+      std::fprintf(stderr, "web_bench: cannot start apache2 (run from the source root or set ORV_SOURCE_DIR)\n");
+      return 1;
+    }
+    started = true;
+  }
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  benchmark::Initialize(&argc, argv);
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double ours = g_rates["BM_WebNotify/min_time:2.000/real_time"];
+  double theirs = g_rates["BM_Curl/min_time:2.000/real_time"];
+  if (ours > 0 && theirs > 0)
+    std::printf("WebNotify %.0f/s, libcurl %.0f/s: ratio %.2f (above 1 is ahead of libcurl)\n", ours, theirs,
+                ours / theirs);
+  curl_global_cleanup();
+  if (started) std::system(("bash " + root + "/tests/peers/apache2.sh stop " + state + " >/dev/null").c_str());
+  return 0;
+}

@@ -1,0 +1,34 @@
+// Fuzz target: challenge parsing: Digest parameters and the NTLM type 2 message, reached
+// through the authenticators as a 401 response would.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "source/util/HttpAuthDigest.hpp"
+#include "source/util/HttpAuthNTLM.hpp"
+#include "source/util/HttpRequest.hpp"
+#include "source/util/HttpResponse.hpp"
+#include "tests/support/MemoryByteSource.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string challenge(reinterpret_cast<const char*>(data), size);
+  challenge = challenge.c_str();
+  DigestChallenge parsed;
+  OrvDigestAuthenticator::parseChallenge(challenge.c_str(), parsed);
+  uint8_t serverChallenge[8];
+  OrvNTLMAuthenticator::ServerChallenge(data, static_cast<int>(size), serverChallenge);
+  for (const char* scheme : {"Digest ", "NTLM "}) {
+    orvtest::MemoryByteSource source("HTTP/1.1 401 No\r\nWWW-Authenticate: " + std::string(scheme) + challenge +
+                                     "\r\nContent-Length: 0\r\n\r\n");
+    CHttpResponse response;
+    if (!response.readFrom(source, "fuzz")) continue;
+    CHttpRequest request;
+    request.setURL("http://srv/p");
+    OrvDigestAuthenticator digest;
+    OrvNTLMAuthenticator ntlm;
+    digest.authenticate(request, response, "user", "pass");
+    ntlm.authenticate(request, response, "DOM\\user", "pass");
+    (void)request.toText();
+  }
+  return 0;
+}

@@ -1,0 +1,261 @@
+// Faults no real server produces on demand, from scripted peers on loopback: replies cut
+// or reset, silence, bodies longer than their Content-Length, endless challenges, SOCKS
+// replies in pieces or with refusals, and TLS peers that drop or stay silent.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <string>
+
+#include "orvnotify/orvnotify_codes.h"
+#include "source/util/HttpConn.hpp"
+#include "source/util/HttpRequest.hpp"
+#include "source/util/HttpResponse.hpp"
+#include "source/util/OrvSecureHandler.hpp"
+#include "source/util/OrvSocket.hpp"
+#include "source/util/OrvSocketS.hpp"
+#include "support/ScriptedServer.hpp"
+
+namespace {
+
+const char kOk[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+CHttpRequest Get(uint16_t port, const char* path = "x") {
+  CHttpRequest request;
+  request.setURL("127.0.0.1", path, port, "http");
+  return request;
+}
+
+TEST(HttpFaults, ReconnectBudgetWritesFourTimes) {
+  orvtest::ScriptedServer server;
+  server.ExpectUntil("\r\n\r\n").Close().Connections(4);
+  server.Start();
+  CHttpConn conn;
+  conn.setRetries(3);
+  conn.setTimeout(3000);
+  CHttpRequest request = Get(server.Port());
+  CHttpResponse response;
+  EXPECT_EQ(conn.sendRequest(request, response), CHttpConn::CONN_NO_EXCHANGE);
+  server.Join();
+  EXPECT_EQ(server.Accepted(), 4);
+}
+
+TEST(HttpFaults, ResetBeforeTheReplyIsRetriedOnANewConnection) {
+  orvtest::ScriptedServer server;
+  int n = 0;
+  server.ExpectUntil("\r\n\r\n").Do([&n](int fd) {
+    if (n++ == 0) return;  // first connection: reset below
+    (void)::send(fd, kOk, sizeof kOk - 1, 0);
+  });
+  server.Reset().Connections(2);
+  server.Start();
+  CHttpConn conn;
+  conn.setRetries(1);
+  conn.setTimeout(3000);
+  CHttpRequest request = Get(server.Port());
+  CHttpResponse response;
+  EXPECT_EQ(conn.sendRequest(request, response), 0);
+  server.Join();
+  EXPECT_EQ(response.getStatus(), 200);
+}
+
+TEST(HttpFaults, SilenceEndsWithinTheTimeout) {
+  orvtest::ScriptedServer server;
+  server.ExpectUntil("\r\n\r\n").Pause(2500).Close();
+  server.Start();
+  CHttpConn conn;
+  conn.setTimeout(1000);
+  CHttpRequest request = Get(server.Port());
+  CHttpResponse response;
+  EXPECT_EQ(conn.sendRequest(request, response), CHttpConn::CONN_NO_EXCHANGE);
+  server.Join();
+}
+
+TEST(HttpFaults, BodyLongerThanItsLengthIsCutAndTheNextRequestReconnects) {
+  orvtest::ScriptedServer server;
+  server.ExpectUntil("\r\n\r\n")
+      .Send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcGARBAGE")
+      .ExpectUntil("\r\n\r\n")
+      .Close();
+  server.Start();
+  CHttpConn conn;
+  conn.setTimeout(3000);
+  CHttpRequest request = Get(server.Port());
+  CHttpResponse response;
+  ASSERT_EQ(conn.sendRequest(request, response), 0);
+  const char* body;
+  int length;
+  ASSERT_TRUE(response.getBody(body, length));
+  EXPECT_EQ(std::string(body, static_cast<size_t>(length)), "abc");
+  // The surplus is no status line: the next exchange fails rather than trusting it.
+  CHttpRequest next = Get(server.Port());
+  EXPECT_NE(conn.sendRequest(next, response), 0);
+  server.Join();
+}
+
+TEST(HttpFaults, EndlessChallengesAreBounded) {
+  // One connection that keeps answering the bare NTLM challenge (keep-alive): the
+  // client gives up after its bound of rounds (8 answers, 9 requests).
+  orvtest::ScriptedServer endless;
+  for (int i = 0; i < 9; ++i)
+    endless.ExpectUntil("\r\n\r\n").Send("HTTP/1.1 401 No\r\nWWW-Authenticate: NTLM\r\nContent-Length: 0\r\n\r\n");
+  endless.Start();
+  CHttpConn conn;
+  conn.setTimeout(3000);
+  conn.setServerCredentials("u", "p");
+  CHttpRequest request = Get(endless.Port());
+  CHttpResponse response;
+  EXPECT_EQ(conn.sendRequest(request, response), CHttpConn::CONN_SERVER_AUTH);
+  endless.Join();
+  std::string received = endless.Received();
+  size_t requests = 0;
+  for (size_t at = received.find("GET /x "); at != std::string::npos; at = received.find("GET /x ", at + 1)) ++requests;
+  EXPECT_EQ(requests, 9u);
+}
+
+TEST(HttpFaults, BasicRetriedOnceThenRefused) {
+  orvtest::ScriptedServer server;
+  const char challenge[] = "HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0\r\n\r\n";
+  server.ExpectUntil("\r\n\r\n").Send(challenge).ExpectUntil("\r\n\r\n").Send(challenge);
+  server.Start();
+  CHttpConn conn;
+  conn.setTimeout(3000);
+  conn.setServerCredentials("u", "p");
+  CHttpRequest request = Get(server.Port());
+  CHttpResponse response;
+  EXPECT_EQ(conn.sendRequest(request, response), CHttpConn::CONN_SERVER_AUTH);
+  server.Join();
+  std::string received = server.Received();
+  EXPECT_EQ(received.find("Authorization"), received.rfind("Authorization"));
+  EXPECT_NE(received.find("Authorization: Basic dTpw\r\n"), std::string::npos);
+  // Without a user there is no retry at all.
+  orvtest::ScriptedServer once;
+  once.ExpectUntil("\r\n\r\n").Send(challenge);
+  once.Start();
+  CHttpConn anonymous;
+  CHttpRequest r2 = Get(once.Port());
+  EXPECT_EQ(anonymous.sendRequest(r2, response), CHttpConn::CONN_SERVER_AUTH);
+  once.Join();
+}
+
+TEST(HttpFaults, ProxyChallengeFromTheServerGetsNoProxyCredentials) {
+  orvtest::ScriptedServer server;
+  server.ExpectUntil("\r\n\r\n").Send("HTTP/1.1 407 No\r\nProxy-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0\r\n\r\n");
+  server.Start();
+  CHttpConn conn;
+  conn.setProxyCredentials("proxyuser", "secret");
+  CHttpRequest request = Get(server.Port());
+  CHttpResponse response;
+  EXPECT_EQ(conn.sendRequest(request, response), CHttpConn::CONN_PROXY_AUTH);
+  server.Join();
+  EXPECT_EQ(server.Received().find("Proxy-Authorization"), std::string::npos);
+}
+
+OrvSocket* Socks(int version, uint16_t port, const char* user = nullptr, const char* password = nullptr) {
+  OrvSocket* s = OrvSocket::CreateInstance(version, "127.0.0.1", port, user, password);
+  s->PrepareAddressInfo("127.0.0.1", port);
+  s->create(s->preparedFamily(), 0, 1, nullptr);
+  s->setTimeOut(3000);
+  return s;
+}
+
+TEST(SocksFaults, RepliesInPiecesAreRead) {
+  orvtest::ScriptedServer v5;
+  v5.ExpectBytes(3).SendInPieces(std::string("\x05\x00", 2), 1, 50).ExpectBytes(10)
+      .SendInPieces(std::string("\x05\x00\x00\x01\x7f\x00\x00\x01\x1f\x90", 10), 3, 50);
+  v5.Start();
+  OrvSocket* s = Socks(5, v5.Port(), "", "");
+  EXPECT_TRUE(s->connect("127.0.0.1", 8080, 0));
+  v5.Join();
+  // CONNECT 127.0.0.1:8080 with no authentication.
+  EXPECT_EQ(v5.Received(), std::string("\x05\x01\x00\x05\x01\x00\x01\x7f\x00\x00\x01\x1f\x90", 13));
+  s->release();
+  orvtest::ScriptedServer v4;
+  v4.ExpectBytes(9).SendInPieces(std::string("\x00\x5a\x00\x00\x00\x00\x00\x00", 8), 4, 100);
+  v4.Start();
+  OrvSocket* s4 = Socks(4, v4.Port());
+  EXPECT_TRUE(s4->connect("127.0.0.1", 80, 0));
+  v4.Join();
+  EXPECT_EQ(v4.Received(), std::string("\x04\x01\x00\x50\x7f\x00\x00\x01\x00", 9));
+  s4->release();
+}
+
+TEST(SocksFaults, RefusalsAndTheirCodes) {
+  struct {
+    int version;
+    std::string reply;
+    int internal;
+  } cases[] = {{5, std::string("\x05\xff", 2), -51}, {4, std::string("\x00\x5b\0\0\0\0\0\0", 8), -51},
+               {5, std::string("\x05\x00\x05\x05\x00\x01\0\0\0\0\0\0", 12), -51}};
+  for (const auto& c : cases) {
+    orvtest::ScriptedServer server;
+    server.ExpectBytes(c.version == 5 ? 3 : 9).Send(c.reply).Pause(200).Close();
+    server.Start();
+    OrvSocket* s = Socks(c.version, server.Port(), c.version == 5 ? "" : nullptr, "");
+    EXPECT_FALSE(s->connect("127.0.0.1", 80, 0));
+    EXPECT_EQ(s->internalError(), c.internal);
+    EXPECT_EQ(s->LastError(), ORV_SOCK_PROXY_FAILED);
+    char b[4];
+    EXPECT_EQ(s->send(b, 4, false, 0), 0);  // nothing goes through an unbuilt tunnel
+    EXPECT_EQ(s->internalError(), -52);
+    server.Join();
+    s->release();
+  }
+  // Method 2 asked for while the password is empty: no credentials are sent.
+  orvtest::ScriptedServer login;
+  login.ExpectBytes(3).Send(std::string("\x05\x02", 2)).Pause(200).Close();
+  login.Start();
+  OrvSocket* s = Socks(5, login.Port(), "user", "");
+  EXPECT_FALSE(s->connect("127.0.0.1", 80, 0));
+  login.Join();
+  EXPECT_EQ(login.Received().size(), 3u);
+  s->release();
+  OrvSocket* unresolved = Socks(5, 1, "", "");
+  EXPECT_FALSE(unresolved->connect("no-such-host.invalid", 80, 0));
+  EXPECT_EQ(unresolved->LastError(), ORV_SOCK_UNRESOLVED);
+  unresolved->release();
+}
+
+TEST(SocksFaults, CloneKeepsProxyAndCredentials) {
+  OrvSocket* s = OrvSocket::CreateInstance(5, "127.0.0.1", 1080, "u", "p");
+  s->setTimeOut(5000);
+  OrvSocket* copy = OrvSocket::CreateInstance(s);
+  auto* socks = dynamic_cast<OrvSocketS*>(copy);
+  ASSERT_NE(socks, nullptr);
+  EXPECT_EQ(socks->version(), 5);
+  EXPECT_EQ(copy->getTimeOut(), 5000);
+  EXPECT_FALSE(socks->isProxyConnected());
+  copy->release();
+  s->release();
+}
+
+TEST(TlsFaults, DropDuringHandshakeAndSilentRead) {
+  orvtest::ScriptedServer drop;
+  drop.ExpectBytes(5).Close();
+  drop.Start();
+  OrvSocket* s = OrvSocket::CreateInstance(0, nullptr, 0, nullptr, nullptr);
+  s->PrepareAddressInfo("127.0.0.1", drop.Port());
+  s->create(s->preparedFamily(), 0, 1, nullptr);
+  s->setTimeOut(3000);
+  ASSERT_TRUE(s->connect("127.0.0.1", drop.Port(), 0));
+  EXPECT_EQ(s->getSSLHandler(nullptr), nullptr);
+  EXPECT_EQ(s->internalError(), -18);
+  drop.Join();
+  s->release();
+  // A handler over an unconnected socket is never made.
+  EXPECT_EQ(OrvSecureHandler::Create(-1, nullptr, 0, "x"), nullptr);
+  // A silent peer: the handshake gives up within the time-out instead of waiting forever.
+  orvtest::ScriptedServer silent;
+  silent.Pause(3000).Close();
+  silent.Start();
+  OrvSocket* q = OrvSocket::CreateInstance(0, nullptr, 0, nullptr, nullptr);
+  q->PrepareAddressInfo("127.0.0.1", silent.Port());
+  q->create(q->preparedFamily(), 0, 1, nullptr);
+  q->setTimeOut(1000);
+  ASSERT_TRUE(q->connect("127.0.0.1", silent.Port(), 0));
+  EXPECT_EQ(q->getSSLHandler(nullptr), nullptr);
+  silent.Join();
+  q->release();
+}
+
+}  // namespace
