@@ -3,16 +3,12 @@
 
 #include <vector>
 
-#if __has_include("source/util/CharsetConverter.hpp")
 #include "source/util/CharsetConverter.hpp"
-#define ORV_HAVE_CONVERTER 1
-#endif
 
 int ConvertMailText(const std::string& text, const char* fromCharset, const char* toCharset, size_t capacity,
                     std::string* out) {
   *out = text;
   if (text.empty()) return 0;
-#ifdef ORV_HAVE_CONVERTER
   std::vector<char> buffer(capacity + 1, '\0');
   int length = static_cast<int>(capacity);
   int rc = ConvertCharset(text.data(), static_cast<int>(text.size()), fromCharset, buffer.data(), &length, toCharset);
@@ -20,8 +16,4 @@ int ConvertMailText(const std::string& text, const char* fromCharset, const char
   if (length < 0 || static_cast<size_t>(length) > capacity) return -1;
   out->assign(buffer.data(), static_cast<size_t>(length));
   return 0;
-#else
-  (void)fromCharset, (void)toCharset, (void)capacity;
-  return -3;  // no converter in this build
-#endif
 }

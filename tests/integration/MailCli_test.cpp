@@ -1,0 +1,61 @@
+// orvnotify mail against exim: delivery with a password from a file or the environment,
+// the failure line and the exit statuses.
+// peers: exim
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/MailInspect.hpp"
+#include "support/TestEnv.hpp"
+
+namespace {
+
+std::string Cli() { return std::getenv("ORVNOTIFY_CLI") ? std::getenv("ORVNOTIFY_CLI") : "orvnotify"; }
+
+std::string Base(const std::string& token) {
+  return Cli() + " mail --server 127.0.0.1 --port " + orvtest::PeerValue("exim", "port") +
+         " --from '\"CLI\" <cli@orv.test>' --to " + token + "@orv.test --subject 'CLI " + token + "'";
+}
+
+TEST(MailCli, DeliversWithAPasswordFileAndAnAttachment) {
+  orvtest::TempDir dir;
+  orvtest::WriteFile(dir.File("pw"), "orvsecret\n");
+  orvtest::WriteFile(dir.File("a.txt"), "attached text\n");
+  const std::string token = orvtest::UniqueToken("cli");
+  std::string out;
+  int rc = orvtest::RunCommand(Base(token) + " --user orvuser --password-file " + dir.File("pw") +
+                                   " --auth cram-md5 --charset utf-8 --attach " + dir.File("a.txt") + " 'hello from the cli' 2>&1",
+                               &out);
+  EXPECT_EQ(rc, 0) << out;
+  orvtest::DeliveredMail mail = orvtest::FindDelivered(token);
+  EXPECT_EQ(mail.Get("header.Subject"), "CLI " + token);
+  EXPECT_EQ(mail.Get("part.0.text"), "hello from the cli\n");
+  EXPECT_EQ(mail.Get("part.1.filename"), "a.txt");
+  EXPECT_NE(orvtest::ArrivalLogLine(token).find("A=cram:orvuser"), std::string::npos);
+}
+
+TEST(MailCli, PasswordFromTheEnvironmentAndTheFailureLine) {
+  const std::string token = orvtest::UniqueToken("clienv");
+  std::string out;
+  EXPECT_EQ(orvtest::RunCommand("echo 'from stdin' | ORVNOTIFY_MAIL_PASSWORD=orvsecret " + Base(token) +
+                                    " --user orvuser --auth plain - 2>&1",
+                                &out),
+            0)
+      << out;
+  EXPECT_EQ(orvtest::FindDelivered(token).Get("part.0.text"), "from stdin\n\n");
+
+  EXPECT_EQ(orvtest::RunCommand("ORVNOTIFY_MAIL_PASSWORD=wrong " + Base(token + "w") + " --user orvuser --auth login x 2>&1", &out), 1);
+  EXPECT_EQ(out.rfind("orvnotify: mail: -4000032 ", 0), 0u) << out;
+}
+
+TEST(MailCli, UsageErrors) {
+  std::string out;
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " mail --help", &out), 0);
+  EXPECT_NE(out.find("--password-file"), std::string::npos);
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " mail --from a@b --to c@d x 2>&1", &out), 2);
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " mail --server h --from a@b --to c@d --auth magic x 2>&1", &out), 2);
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " mail --server h --from a@b --to c@d --auth login x 2>&1", &out), 2);
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " mail --server h --from a@b --to c@d --attach 'a|b' x 2>&1", &out), 2);
+}
+
+}  // namespace
