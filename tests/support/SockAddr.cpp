@@ -11,14 +11,12 @@ socklen_t MakeSockAddr(const std::string& host, uint16_t port, sockaddr_storage*
     auto* a = reinterpret_cast<sockaddr_in6*>(out);
     a->sin6_family = AF_INET6;
     a->sin6_port = htons(port);
-    ::inet_pton(AF_INET6, host.c_str(), &a->sin6_addr);
-    return sizeof *a;
+    return ::inet_pton(AF_INET6, host.c_str(), &a->sin6_addr) == 1 ? sizeof *a : 0;
   }
   auto* a = reinterpret_cast<sockaddr_in*>(out);
   a->sin_family = AF_INET;
   a->sin_port = htons(port);
-  ::inet_pton(AF_INET, host.c_str(), &a->sin_addr);
-  return sizeof *a;
+  return ::inet_pton(AF_INET, host.c_str(), &a->sin_addr) == 1 ? sizeof *a : 0;
 }
 
 uint16_t BoundPort(int fd) {

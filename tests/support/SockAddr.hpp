@@ -9,7 +9,7 @@
 namespace orvtest {
 
 // Fills *out with host (an IPv4 or IPv6 literal, IPv6 when it has a ':') and port;
-// returns the address length.
+// returns the address length, or 0 when host is not such a literal.
 socklen_t MakeSockAddr(const std::string& host, uint16_t port, sockaddr_storage* out);
 
 // The local port a socket is bound to.

@@ -7,23 +7,19 @@
 #include <cstdint>
 #include <string>
 
+#include "support/UdpReceiver.hpp"
+
 namespace orvtest {
 
-class SyslogReceiver {
+class SyslogReceiver : public UdpReceiver {
  public:
-  explicit SyslogReceiver(const std::string& host = "127.0.0.1", uint16_t port = 514);
-  ~SyslogReceiver();
-  SyslogReceiver(const SyslogReceiver&) = delete;
-  SyslogReceiver& operator=(const SyslogReceiver&) = delete;
+  explicit SyslogReceiver(const std::string& host = "127.0.0.1", uint16_t port = 514)
+      : UdpReceiver(host, port, std::nothrow) {}
 
-  bool Bound() const { return m_fd >= 0; }
-  const std::string& Error() const { return m_error; }
   // The next datagram, or "" when none arrives within limit.
-  std::string Receive(std::chrono::milliseconds limit = std::chrono::seconds(5));
-
- private:
-  int m_fd = -1;
-  std::string m_error;
+  std::string Receive(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    return UdpReceiver::Receive(static_cast<int>(limit.count()));
+  }
 };
 
 }  // namespace orvtest

@@ -4,20 +4,34 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "support/SockAddr.hpp"
 
 namespace orvtest {
 
-UdpReceiver::UdpReceiver(const std::string& address, uint16_t port) {
+UdpReceiver::UdpReceiver(const std::string& address, uint16_t port) : UdpReceiver(address, port, std::nothrow) {
+  if (m_fd < 0) throw std::runtime_error("UdpReceiver: " + m_error);
+}
+
+UdpReceiver::UdpReceiver(const std::string& address, uint16_t port, const std::nothrow_t&) {
   sockaddr_storage ss;
   socklen_t len = MakeSockAddr(address, port, &ss);
+  if (len == 0) {
+    m_error = "not an address: " + address;
+    return;
+  }
   m_fd = ::socket(ss.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (::bind(m_fd, reinterpret_cast<sockaddr*>(&ss), len) != 0)
-    throw std::runtime_error("UdpReceiver: cannot bind " + address);
-  m_port = BoundPort(m_fd);
+  if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&ss), len) == 0) {
+    m_port = BoundPort(m_fd);
+    return;
+  }
+  m_error = "bind " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
 }
 
 UdpReceiver::~UdpReceiver() {
@@ -27,6 +41,7 @@ UdpReceiver::~UdpReceiver() {
 std::string UdpReceiver::Receive(int waitMs) { return ReceiveAndAnswer("", waitMs); }
 
 std::string UdpReceiver::ReceiveAndAnswer(const std::string& reply, int waitMs) {
+  if (m_fd < 0) return "";
   pollfd p{m_fd, POLLIN, 0};
   if (::poll(&p, 1, waitMs) <= 0) return "";
   std::string buf(65536, '\0');

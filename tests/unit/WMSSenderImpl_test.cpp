@@ -21,6 +21,7 @@
 
 #include "support/PrivateHosts.hpp"
 #include "support/ScriptedServer.hpp"
+#include "support/UdpReceiver.hpp"
 
 namespace {
 
@@ -65,22 +66,13 @@ class CFakeNameService {
  public:
   explicit CFakeNameService(std::vector<std::tuple<std::string, int, int>> table, bool silent = false)
       : m_table(std::move(table)), m_silent(silent) {
-    m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ::inet_pton(AF_INET, kPeerAddress, &a.sin_addr);
-    EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
     m_thread = std::thread([this] { Run(); });
   }
   ~CFakeNameService() {
     m_stop = true;
     m_thread.join();
-    ::close(m_fd);
   }
-  uint16_t Port() const { return m_port; }
+  uint16_t Port() const { return m_socket.Port(); }
   int Queries() const { return m_queries; }
   Bytes LastQuery() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -89,13 +81,14 @@ class CFakeNameService {
 
  private:
   void Run() {
+    const int fd = m_socket.Fd();
     while (!m_stop) {
-      pollfd p{m_fd, POLLIN, 0};
+      pollfd p{fd, POLLIN, 0};
       if (::poll(&p, 1, 50) <= 0) continue;
       char buffer[4096];
       sockaddr_in from{};
       socklen_t len = sizeof from;
-      ssize_t n = ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+      ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
       if (n <= 0) continue;
       Bytes q(buffer, static_cast<size_t>(n));
       {
@@ -105,13 +98,12 @@ class CFakeNameService {
       ++m_queries;
       if (m_silent || q.size() < 50) continue;
       Bytes r = NodeStatusResponse(q, m_table);
-      ::sendto(m_fd, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+      ::sendto(fd, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
     }
   }
   std::vector<std::tuple<std::string, int, int>> m_table;
   bool m_silent;
-  int m_fd = -1;
-  uint16_t m_port = 0;
+  orvtest::UdpReceiver m_socket{kPeerAddress};
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_queries{0};
   std::mutex m_mutex;

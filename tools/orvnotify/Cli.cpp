@@ -1,5 +1,6 @@
 #include "Cli.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,9 @@
 #include <iterator>
 #include <sstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "orvnotify/orvnotify.h"
@@ -56,10 +60,18 @@ bool ReadSecretFile(const std::string& path, std::string* secret) {
 }
 
 bool ParseUnsigned(const char* text, unsigned long max, unsigned long* value) {
-  if (text == nullptr || *text == '\0' || *text == '-' || *text == '+' || *text == ' ') return false;
+  if (text == nullptr) return false;
+  // Decimal unless it starts with 0x: a leading zero is not octal ("08" is 8).
+  int base = 10;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text += 2;
+  }
+  // strtoul would also take white space and a sign.
+  if (!std::isxdigit(static_cast<unsigned char>(*text))) return false;
   char* end = nullptr;
   errno = 0;
-  unsigned long v = std::strtoul(text, &end, 0);
+  unsigned long v = std::strtoul(text, &end, base);
   if (errno != 0 || *end != '\0' || v > max) return false;
   *value = v;
   return true;
@@ -67,6 +79,23 @@ bool ParseUnsigned(const char* text, unsigned long max, unsigned long* value) {
 
 ScopedFd::~ScopedFd() {
   if (m_fd >= 0) ::close(m_fd);
+}
+
+bool BindIPv4(int fd, const char* address, unsigned short port, unsigned short* bound) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  if (::inet_pton(AF_INET, address, &a.sin_addr) != 1) {
+    errno = EINVAL;
+    return false;
+  }
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+  if (bound != nullptr) {
+    socklen_t len = sizeof a;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return false;
+    *bound = ntohs(a.sin_port);
+  }
+  return true;
 }
 
 void ApplyTraceOptions(const std::string& file, int level) {

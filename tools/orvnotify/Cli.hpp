@@ -44,7 +44,8 @@ std::string MessageArgument(const std::string& arg);
 // file cannot be read.
 bool ReadSecretFile(const std::string& path, std::string* secret);
 
-// A decimal (or 0x hex) number from 0 to max; false for anything else.
+// A decimal (or 0x hex) number from 0 to max; false for anything else (signs, spaces,
+// trailing text, overflow).
 bool ParseUnsigned(const char* text, unsigned long max, unsigned long* value);
 
 // Closes a file descriptor at the end of its scope (the demos' receivers).
@@ -59,6 +60,10 @@ class ScopedFd {
  private:
   int m_fd;
 };
+
+// Binds fd to an IPv4 address (dotted) and port (0 picks a free one) and stores the
+// port it got in *bound when that is not null; false (errno set) when it cannot.
+bool BindIPv4(int fd, const char* address, unsigned short port, unsigned short* bound = nullptr);
 
 // Applies --trace FILE and --level N, which every command accepts.
 void ApplyTraceOptions(const std::string& file, int level);

@@ -1,9 +1,7 @@
 // orvnotify event: registers or removes an event source, or reports one event.
 #include <getopt.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -51,16 +49,6 @@ bool ParseType(const std::string& name, int* type) {
   return false;
 }
 
-bool ParseNumber(const char* text, unsigned long max, unsigned long* value) {
-  if (text == nullptr || *text == '\0' || *text == '-') return false;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long v = std::strtoul(text, &end, 0);
-  if (errno != 0 || *end != '\0' || v > max) return false;
-  *value = v;
-  return true;
-}
-
 int RunEvent(int argc, char** argv) {
   enum { kSource = 1, kServer, kType, kCategory, kId, kCreate, kRemove, kTrace, kLevel, kHelp };
   static const option kOptions[] = {
@@ -85,16 +73,16 @@ int RunEvent(int argc, char** argv) {
         if (!ParseType(optarg, &type)) return cli::Usage(kChannel, std::string("unknown --type '") + optarg + "'");
         break;
       case kCategory:
-        if (!ParseNumber(optarg, 65535, &category)) return cli::Usage(kChannel, "--category takes 0..65535");
+        if (!cli::ParseUnsigned(optarg, 65535, &category)) return cli::Usage(kChannel, "--category takes 0..65535");
         break;
       case kId:
-        if (!ParseNumber(optarg, 0xFFFFFFFFul, &eventId)) return cli::Usage(kChannel, "--id takes a 32-bit number");
+        if (!cli::ParseUnsigned(optarg, 0xFFFFFFFFul, &eventId)) return cli::Usage(kChannel, "--id takes a 32-bit number");
         break;
       case kCreate: create = true; break;
       case kRemove: remove = true; break;
       case kTrace: traceFile = optarg; break;
       case kLevel:
-        if (!ParseNumber(optarg, 3, &number)) return cli::Usage(kChannel, "--level takes 0..3");
+        if (!cli::ParseUnsigned(optarg, 3, &number)) return cli::Usage(kChannel, "--level takes 0..3");
         level = static_cast<int>(number);
         break;
       case kHelp: PrintEventHelp(); return cli::kExitOk;

@@ -3,9 +3,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "Cli.hpp"
@@ -46,7 +44,7 @@ int RunPopup(int argc, char** argv) {
                                     {"help", no_argument, nullptr, kHelp},
                                     {nullptr, 0, nullptr, 0}};
   std::string to, from, traceFile;
-  int level = 0;
+  unsigned long level = 0;
   opterr = 0;
   optind = 1;
   int c;
@@ -55,20 +53,14 @@ int RunPopup(int argc, char** argv) {
       case kTo: to = optarg; break;
       case kFrom: from = optarg; break;
       case kTrace: traceFile = optarg; break;
-      case kLevel: {
-        char* end = nullptr;
-        errno = 0;
-        long v = std::strtol(optarg, &end, 10);
-        if (errno != 0 || *optarg == '\0' || *end != '\0' || v < 0 || v > 3)
-          return cli::Usage(kChannel, "--level takes 0..3");
-        level = static_cast<int>(v);
+      case kLevel:
+        if (!cli::ParseUnsigned(optarg, 3, &level)) return cli::Usage(kChannel, "--level takes 0..3");
         break;
-      }
       case kHelp: PrintPopupHelp(); return cli::kExitOk;
       default: return cli::Usage(kChannel, std::string("unknown option '") + argv[optind - 1] + "'");
     }
   }
-  cli::ApplyTraceOptions(traceFile, level);
+  cli::ApplyTraceOptions(traceFile, static_cast<int>(level));
   if (to.empty()) return cli::Usage(kChannel, "--to NAME|ADDRESS is missing");
   int remaining = argc - optind;
   if (remaining != 1) return cli::Usage(kChannel, remaining == 0 ? "TEXT or - is missing" : "one TEXT (or -) only");

@@ -2,7 +2,7 @@
 #include <getopt.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -90,9 +90,10 @@ static int RunPrint(int argc, char** argv) {
                             {nullptr, 0, nullptr, 0}};
   std::string printer, title, traceFile;
   bool haveTitle = false, noFrame = false, index = false, list = false;
-  long rowsPerPrint = -1;
-  int level = 0;
+  bool haveRowsPerPrint = false;
+  unsigned long rowsPerPrint = 0, level = 0;
   std::vector<std::string> columnArgs, rowArgs;
+  opterr = 0;
   optind = 1;
   int c;
   while ((c = getopt_long(argc, argv, "p:t:c:r:n:lh", options, nullptr)) != -1) {
@@ -101,24 +102,24 @@ static int RunPrint(int argc, char** argv) {
       case 't': title = optarg; haveTitle = true; break;
       case 'c': columnArgs.push_back(optarg); break;
       case 'r': rowArgs.push_back(optarg); break;
-      case 'n': {
-        char* end = nullptr;
-        rowsPerPrint = std::strtol(optarg, &end, 10);
-        if (*optarg == '\0' || *end != '\0' || rowsPerPrint < 0 || rowsPerPrint > 1000)
+      case 'n':
+        if (!cli::ParseUnsigned(optarg, 1000, &rowsPerPrint))
           return cli::Usage(kName, "--rows-per-print takes a number from 0 to 1000");
+        haveRowsPerPrint = true;
         break;
-      }
       case kNoFrame: noFrame = true; break;
       case kIndex: index = true; break;
       case 'l': list = true; break;
       case kTrace: traceFile = optarg; break;
-      case kLevel: level = std::atoi(optarg); break;
+      case kLevel:
+        if (!cli::ParseUnsigned(optarg, 3, &level)) return cli::Usage(kName, "--level takes 0..3");
+        break;
       case 'h': Help(); return cli::kExitOk;
-      default: return cli::Usage(kName, "unknown option");
+      default: return cli::Usage(kName, std::string("unknown option '") + argv[optind - 1] + "'");
     }
   }
   if (optind < argc) return cli::Usage(kName, std::string("unexpected argument '") + argv[optind] + "'");
-  cli::ApplyTraceOptions(traceFile, level);
+  cli::ApplyTraceOptions(traceFile, static_cast<int>(level));
   if (list) return List();
   if (printer.empty()) return cli::Usage(kName, "--printer is required");
   if (columnArgs.empty()) return cli::Usage(kName, "at least one --column is required");
@@ -127,17 +128,16 @@ static int RunPrint(int argc, char** argv) {
   std::vector<std::string> titles;
   std::vector<ORV_PrintColumn> columns;
   titles.reserve(columnArgs.size());
+  std::vector<unsigned long> widths;
   for (const std::string& arg : columnArgs) {
     size_t colon = arg.rfind(':');
-    char* end = nullptr;
-    unsigned long width = colon == std::string::npos ? 0 : std::strtoul(arg.c_str() + colon + 1, &end, 10);
-    if (colon == std::string::npos || colon + 1 == arg.size() || *end != '\0' || width == 0)
+    unsigned long width = 0;
+    if (colon == std::string::npos || !cli::ParseUnsigned(arg.c_str() + colon + 1, ULONG_MAX, &width) || width == 0)
       return cli::Usage(kName, "--column takes TITLE:WIDTH with a width above 0: '" + arg + "'");
     titles.push_back(arg.substr(0, colon));
+    widths.push_back(width);
   }
-  for (size_t i = 0; i < columnArgs.size(); ++i)
-    columns.push_back({std::strtoul(columnArgs[i].c_str() + columnArgs[i].rfind(':') + 1, nullptr, 10),
-                       titles[i].c_str()});
+  for (size_t i = 0; i < columnArgs.size(); ++i) columns.push_back({widths[i], titles[i].c_str()});
 
   std::vector<std::vector<std::string>> rows;
   for (const std::string& arg : rowArgs) {
@@ -154,7 +154,7 @@ static int RunPrint(int argc, char** argv) {
   int rc = OpenPrinterNotifyNew(printer.c_str(), &job.handle, static_cast<unsigned>(columns.size()), columns.data());
   if (rc != 0) return cli::Fail(kName, rc);
   if (haveTitle) SetPrinterNotifyTitle(job.handle, title.c_str());
-  if (rowsPerPrint >= 0) SetPrinterNotifyRowsPerNotify(job.handle, static_cast<unsigned>(rowsPerPrint));
+  if (haveRowsPerPrint) SetPrinterNotifyRowsPerNotify(job.handle, static_cast<unsigned>(rowsPerPrint));
   if (noFrame) SetPrinterNotifyPrintFrame(job.handle, 0);
   if (index) SetPrinterNotifyPrintIndex(job.handle, 1);
   for (const std::vector<std::string>& row : rows) {

@@ -1,8 +1,6 @@
 // Demo step "event": a syslog receiver on 127.0.0.1 UDP port 514 inside this process,
 // one event source registered in a temporary registry, one event reported to the
 // receiver as RFC 5424 syslog, and what arrived.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,17 +17,7 @@
 
 namespace {
 
-class ScopedFd {
- public:
-  explicit ScopedFd(int fd) : m_fd(fd) {}
-  ~ScopedFd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
+using cli::ScopedFd;
 
 // Points the registry at a fresh directory for the demo and puts everything back.
 class TemporaryRegistry {
@@ -59,11 +47,7 @@ class TemporaryRegistry {
 
 int RunEventDemo() {
   ScopedFd receiver(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(514);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (receiver.Get() < 0 || ::bind(receiver.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (receiver.Get() < 0 || !cli::BindIPv4(receiver.Get(), "127.0.0.1", 514)) {
     std::printf("receiver: cannot bind 127.0.0.1 udp 514 (%s; the syslog port needs root)\n", std::strerror(errno));
     return 1;
   }

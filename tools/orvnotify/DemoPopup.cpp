@@ -2,7 +2,6 @@
 // status answer on UDP 137, a NetBIOS session on TCP 139 that takes the SMB message
 // commands), one pop-up delivered through CWMSSender, and what arrived. Those ports
 // need root; without them the step says how to try the channel against Samba.
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -26,14 +25,10 @@ constexpr int kWaitMs = 10000;
 using cli::ScopedFd;
 
 int Listen(int type, uint16_t port, std::string* why) {
-  int fd = ::socket(AF_INET, type, 0);
+  int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
   int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  ::inet_pton(AF_INET, kAddress, &a.sin_addr);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+  if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (fd < 0 || !cli::BindIPv4(fd, kAddress, port) ||
       (type == SOCK_STREAM && ::listen(fd, 1) != 0)) {
     *why = std::string(type == SOCK_STREAM ? "TCP " : "UDP ") + std::to_string(port) + ": " + std::strerror(errno);
     if (fd >= 0) ::close(fd);

@@ -3,8 +3,6 @@
 // bindings it decoded. Traps go to UDP port
 // 162; without the privilege for it (or with 162 taken, say by snmptrapd) the receiver
 // takes a free port and the demo points ORVNOTIFY_SNMP_TRAP_PORT at it for this process.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -74,17 +72,7 @@ class DemoTrapReceiver {
   }
 
  private:
-  bool Bind(unsigned short port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
-    socklen_t len = sizeof a;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
-    return true;
-  }
+  bool Bind(unsigned short port) { return cli::BindIPv4(m_fd, "127.0.0.1", port, &m_port); }
 
   int m_fd = -1;
   unsigned short m_port = 0;
