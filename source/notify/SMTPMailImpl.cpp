@@ -12,6 +12,7 @@
 #include "frame/DebugTrace.hpp"
 #include "source/notify/SMTPCharset.hpp"
 #include "source/notify/SMTPLimits.hpp"
+#include "source/notify/SMTPTransport.hpp"
 #include "source/util/Base64.hpp"
 #include "source/util/Digest.hpp"
 #include "source/util/OrvSocket.hpp"
@@ -89,6 +90,7 @@ int CSMTPMailImpl::Connect() {
   m_socket->PrepareAddressInfo(m_server.c_str(), port);
   m_socket->create(m_socket->preparedFamily(), 0, SOCK_STREAM, nullptr);  // a failure shows in connect
   if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
+  SendWithoutDelay(m_socket);
   m_atLineStart = true;
   m_piece.clear();
   return RecvResponse();
@@ -314,9 +316,12 @@ int CSMTPMailImpl::Data(const char* charset) {
       if ((rc = Write(buffer.data(), n)) != 0) break;
     }
   }
-  if (rc == 0) rc = FlushData();
   if (rc != 0) return rc;
-  if (int sent = SendData("\r\n\r\n.\r\n", 7)) return sent;
+  // The end of data goes out with the last piece: a small write after a write, then a
+  // wait for the reply, would stall on Nagle's algorithm and the peer's delayed ACK.
+  if (m_piece.size() + 7 > static_cast<size_t>(smtp_limits::kDataPiece) && (rc = FlushData()) != 0) return rc;
+  m_piece += "\r\n\r\n.\r\n";
+  if ((rc = FlushData()) != 0) return rc;
   return RecvResponse();
 }
 

@@ -1,0 +1,297 @@
+// E-mail benchmarks.
+//  1. Messages per second to one local SMTP server, one session per message, each with a
+//     1 KiB text and a 100 KiB attachment: SendEMail against libcurl's SMTP (MIME API)
+//     and python3's smtplib (email package, a new SMTP() per message) doing the same.
+//     The server is a sink on loopback inside this process (it answers every command at
+//     once and discards the data), so the figures are the clients' own cost.
+//  2. Peak memory of a fresh process that sends one message with an attachment of 1, 64
+//     and 512 MiB (ru_maxrss): it must not grow with the attachment, which is streamed.
+// Prints the ratios and the memory table at the end.
+// link: -lcurl
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvnotify/orvnotify.h"
+
+extern char** environ;
+
+namespace {
+
+// A sink SMTP server: one thread, one connection at a time, every reply at once.
+class SinkServer {
+ public:
+  SinkServer() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(m_fd, 64);
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+    m_port = ntohs(a.sin_port);
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~SinkServer() {
+    m_stop = true;
+    ::shutdown(m_fd, SHUT_RDWR);
+    m_thread.join();
+    ::close(m_fd);
+  }
+  unsigned short Port() const { return m_port; }
+  long Messages() const { return m_messages.load(); }
+
+ private:
+  void Run() {
+    while (!m_stop) {
+      pollfd p{m_fd, POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      Serve(c);
+      ::close(c);
+    }
+  }
+  static void Say(int c, const char* text) { (void)::send(c, text, std::strlen(text), MSG_NOSIGNAL); }
+  void Serve(int c) {
+    Say(c, "220 sink ESMTP\r\n");
+    std::string pending;
+    bool data = false;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      pollfd q{c, POLLIN, 0};
+      if (::poll(&q, 1, 10000) <= 0) return;
+      ssize_t n = ::recv(c, buffer.data(), buffer.size(), 0);
+      if (n <= 0) return;
+      pending.append(buffer.data(), static_cast<size_t>(n));
+      for (;;) {
+        if (data) {
+          size_t end = pending.find("\r\n.\r\n");
+          if (end == std::string::npos) {
+            if (pending.size() > 8) pending.erase(0, pending.size() - 8);
+            break;
+          }
+          pending.erase(0, end + 5);
+          data = false;
+          ++m_messages;
+          Say(c, "250 queued\r\n");
+          continue;
+        }
+        size_t eol = pending.find("\r\n");
+        if (eol == std::string::npos) break;
+        std::string line = pending.substr(0, eol);
+        pending.erase(0, eol + 2);
+        if (strncasecmp(line.c_str(), "EHLO", 4) == 0) Say(c, "250-sink\r\n250-8BITMIME\r\n250 HELP\r\n");
+        else if (strncasecmp(line.c_str(), "DATA", 4) == 0) data = true, Say(c, "354 go\r\n");
+        else if (strncasecmp(line.c_str(), "QUIT", 4) == 0) return Say(c, "221 bye\r\n");
+        else Say(c, "250 ok\r\n");
+      }
+    }
+  }
+  int m_fd;
+  unsigned short m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::atomic<long> m_messages{0};
+  std::thread m_thread;
+};
+
+SinkServer* g_server = nullptr;
+std::string g_attachment;  // 100 KiB of random bytes
+std::string g_text;        // 1 KiB of text
+std::map<std::string, double> g_rates;
+std::vector<std::string> g_memory;
+
+std::string TempFile(const std::string& name, size_t size, bool random) {
+  std::string path = "/tmp/orv-smtp-bench-" + std::to_string(::getpid()) + "-" + name;
+  int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+  if (random) {
+    std::mt19937 gen(7);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(gen());
+    (void)::write(fd, bytes.data(), bytes.size());
+  } else if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    std::perror("ftruncate");
+  }
+  ::close(fd);
+  return path;
+}
+
+void BM_SendEMail(benchmark::State& state) {
+  for (auto _ : state) {
+    int rc = SendEMail("127.0.0.1", g_server->Port(), "benchmark", "bench@orv.test", "sink@orv.test", g_text.c_str(),
+                       g_attachment.c_str(), "us-ascii", nullptr, 0);
+    if (rc != 0) {
+      state.SkipWithError(ORVNotifyResultText(rc));
+      break;
+    }
+  }
+  state.counters["messages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Curl(benchmark::State& state) {
+  const std::string url = "smtp://127.0.0.1:" + std::to_string(g_server->Port());
+  for (auto _ : state) {
+    CURL* curl = curl_easy_init();
+    curl_slist* rcpt = curl_slist_append(nullptr, "<sink@orv.test>");
+    curl_slist* headers = curl_slist_append(nullptr, "Subject: benchmark");
+    headers = curl_slist_append(headers, "From: <bench@orv.test>");
+    headers = curl_slist_append(headers, "To: <sink@orv.test>");
+    curl_mime* mime = curl_mime_init(curl);
+    curl_mimepart* text = curl_mime_addpart(mime);
+    curl_mime_data(text, g_text.data(), g_text.size());
+    curl_mime_type(text, "text/plain; charset=us-ascii");
+    curl_mimepart* file = curl_mime_addpart(mime);
+    curl_mime_filedata(file, g_attachment.c_str());
+    curl_mime_encoder(file, "base64");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, "<bench@orv.test>");
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 15L);
+    CURLcode rc = curl_easy_perform(curl);
+    curl_mime_free(mime);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(rcpt);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK) {
+      state.SkipWithError(curl_easy_strerror(rc));
+      break;
+    }
+  }
+  state.counters["messages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// python3 sends N messages in one process and reports its own rate (start-up excluded).
+void BM_PythonSmtplib(benchmark::State& state) {
+  const int count = 300;
+  const std::string script =
+      "import smtplib, sys, time\n"
+      "from email.message import EmailMessage\n"
+      "port, text, path, n = int(sys.argv[1]), open(sys.argv[2]).read(), sys.argv[3], int(sys.argv[4])\n"
+      "data = open(path, 'rb').read()\n"
+      "start = time.perf_counter()\n"
+      "for i in range(n):\n"
+      "    m = EmailMessage()\n"
+      "    m['Subject'] = 'benchmark'; m['From'] = 'bench@orv.test'; m['To'] = 'sink@orv.test'\n"
+      "    m.set_content(text)\n"
+      "    m.add_attachment(data, maintype='application', subtype='octet-stream', filename='a.bin')\n"
+      "    with smtplib.SMTP('127.0.0.1', port, timeout=15) as s:\n"
+      "        s.send_message(m)\n"
+      "print(n / (time.perf_counter() - start))\n";
+  std::string scriptPath = TempFile("send.py", 0, false);
+  std::string textPath = TempFile("text.txt", 0, false);
+  FILE* f = std::fopen(scriptPath.c_str(), "w");
+  std::fputs(script.c_str(), f);
+  std::fclose(f);
+  f = std::fopen(textPath.c_str(), "w");
+  std::fputs(g_text.c_str(), f);
+  std::fclose(f);
+  double rate = 0;
+  for (auto _ : state) {
+    std::string cmd = "python3 " + scriptPath + " " + std::to_string(g_server->Port()) + " " + textPath + " " +
+                      g_attachment + " " + std::to_string(count);
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr || std::fscanf(p, "%lf", &rate) != 1) rate = 0;
+    if (p != nullptr) ::pclose(p);
+    if (rate <= 0) state.SkipWithError("python3 smtplib failed");
+  }
+  ::unlink(scriptPath.c_str());
+  ::unlink(textPath.c_str());
+  state.counters["messages/s"] = rate;
+}
+
+// Runs this program again as "--send-one PATH PORT" and returns the child's peak RSS in KiB.
+long ChildPeakKiB(const std::string& attachment) {
+  std::string port = std::to_string(g_server->Port());
+  char self[] = "/proc/self/exe";
+  std::string flag = "--send-one";
+  std::vector<char*> args = {self, &flag[0], const_cast<char*>(attachment.c_str()), &port[0], nullptr};
+  pid_t pid;
+  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
+}
+
+void BM_PeakMemory(benchmark::State& state) {
+  const size_t mib = static_cast<size_t>(state.range(0));
+  std::string path = TempFile("big-" + std::to_string(mib), mib << 20, false);
+  long peak = 0;
+  for (auto _ : state) peak = ChildPeakKiB(path);
+  ::unlink(path.c_str());
+  if (peak < 0) state.SkipWithError("child send failed");
+  state.counters["peak_rss_KiB"] = static_cast<double>(peak);
+  char line[96];
+  std::snprintf(line, sizeof line, "attachment %4zu MiB: peak RSS %6.1f MiB", mib, peak / 1024.0);
+  g_memory.push_back(line);
+}
+
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto it = run.counters.find("messages/s");
+      if (it != run.counters.end()) g_rates[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = it->second;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+BENCHMARK(BM_SendEMail)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Curl)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_PythonSmtplib)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PeakMemory)->Arg(1)->Arg(64)->Arg(512)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--send-one") == 0) {
+    int rc = SendEMail("127.0.0.1", static_cast<unsigned short>(std::atoi(argv[3])), "memory", "bench@orv.test",
+                       "sink@orv.test", "text", argv[2], "us-ascii", nullptr, 0);
+    return rc == 0 ? 0 : 1;
+  }
+  SetEMailTimeout(60000);
+  SinkServer server;
+  g_server = &server;
+  g_text.assign(1024, 'x');
+  for (size_t i = 72; i < g_text.size(); i += 74) g_text[i] = '\r', g_text[i + 1] = '\n';
+  g_attachment = TempFile("attachment.bin", 100 * 1024, true);
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  benchmark::Initialize(&argc, argv);
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double ours = g_rates["BM_SendEMail"], curl = g_rates["BM_Curl"], python = g_rates["BM_PythonSmtplib"];
+  std::printf("\nmessages/s (1 KiB text + 100 KiB attachment, one session each):\n");
+  std::printf("  SendEMail %.0f/s, libcurl %.0f/s, python3 smtplib %.0f/s\n", ours, curl, python);
+  if (curl > 0) std::printf("  SendEMail / libcurl = %.2f\n", ours / curl);
+  if (python > 0) std::printf("  SendEMail / smtplib = %.2f  (above 1 is ahead)\n", ours / python);
+  std::printf("peak memory of one send (fresh process):\n");
+  for (const std::string& line : g_memory) std::printf("  %s\n", line.c_str());
+  curl_global_cleanup();
+  ::unlink(g_attachment.c_str());
+  return 0;
+}
