@@ -1,6 +1,9 @@
 // The e-mail channel: factory checks and codes, header forms of the addresses, and its
 // session against scripted servers.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -194,6 +197,51 @@ TEST(SMTPChannelSession, UsAsciiSubjectWithALineBreakIsRefused) {
   CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port());
   EXPECT_EQ(c->SendMail("Hi\r\nBcc: e@x.test", 17, "m", 1, nullptr), -4000023);
   EXPECT_EQ(s.Accepted(), 0);
+  c->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SMTPChannelSession, GreetingOtherThan220AndAMissingAttachment) {
+  {
+    orvtest::ScriptedServer s;
+    s.Send("554 go away\r\n").ExpectLine().Send("221 bye\r\n").Close();
+    s.Start();
+    CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port());
+    EXPECT_EQ(c->SendMessage("x", 1), -4000026);
+    s.Join();
+    EXPECT_EQ(s.Lines()[0], "QUIT");
+    c->Release();
+  }
+  {
+    orvtest::ScriptedServer s;
+    s.Send(kGreetingPlain).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("250 ok\r\n");
+    s.ExpectLine().Send("354 go\r\n").ExpectLine().Send("221 bye\r\n").Close();
+    s.Start();
+    CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port());
+    EXPECT_EQ(c->SendMail("s", 1, "m", 1, "/nonexistent/report.pdf"), -4000041);
+    s.Join();
+    c->Release();
+  }
+}
+
+// A process that has no file descriptor left cannot create the socket: the send answers
+// 0 and RecvResponse tells why.
+TEST(SMTPChannelSession, SocketThatCannotBeCreatedIsKeptForRecvResponse) {
+  CSMTPChannel* c = Make("f@x.test", "t@x.test", 25);
+  ASSERT_NE(c, nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_NOFILE, &none);
+    int rc = c->SendMessage("x", 1);
+    _exit(rc == 0 && c->RecvResponse() == -4000007 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   c->Release();
 }
 

@@ -286,6 +286,20 @@ TEST(SMTPSession, RecordFormWithoutUserSendsHeloAfterAnEsmtpGreeting) {
   EXPECT_NE(s.Received().find("Subject: \r\n"), std::string::npos);  // a null subject is sent empty
 }
 
+TEST(SMTPSession, RecordFormWithRecipientsThatDoNotParseFailsAfterTheGreeting) {
+  ScriptedServer s;
+  s.Send("220 mail ready\r\n").ExpectLine().Send("250 hi\r\n").Pause(200).Close();
+  s.Start();
+  MAIL_FOR(s);
+  ORV_MailStruct m{};
+  m.from = "f@x.test";
+  m.to = "r@x.test,";
+  m.fromCharset = m.toCharset = m.subjectCharset = m.messageCharset = m.mailCharset = "utf-8";
+  EXPECT_EQ(mail.SendMail(m, nullptr), -4000021);
+  s.Join();
+  EXPECT_EQ(s.Lines().size(), 1u);  // HELO only: no MAIL FROM, and no QUIT in this session shape
+}
+
 TEST(SMTPSession, RecordFormFailsWhenTheMechanismIsNotOffered) {
   ScriptedServer s;
   s.Send(kGreeting).ExpectLine().Send("250-mail.orv.test hi\r\n250 AUTH PLAIN CRAM-MD5\r\n").Close();

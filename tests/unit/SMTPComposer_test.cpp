@@ -1,0 +1,95 @@
+// The mail object's MIME message: header block, text part encodings, attachment list
+// walking and the closing delimiter, captured from the composer's output.
+#include "source/notify/SMTPComposer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/TestEnv.hpp"
+
+namespace {
+
+class Capture : public CSMTPDataSink {
+ public:
+  int Write(const char* data, int length) override {
+    text.append(data, static_cast<size_t>(length));
+    return 0;
+  }
+  std::string text;
+};
+
+std::string Compose(const SMTPComposeInput& in, const char* charset, int* rc = nullptr) {
+  Capture sink;
+  int result = ComposeMessage(in, charset, sink);
+  if (rc != nullptr) *rc = result;
+  return sink.text;
+}
+
+SMTPComposeInput Input(const std::string& message) {
+  SMTPComposeInput in;
+  in.headerFrom = "<f@x.test>";
+  in.headerTo = "<t@x.test>";
+  in.subject = "s";
+  in.message = message;
+  in.server = "mail.x.test";
+  return in;
+}
+
+TEST(SMTPComposer, HeaderBlockAndSevenBitText) {
+  std::string out = Compose(Input("hello\r\n"), "iso-8859-1");
+  EXPECT_EQ(out.rfind("Message-ID: <", 0), 0u);
+  size_t at = out.find("@mail.x.test>\r\nDate: ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string id = out.substr(13, at + 12 - 13);
+  EXPECT_NE(out.find("\r\nX-Mailer: Halvern OrvNotify "), std::string::npos);
+  EXPECT_NE(out.find("\r\nMIME-Version: 1.0\r\nFrom: <f@x.test>\r\nTo: <t@x.test>\r\nSubject: s\r\n"), std::string::npos);
+  EXPECT_NE(out.find("Content-Type: multipart/mixed; boundary=\"----" + id + "\"\r\n\r\n"
+                     "This is a multi-part message in MIME format.\r\n------" + id + "\r\n"
+                     "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: 7bit\r\n\r\nhello\r\n\r\n\r\n"),
+            std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - id.size() - 10), "------" + id + "--\r\n");
+}
+
+TEST(SMTPComposer, Iso2022JpIsSevenBitAndOtherEightBitTextIsBase64) {
+  EXPECT_NE(Compose(Input("\x1B$B\x30\x22\xA4\x1B(B"), "ISO-2022-JP").find("Content-Transfer-Encoding: 7bit"),
+            std::string::npos);
+  std::string out = Compose(Input("caf\xE9"), "iso-8859-1");
+  EXPECT_NE(out.find("Content-Transfer-Encoding: base64\r\n\r\nY2Fm6Q==\r\n\r\n\r\n"), std::string::npos);
+
+  // An empty charset on a Japanese system names ISO-2022-JP but still encodes 8-bit text.
+  const char* saved = std::getenv("LC_ALL");
+  std::string keep = saved ? saved : "";
+  setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  out = Compose(Input("caf\xE9"), "");
+  if (saved) setenv("LC_ALL", keep.c_str(), 1);
+  else unsetenv("LC_ALL");
+  EXPECT_NE(out.find("charset=ISO-2022-JP\r\nContent-Transfer-Encoding: base64"), std::string::npos);
+}
+
+TEST(SMTPComposer, AttachmentListWithATrailingBarSendsOnePart) {
+  orvtest::TempDir dir;
+  orvtest::WriteFile(dir.File("a.txt"), "abc");
+  SMTPComposeInput in = Input("m");
+  in.attachmentPaths = in.attachmentNames = " " + dir.File("a.txt") + " |";
+  std::string out = Compose(in, "utf-8");
+  size_t part = out.find("Content-Type: application/octet-stream; name=\"a.txt\"\r\n"
+                         "Content-Transfer-Encoding: base64\r\n"
+                         "Content-Disposition: attachment; filename=\"a.txt\"\r\n\r\nYWJj\r\n------");
+  ASSERT_NE(part, std::string::npos);
+  EXPECT_EQ(out.find("application/octet-stream", part + 40), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 4), "--\r\n");
+
+  in.attachmentPaths = in.attachmentNames = dir.File("missing.bin");
+  int rc = 0;
+  Compose(in, "utf-8", &rc);
+  EXPECT_EQ(rc, -4000041);
+}
+
+TEST(SMTPComposer, Base64LinesAre76Characters) {
+  std::string lines = Base64Lines(std::string(100, 'x'));
+  EXPECT_EQ(lines.find("\r\n"), 76u);
+  EXPECT_EQ(lines.size(), 76u + 2 + 60 + 2);
+}
+
+}  // namespace
