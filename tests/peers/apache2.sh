@@ -4,7 +4,9 @@
 # NTLM realm (mod_auth_gssapi + gss-ntlmssp) and TLS vhosts with good and bad certificates
 # from a CA made here. Files live in a /tmp directory that www-data can read.
 #   http 18080, proxy 18081 (open), 18082 (Basic 407),
-#   https 18443 (good), 18444 (self-signed), 18445 (expired), 18446 (other host name)
+#   https 18443 (good), 18444 (self-signed), 18445 (expired), 18446 (other host name),
+#   on 127.0.0.1 and, for the https ports, ::1 as well: tests reach them as "localhost",
+#   which /etc/hosts may give as ::1 first (as Debian writes it)
 source "$(dirname "$0")/lib.sh"
 
 APACHE_MODS=/usr/lib/apache2/modules
@@ -142,6 +144,10 @@ Listen 127.0.0.1:18443
 Listen 127.0.0.1:18444
 Listen 127.0.0.1:18445
 Listen 127.0.0.1:18446
+Listen [::1]:18443
+Listen [::1]:18444
+Listen [::1]:18445
+Listen [::1]:18446
 SSLSessionCache "shmcb:$r/run/ssl_cache(512000)"
 
 <Directory />
@@ -225,7 +231,7 @@ CONF
   for pair in 18443:localhost 18444:selfsigned 18445:expired 18446:otherhost; do
     port=${pair%%:*}; name=${pair#*:}
     cat >> "$r/httpd.conf" <<CONF
-<VirtualHost 127.0.0.1:$port>
+<VirtualHost 127.0.0.1:$port [::1]:$port>
   DocumentRoot "$r/htdocs"
   ScriptAlias /cgi-bin/ "$r/cgi-bin/"
   SSLEngine on
@@ -264,7 +270,7 @@ peer_start() {
   echo 18445 > "$dir/expired_port"
   echo 18446 > "$dir/otherhost_port"
   echo "$r/logs/access.log" > "$dir/access_log"
-  peer_wait_tcp 127.0.0.1 18080 30 && peer_wait_tcp 127.0.0.1 18446 30
+  peer_wait_tcp 127.0.0.1 18080 30 && peer_wait_tcp 127.0.0.1 18446 30 && peer_wait_tcp ::1 18446 30
 }
 
 peer_stop() {

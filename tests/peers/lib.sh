@@ -40,7 +40,8 @@ peer_main() {
     start)
       peer_stop_pid "$dir"
       rm -rf "$dir"
-      mkdir -p "$dir"
+      # Servers that drop to their own users must be able to pass every directory above.
+      (umask 022 && mkdir -p "$dir")
       (cd "$dir" && peer_start "$dir")
       ;;
     stop)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# net-snmp's snmptrapd on 127.0.0.1 udp 162 under a private configuration, logging one
+# net-snmp's snmptrapd on 127.0.0.1 and ::1 udp 162 under a private configuration, logging one
 # line per notification into STATE_DIR/traps.log:
 #   TRAP|v=<0 v1, 1 v2c>|c=<community>|e=<enterprise>|a=<agent address>|g=<generic>|s=<specific>|b=<bindings>
 # with the bindings separated by ";;" in the numeric form ".1.3.6 = STRING: \"text\"".
 # Communities accepted: public and ops. Values for tests: log (the log file), address, port.
+# It listens on ::1 too: where /etc/hosts gives localhost as ::1 (as Debian writes it),
+# a trap sent to "localhost" goes there first.
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
@@ -25,7 +27,7 @@ CONF
   MIBS= SNMP_PERSISTENT_DIR="$dir/persist" snmptrapd -f -C -c "$dir/snmptrapd.conf" -m '' -On -n \
     -Lf "$dir/traps.log" \
     -F 'TRAP|v=%s|c=%u|e=%N|a=%a|g=%w|s=%q|b=%V;;%v\n' \
-    "udp:$SNMPTRAPD_ADDRESS:$SNMPTRAPD_PORT" >snmptrapd.out 2>&1 &
+    "udp:$SNMPTRAPD_ADDRESS:$SNMPTRAPD_PORT,udp6:[::1]:$SNMPTRAPD_PORT" >snmptrapd.out 2>&1 &
   echo $! >pid
   # Ready once a probe trap shows up in the log.
   for ((i = 0; i < 150; i++)); do
