@@ -42,7 +42,8 @@ TEST(ByteString, CopiesShareUntilOneIsModified) {
   c = a;
   EXPECT_TRUE(a.SharesBlockWith(b));
   EXPECT_TRUE(a.SharesBlockWith(c));
-  a = a;  // self-assignment changes nothing
+  const CByteString& same = a;
+  a = same;  // self-assignment changes nothing
   EXPECT_EQ(S(a), "hello");
   EXPECT_TRUE(a.SharesBlockWith(b));
   b.SetAt(0, 'j');

@@ -42,7 +42,8 @@ TEST(WMSSender, CopiesShareTheImplementation) {
   CWMSSender copy(*original);
   CWMSSender assigned;
   assigned = copy;
-  assigned = assigned;
+  CWMSSender& same = assigned;
+  assigned = same;  // self-assignment through a second name
   delete original;  // the copies keep the shared implementation alive
   // The receiver was never set on any of them: the shared object refuses to send.
   EXPECT_EQ(copy.SendMessageA("hi", 2), ORV_WMS_INVALID_PARAMETER);
