@@ -7,10 +7,9 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "source/platform/Locale.hpp"
 #include "source/platform/Spooler.hpp"
 
 namespace {
@@ -346,13 +345,4 @@ std::unique_ptr<PrintSurface> OpenPrintSurface(const std::string& printerName) {
   return std::make_unique<CairoPdfSurface>(std::move(job));
 }
 
-bool LocaleHidesFrames() {
-  const char* value = nullptr;
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    value = std::getenv(name);
-    if (value && *value) break;
-  }
-  if (!value || std::strncmp(value, "ko", 2) != 0) return false;
-  char next = value[2];
-  return next == '\0' || next == '_' || next == '.' || next == '@';
-}
+bool LocaleHidesFrames() { return LocaleLanguageAbbreviation() == "KOR"; }
