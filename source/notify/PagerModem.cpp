@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,9 +27,13 @@ const char kSetupCommand[] = "ATE0V1&C1&D2S8=1";
 std::mutex g_pausesMutex;
 PagerPauses g_pauses;
 
+// Saturates: the deadline of ReceiveLine is the clock's far end, whose distance in
+// milliseconds does not fit in 32 bits (cut, it would be any wait at all, even none).
 unsigned RemainingMs(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<unsigned>(left) : 0;
+  if (left <= 0) return 0;
+  return left < std::numeric_limits<unsigned>::max() ? static_cast<unsigned>(left)
+                                                      : std::numeric_limits<unsigned>::max();
 }
 
 // ReceiveLine whose byte waits also end at the deadline.

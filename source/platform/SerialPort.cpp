@@ -12,15 +12,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Saturates at INT_MAX: a total time-out past it would turn negative, and poll takes a
+// negative time-out as no time-out at all.
 int RemainingMs(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
+  if (left <= 0) return 0;
+  return left < std::numeric_limits<int>::max() ? static_cast<int>(left) : std::numeric_limits<int>::max();
 }
 
 speed_t BaudConstant(unsigned baud) {
