@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "frame/Locks.hpp"
@@ -61,6 +62,10 @@ extern "C" ORVNOTIFY_API int SetDebugOption(const char* logFile, int level) {
   if (level > 3) level = 3;
   CLockGuard guard(&log.lock);
   guard.Acquire();
-  log.path = (logFile != nullptr) ? logFile : "";
+  try {
+    log.path = (logFile != nullptr) ? logFile : "";
+  } catch (const std::bad_alloc&) {
+    return log.level.load();  // nothing crosses the export: the old settings stay
+  }
   return log.level.exchange(level);
 }
