@@ -12,7 +12,6 @@
 #include "frame/DebugTrace.hpp"
 #include "source/notify/SMTPCharset.hpp"
 #include "source/notify/SMTPLimits.hpp"
-#include "source/notify/SMTPTransport.hpp"
 #include "source/util/Base64.hpp"
 #include "source/util/Digest.hpp"
 #include "source/util/OrvSocket.hpp"
@@ -90,7 +89,7 @@ int CSMTPMailImpl::Connect() {
   m_socket->PrepareAddressInfo(m_server.c_str(), port);
   m_socket->create(m_socket->preparedFamily(), 0, SOCK_STREAM, nullptr);  // a failure shows in connect
   if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
-  SendWithoutDelay(m_socket);
+  m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   m_atLineStart = true;
   m_piece.clear();
   return RecvResponse();

@@ -20,7 +20,6 @@
 #include "source/notify/SMTPLimits.hpp"
 #include "source/notify/SMTPMimeText.hpp"
 #include "source/notify/SMTPReply.hpp"
-#include "source/notify/SMTPTransport.hpp"
 #include "source/util/Base64.hpp"
 #include "source/util/ByteString.hpp"
 #include "source/util/Digest.hpp"
@@ -232,7 +231,7 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
     return 0;
   }
 
-  SendWithoutDelay(socket.get());
+  socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   CSenderSession session(socket.get(), channel);
   int rc = session.OpenSession(channel.m_server);
   if (rc == 0) rc = session.Envelope();

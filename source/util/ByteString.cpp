@@ -726,10 +726,9 @@ const CByteString& CByteStringArray::GetAt(int index) const {
 }
 
 CByteString& CByteStringArray::ElementAt(int index) {
-  static thread_local CByteString scratch;  // what an index outside the array writes to
   if (index < 0 || index >= m_count) {
-    scratch.Empty();
-    return scratch;
+    m_outside.Empty();
+    return m_outside;
   }
   return m_elements[index];
 }

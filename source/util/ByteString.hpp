@@ -148,4 +148,8 @@ class CByteStringArray {
   CByteString* m_elements;
   int m_count;
   int m_capacity;
+  // What ElementAt hands out for an index outside the array. A member rather than a
+  // thread_local static: a thread_local with a destructor pins the library in memory,
+  // so dlclose could never unload it.
+  CByteString m_outside;
 };

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -316,6 +317,11 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
   }
   m_lastError = ERR_NONE;
   return true;
+}
+
+bool OrvSocket::setNoDelay() {
+  int one = 1;
+  return m_socket >= 0 && ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0;
 }
 
 bool OrvSocket::setOpts(int kind, const void* value, int length, int) {

@@ -81,6 +81,10 @@ class OrvSocket {
   // 32-bit integer (length 4), or a struct timeval.
   virtual bool setOpts(int kind, const void* value, int length, int unused);
   virtual bool getOpts(int, void*, int*, int);
+  // Turns off Nagle's algorithm (TCP_NODELAY). A dialogue that writes a message in
+  // pieces and then waits for the reply (SMTP DATA) would otherwise stall its last, short
+  // piece until the peer's delayed ACK (about 40 ms on Linux). False when it cannot be set.
+  bool setNoDelay();
   virtual void setTimeOut(int ms);
   virtual int getTimeOut();
   virtual bool listen(int backlog);

@@ -249,6 +249,16 @@ TEST(ByteString, ArrayGrowsInSteps) {
   EXPECT_EQ(S(copy[197]), std::string(198, 'x'));
 }
 
+TEST(ByteString, WritingOutsideTheArrayChangesNothing) {
+  CByteStringArray array;
+  array.Add("kept");
+  array.ElementAt(5) = "lost";
+  array[-1] += "lost too";
+  EXPECT_EQ(array.GetSize(), 1);
+  EXPECT_EQ(S(array[0]), "kept");
+  EXPECT_TRUE(array.ElementAt(7).IsEmpty());  // nothing left over from the earlier writes
+}
+
 TEST(ByteString, FormatPrintsI64AndNeverOverruns) {
   CByteString s;
   const char* windowsSizes = "%I64d|%I64u|%I64X";  // not a literal: the compiler reads "I" as a flag

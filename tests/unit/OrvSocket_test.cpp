@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -180,6 +181,20 @@ TEST(OrvSocket, RecvWithoutAllReturnsAfterOneChunk) {
   EXPECT_GT(n, 0);
   EXPECT_LT(n, 40);
   EXPECT_EQ(s->internalError(), 0);
+}
+
+TEST(OrvSocket, NoDelayIsSetOnAConnectedSocketOnly) {
+  SocketPtr unopened = NewSocket();
+  EXPECT_FALSE(unopened->setNoDelay());
+  orvtest::ScriptedServer server;
+  server.Close();
+  server.Start();
+  SocketPtr s = Connected("127.0.0.1", server.Port(), 3000);
+  ASSERT_TRUE(s->setNoDelay());
+  int value = 0;
+  socklen_t length = sizeof value;
+  ASSERT_EQ(::getsockopt(s->handle(), IPPROTO_TCP, TCP_NODELAY, &value, &length), 0);
+  EXPECT_NE(value, 0);
 }
 
 TEST(OrvSocket, ResetPeerGivesConnectionReset) {
