@@ -32,7 +32,7 @@ void Help() {
       "      --index              a column with the row numbers\n"
       "  -l, --list               list the print queues\n"
       "      --trace FILE         write the trace log to FILE\n"
-      "      --level N            trace level 1 to 3\n"
+      "      --level N            trace level 1..3 (default 3 with --trace)\n"
       "  -h, --help               this text\n\n"
       "Without a printer, ORVNOTIFY_PRINT_DIRECTORY=DIR makes the subdirectories of DIR the\n"
       "queues, and each document is kept there as a PDF file.\n");

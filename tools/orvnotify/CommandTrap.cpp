@@ -14,7 +14,7 @@ const char kChannel[] = "trap";
 
 void PrintTrapHelp() {
   std::printf(
-      "Usage: orvnotify trap --to HOST [options] TEXT... \n\n"
+      "Usage: orvnotify trap --to HOST [options] TEXT...\n\n"
       "Sends one SNMPv1 trap (enterprise 1.3.6.1.4.1.5931.141, generic trap 6) to UDP\n"
       "port 162 of HOST (ORVNOTIFY_SNMP_TRAP_PORT overrides the port). Each line of each\n"
       "TEXT becomes one binding; a TEXT of - is read from standard input. At most 50\n"
