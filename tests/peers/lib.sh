@@ -24,20 +24,24 @@ peer_wait_file() {
   return 1
 }
 
+# peer_stop_pid DIR [PIDFILE]: ends the process whose id DIR/PIDFILE (default pid) holds.
 peer_stop_pid() {
-  local dir=$1 pid
-  [ -f "$dir/pid" ] || return 0
-  pid=$(cat "$dir/pid")
+  local dir=$1 file=${2:-pid} pid
+  [ -f "$dir/$file" ] || return 0
+  pid=$(cat "$dir/$file")
   kill "$pid" 2>/dev/null || true
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -9 "$pid" 2>/dev/null || true
-  rm -f "$dir/pid"
+  rm -f "$dir/$file"
 }
 
 peer_main() {
   local action=$1 dir=$2
   case "$action" in
     start)
+      # A run that was never stopped may have left its processes: stop them all before
+      # their pid files go with the directory.
+      if declare -F peer_stop >/dev/null; then peer_stop "$dir"; fi
       peer_stop_pid "$dir"
       rm -rf "$dir"
       # Servers that drop to their own users must be able to pass every directory above.

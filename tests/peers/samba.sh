@@ -67,14 +67,6 @@ CONF
   return 1
 }
 
-peer_stop() {
-  local dir=$1 pid
-  [ -f "$dir/nmbd.pid" ] || return 0
-  pid=$(cat "$dir/nmbd.pid")
-  kill "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null || true
-  rm -f "$dir/nmbd.pid"
-}
+peer_stop() { peer_stop_pid "$1" nmbd.pid; }
 
 peer_main "$@"
