@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -119,7 +120,7 @@ bool ReadPacket(int fd, Bytes* packet) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 5000) <= 0) return false;
     char c[4096];
-    ssize_t n = ::recv(fd, c, wanted - packet->size(), 0);
+    ssize_t n = ::recv(fd, c, std::min(sizeof c, wanted - packet->size()), 0);
     if (n <= 0) return false;
     packet->append(c, static_cast<size_t>(n));
     if (packet->size() >= 4)
