@@ -81,6 +81,21 @@ ScopedFd::~ScopedFd() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
+ScopedEnv::ScopedEnv(const char* name) : m_name(name) {
+  const char* old = std::getenv(name);
+  m_hadOld = old != nullptr;
+  if (old != nullptr) m_old = old;
+}
+
+ScopedEnv::~ScopedEnv() { Set(m_hadOld ? m_old.c_str() : nullptr); }
+
+void ScopedEnv::Set(const char* value) {
+  if (value != nullptr)
+    ::setenv(m_name, value, 1);
+  else
+    ::unsetenv(m_name);
+}
+
 bool BindIPv4(int fd, const char* address, unsigned short port, unsigned short* bound) {
   sockaddr_in a{};
   a.sin_family = AF_INET;

@@ -61,6 +61,23 @@ class ScopedFd {
   int m_fd;
 };
 
+// Remembers an environment variable and puts it back (or unsets it) at the end of its
+// scope; the demos point the library at their own receivers and directories with it.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const char* name);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  // value null unsets the variable.
+  void Set(const char* value);
+
+ private:
+  const char* m_name;
+  bool m_hadOld = false;
+  std::string m_old;
+};
+
 // Binds fd to an IPv4 address (dotted) and port (0 picks a free one) and stores the
 // port it got in *bound when that is not null; false (errno set) when it cannot.
 bool BindIPv4(int fd, const char* address, unsigned short port, unsigned short* bound = nullptr);

@@ -23,26 +23,19 @@ using cli::ScopedFd;
 class TemporaryRegistry {
  public:
   TemporaryRegistry() {
-    const char* old = std::getenv("ORVNOTIFY_REGISTRY_DIR");
-    m_hadOld = old != nullptr;
-    if (old) m_old = old;
     char pattern[] = "/tmp/orvnotify-demo.XXXXXX";
     if (::mkdtemp(pattern) != nullptr) m_dir = pattern;
-    if (!m_dir.empty()) ::setenv("ORVNOTIFY_REGISTRY_DIR", (m_dir + "/registry").c_str(), 1);
+    if (!m_dir.empty()) m_env.Set((m_dir + "/registry").c_str());
   }
   ~TemporaryRegistry() {
-    if (m_hadOld)
-      ::setenv("ORVNOTIFY_REGISTRY_DIR", m_old.c_str(), 1);
-    else
-      ::unsetenv("ORVNOTIFY_REGISTRY_DIR");
     std::error_code ec;
     if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
   }
   bool Ready() const { return !m_dir.empty(); }
 
  private:
-  std::string m_dir, m_old;
-  bool m_hadOld = false;
+  cli::ScopedEnv m_env{"ORVNOTIFY_REGISTRY_DIR"};
+  std::string m_dir;
 };
 
 int RunEventDemo() {

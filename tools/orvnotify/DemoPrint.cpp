@@ -42,21 +42,22 @@ int RunPrintDemo() {
   }
   const std::string root = pattern, queue = "demo";
   ::mkdir((root + "/" + queue).c_str(), 0755);
-  const char* saved = std::getenv("ORVNOTIFY_PRINT_DIRECTORY");
-  std::string keep = saved ? saved : "";
-  setenv("ORVNOTIFY_PRINT_DIRECTORY", root.c_str(), 1);
-
-  ORV_PrintColumn columns[] = {{1, "Time"}, {1, "Host"}, {3, "Message"}};
-  void* job = nullptr;
-  int rc = OpenPrinterNotifyNew(queue.c_str(), &job, 3, columns);
-  if (rc == 0) {
-    SetPrinterNotifyTitle(job, "ORVNotify demo");
-    SetPrinterNotifyPrintIndex(job, 1);
-    DoPrinterNotify(job, "12:00:00", "alpha", "disk /var is 95% full");
-    DoPrinterNotify(job, "12:00:05", "beta", "a longer message that the table wraps at word boundaries within its column");
-    rc = ClosePrinterNotify(job);
+  int rc;
+  {
+    cli::ScopedEnv directory("ORVNOTIFY_PRINT_DIRECTORY");
+    directory.Set(root.c_str());
+    ORV_PrintColumn columns[] = {{1, "Time"}, {1, "Host"}, {3, "Message"}};
+    void* job = nullptr;
+    rc = OpenPrinterNotifyNew(queue.c_str(), &job, 3, columns);
+    if (rc == 0) {
+      SetPrinterNotifyTitle(job, "ORVNotify demo");
+      SetPrinterNotifyPrintIndex(job, 1);
+      DoPrinterNotify(job, "12:00:00", "alpha", "disk /var is 95% full");
+      DoPrinterNotify(job, "12:00:05", "beta",
+                      "a longer message that the table wraps at word boundaries within its column");
+      rc = ClosePrinterNotify(job);
+    }
   }
-  if (saved) setenv("ORVNOTIFY_PRINT_DIRECTORY", keep.c_str(), 1); else unsetenv("ORVNOTIFY_PRINT_DIRECTORY");
 
   std::string file = FirstPdf(root + "/" + queue);
   if (rc != 0 || file.empty()) {

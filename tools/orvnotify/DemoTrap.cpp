@@ -23,14 +23,11 @@ namespace {
 class DemoTrapReceiver {
  public:
   DemoTrapReceiver() {
-    const char* old = std::getenv("ORVNOTIFY_SNMP_TRAP_PORT");
-    m_hadOld = old != nullptr;
-    if (old) m_old = old;
     m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0) return;
     if (Bind(162)) {
       std::printf("receiver: 127.0.0.1 udp 162\n");
-      ::unsetenv("ORVNOTIFY_SNMP_TRAP_PORT");
+      m_portSetting.Set(nullptr);
       return;
     }
     int why = errno;
@@ -42,14 +39,10 @@ class DemoTrapReceiver {
     std::printf(
         "receiver: 127.0.0.1 udp 162 is not available (%s); using udp %u through ORVNOTIFY_SNMP_TRAP_PORT\n",
         std::strerror(why), m_port);
-    ::setenv("ORVNOTIFY_SNMP_TRAP_PORT", std::to_string(m_port).c_str(), 1);
+    m_portSetting.Set(std::to_string(m_port).c_str());
   }
   ~DemoTrapReceiver() {
     if (m_fd >= 0) ::close(m_fd);
-    if (m_hadOld)
-      ::setenv("ORVNOTIFY_SNMP_TRAP_PORT", m_old.c_str(), 1);
-    else
-      ::unsetenv("ORVNOTIFY_SNMP_TRAP_PORT");
   }
   bool Ready() const { return m_fd >= 0; }
 
@@ -74,10 +67,9 @@ class DemoTrapReceiver {
  private:
   bool Bind(unsigned short port) { return cli::BindIPv4(m_fd, "127.0.0.1", port, &m_port); }
 
+  cli::ScopedEnv m_portSetting{"ORVNOTIFY_SNMP_TRAP_PORT"};
   int m_fd = -1;
   unsigned short m_port = 0;
-  std::string m_old;
-  bool m_hadOld = false;
 };
 
 void PrintTrap(const cli::DecodedTrap& trap) {
