@@ -236,6 +236,12 @@ bool CHttpResponse::readContent(HttpByteSource& source) {
   bool ok = true;
   if (isChunked()) {
     ok = readChunked(source);
+  } else if (length > httplimits::kMaxWireBody) {
+    // More than any body we would wait for; refused before a byte of it is read (and
+    // before length + 1 could overflow).
+    DebugTrace(ORV_TRACE_ERROR, kContentLabel, "Content-Length %d exceeds %lld bytes!\n", length,
+               httplimits::kMaxWireBody);
+    return false;
   } else if (length > 0) {
     enlargeBuffer(length + 1);
     int room = m_capacity > 0 ? m_capacity - 1 - m_bodyLength : 0;

@@ -66,6 +66,17 @@ TEST(HttpResponse, CeilingKeepsTheFirst65535Bytes) {
   EXPECT_EQ(source.consumed(), std::string("HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n").size() + 70000);
 }
 
+TEST(HttpResponse, ContentLengthBeyondTheWireCapFailsAtOnce) {
+  // INT_MAX is a valid int but no body we would wait for; nothing of it is read.
+  for (const char* length : {"2147483647", "16777217"}) {
+    CHttpResponse r;
+    std::string head = std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + length + "\r\n\r\n";
+    orvtest::MemoryByteSource source(head + "abc");
+    EXPECT_FALSE(r.readFrom(source, "test")) << length;
+    EXPECT_EQ(source.consumed(), head.size()) << length;
+  }
+}
+
 TEST(HttpResponse, ChunkedBody) {
   CHttpResponse r;
   ASSERT_TRUE(Read(r, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;ext=1\r\nhello\r\n3\r\nabc\r\n0\r\n\r\n"));
