@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
@@ -31,7 +32,7 @@ const char kSeedText[] = "ORVNotify TLS seed: entropy is OpenSSL's own, this is 
 // The handshake and writes run on the blocking socket; bound them by the time-out.
 void BoundBlockingIo(int fd, int timeoutMs) {
   if (timeoutMs <= 0) return;
-  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  timeval tv{timeoutMs / 1000, static_cast<suseconds_t>(timeoutMs % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
@@ -39,6 +40,74 @@ void BoundBlockingIo(int fd, int timeoutMs) {
 bool IsIpLiteral(const char* host) {
   unsigned char buf[16];
   return inet_pton(AF_INET, host, buf) == 1 || inet_pton(AF_INET6, host, buf) == 1;
+}
+
+// A socket BIO of our own: OpenSSL's socket BIO writes with write(2), which raises
+// SIGPIPE (and by default ends the host process) when the peer has reset the connection.
+// This one sends with MSG_NOSIGNAL; the socket stays the caller's (never closed here).
+// Its data is the handler's socket member, which outlives the session and so the BIO.
+int SocketOf(BIO* bio) { return *static_cast<const int*>(BIO_get_data(bio)); }
+
+int NoSignalWrite(BIO* bio, const char* data, int length) {
+  BIO_clear_retry_flags(bio);
+  if (length <= 0) return 0;
+  const int fd = SocketOf(bio);
+  ssize_t n;
+  do {
+    n = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<int>(n);
+}
+
+int NoSignalRead(BIO* bio, char* data, int length) {
+  BIO_clear_retry_flags(bio);
+  if (length <= 0) return 0;
+  const int fd = SocketOf(bio);
+  ssize_t n;
+  do {
+    n = ::recv(fd, data, static_cast<size_t>(length), 0);
+  } while (n < 0 && errno == EINTR);
+  if (n == 0) BIO_set_flags(bio, BIO_FLAGS_IN_EOF);  // lets TLS tell a cut from a close
+  return static_cast<int>(n);
+}
+
+int NoSignalPuts(BIO* bio, const char* text) { return NoSignalWrite(bio, text, static_cast<int>(strlen(text))); }
+
+long NoSignalCtrl(BIO* bio, int command, long, void* out) {
+  switch (command) {
+    case BIO_C_GET_FD:
+      if (out != nullptr) *static_cast<int*>(out) = SocketOf(bio);
+      return SocketOf(bio);
+    case BIO_CTRL_EOF:
+      return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
+    case BIO_CTRL_FLUSH:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+const BIO_METHOD* NoSignalSocketMethod() {
+  static BIO_METHOD* const method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "orv socket");
+    if (m != nullptr &&
+        (BIO_meth_set_write(m, NoSignalWrite) != 1 || BIO_meth_set_read(m, NoSignalRead) != 1 ||
+         BIO_meth_set_puts(m, NoSignalPuts) != 1 || BIO_meth_set_ctrl(m, NoSignalCtrl) != 1)) {
+      BIO_meth_free(m);
+      m = nullptr;
+    }
+    return m;
+  }();
+  return method;
+}
+
+BIO* NewNoSignalSocketBio(int* fd) {
+  const BIO_METHOD* method = NoSignalSocketMethod();
+  BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
+  if (bio == nullptr) return nullptr;
+  BIO_set_data(bio, fd);
+  BIO_set_init(bio, 1);
+  return bio;
 }
 
 struct Loader {
@@ -147,10 +216,12 @@ OrvSecureHandler::OrvSecureHandler(int socketHandle, OrvCertStore* store, int ti
       X509_VERIFY_PARAM_set1_host(param, m_host.c_str(), 0);
   }
   DebugTrace(ORV_TRACE_INFO, kCtorLabel, "set SSL fd\n");
-  if (SSL_set_fd(m_session, socketHandle) != 1) {
+  BIO* bio = NewNoSignalSocketBio(&m_socket);
+  if (bio == nullptr) {
     m_error = ERR_SET_FD;
     return;
   }
+  SSL_set_bio(m_session, bio, bio);  // the session owns the one reference
   BoundBlockingIo(socketHandle, timeoutMs);
   DebugTrace(ORV_TRACE_INFO, kCtorLabel, "leave handler\n");
 }

@@ -3,9 +3,16 @@
 // replies in pieces or with refusals, and TLS peers that drop or stay silent.
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "orvnotify/orvnotify_codes.h"
 #include "source/util/HttpConn.hpp"
@@ -256,6 +263,73 @@ TEST(TlsFaults, DropDuringHandshakeAndSilentRead) {
   EXPECT_EQ(q->getSSLHandler(nullptr), nullptr);
   silent.Join();
   q->release();
+}
+
+// A TLS peer made here: it completes the handshake on one connection, then resets it.
+class ResettingTlsPeer {
+ public:
+  ResettingTlsPeer() {
+    m_context = SSL_CTX_new(TLS_server_method());
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_set_issuer_name(cert, X509_get_subject_name(cert));
+    X509_sign(cert, key, EVP_sha256());
+    SSL_CTX_use_certificate(m_context, cert);
+    SSL_CTX_use_PrivateKey(m_context, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+  ~ResettingTlsPeer() { SSL_CTX_free(m_context); }
+
+  // The handshake on a connection of a scripted listener.
+  void Serve(int fd) {
+    SSL* ssl = SSL_new(m_context);
+    SSL_set_fd(ssl, fd);
+    m_handshake = SSL_accept(ssl) == 1;
+    SSL_free(ssl);
+  }
+  bool handshakeDone() const { return m_handshake; }
+
+ private:
+  SSL_CTX* m_context;
+  bool m_handshake = false;
+};
+
+TEST(TlsFaults, WritesAfterAResetFailWithoutSignal) {
+  // SIGPIPE as a host that never touched it has it: by default it ends the process.
+  struct sigaction defaults{}, previous{};
+  defaults.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &defaults, &previous);
+  ResettingTlsPeer peer;
+  orvtest::ScriptedServer server;
+  server.Do([&](int fd) { peer.Serve(fd); }).Reset();
+  server.Start();
+  OrvSocket* s = OrvSocket::CreateInstance(0, nullptr, 0, nullptr, nullptr);
+  s->PrepareAddressInfo("127.0.0.1", server.Port());
+  s->create(s->preparedFamily(), 0, 1, nullptr);
+  s->setTimeOut(3000);
+  ASSERT_TRUE(s->connect("127.0.0.1", server.Port(), 0));
+  OrvSecureHandler* tls = s->getSSLHandler(nullptr);
+  ASSERT_NE(tls, nullptr);
+  server.Join();
+  EXPECT_TRUE(peer.handshakeDone());
+  // Wait (bounded) until the reset has arrived, then write into it more than once.
+  pollfd p{s->handle(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 3000), 1);
+  std::string request(4096, 'r');
+  int last = 0;
+  for (int i = 0; i < 4; ++i) last = tls->write(request.data(), static_cast<int>(request.size()));
+  EXPECT_LT(last, 0);
+  tls->shutdown();  // close_notify into the reset socket: no signal either
+  delete tls;
+  s->release();
+  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 }  // namespace
