@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -34,12 +35,21 @@ CHttpRequest Get(const char* host, const char* path, int port) {
   return request;
 }
 
-// Remote ports of the apache access log lines added since `from`.
+// Other test programs use the same server at the same time: the requests whose log lines
+// a test counts carry this program's tag in their query, and only tagged lines count.
+const std::string& LogTag() {
+  static const std::string tag = "orvlog=" + std::to_string(getpid());
+  return tag;
+}
+std::string Logged(const char* path) { return std::string(path) + "?" + LogTag(); }
+
+// Remote ports of this program's apache access log lines added since `from`.
 std::vector<std::string> LogPortsSince(size_t from) {
   std::string log = orvtest::ReadFile(orvtest::PeerValue("apache2", "access_log"));
   std::vector<std::string> ports;
   std::istringstream in(log.substr(from < log.size() ? from : log.size()));
-  for (std::string line; std::getline(in, line);) ports.push_back(line.substr(0, line.find(' ')));
+  for (std::string line; std::getline(in, line);)
+    if (line.find(LogTag() + " ") != std::string::npos) ports.push_back(line.substr(0, line.find(' ')));
   return ports;
 }
 size_t LogSize() { return orvtest::ReadFile(orvtest::PeerValue("apache2", "access_log")).size(); }
@@ -57,7 +67,7 @@ TEST(HttpConnApache, KeepAliveReusesOneConnectionAndCloseOpensAnother) {
   CHttpConn conn;
   size_t mark = LogSize();
   for (int i = 0; i < 3; ++i) {
-    CHttpRequest request = Get("127.0.0.1", "index.html", Port("apache2"));
+    CHttpRequest request = Get("127.0.0.1", Logged("index.html").c_str(), Port("apache2"));
     CHttpResponse response;
     ASSERT_EQ(conn.sendRequest(request, response), 0);
     EXPECT_EQ(Body(response), "hello from apache\n");
@@ -70,7 +80,7 @@ TEST(HttpConnApache, KeepAliveReusesOneConnectionAndCloseOpensAnother) {
   // A response that ends the connection (HTTP/1.0, read until close) is followed by a new one.
   mark = LogSize();
   for (int i = 0; i < 2; ++i) {
-    CHttpRequest request = Get("127.0.0.1", "cgi-bin/stream.cgi", Port("apache2"));
+    CHttpRequest request = Get("127.0.0.1", Logged("cgi-bin/stream.cgi").c_str(), Port("apache2"));
     CHttpResponse response;
     ASSERT_EQ(conn.sendRequest(request, response), 0);
     EXPECT_NE(Body(response).find("part 5 of the chunked reply"), std::string::npos);
@@ -127,7 +137,7 @@ TEST(HttpConnApache, PostEchoAndRedirects) {
 
 TEST(HttpConnApache, RedirectChainsAreBounded) {
   CHttpConn conn;
-  CHttpRequest loop = Get("127.0.0.1", "redir/loop/1", Port("apache2"));
+  CHttpRequest loop = Get("127.0.0.1", Logged("redir/loop/1").c_str(), Port("apache2"));
   CHttpResponse response;
   size_t mark = LogSize();
   EXPECT_EQ(conn.sendRequest(loop, response), 0);
@@ -203,7 +213,7 @@ class HttpsApache : public ::testing::Test {
   void TearDown() override { unsetenv("ORVNOTIFY_CA_FILE"); }
   static CHttpRequest Secure(const char* host, int port) {
     CHttpRequest request;
-    request.setURL(host, "cgi-bin/echo.cgi", port, "https");
+    request.setURL(host, Logged("cgi-bin/echo.cgi").c_str(), port, "https");
     return request;
   }
 };

@@ -251,6 +251,7 @@ CONF
 
 peer_start() {
   local dir=$1 r
+  peer_wait_port_free 127.0.0.1 18080 60
   r=$(mktemp -d /tmp/orv-apache2.XXXXXX)
   chmod 755 "$r"
   echo "$r" > "$dir/root"
@@ -276,7 +277,7 @@ peer_start() {
 peer_stop() {
   local dir=$1
   peer_stop_pid "$dir"
-  if [ -f "$dir/root" ]; then rm -rf "$(cat "$dir/root")"; rm -f "$dir/root"; fi
+  peer_remove_root "$dir"
 }
 
 peer_main "$@"

@@ -21,6 +21,7 @@ CONF
 
 peer_start() {
   local dir=$1
+  peer_wait_port_free 127.0.0.1 11080 60
   id orvsocks >/dev/null 2>&1 || useradd -M -s /usr/sbin/nologin orvsocks
   echo "orvsocks:orvsocks-pw" | chpasswd
   write_conf "$dir/open.conf" 11080 "username none"
@@ -34,10 +35,7 @@ peer_start() {
   peer_wait_tcp 127.0.0.1 11080 30 && peer_wait_tcp 127.0.0.1 11081 30
 }
 
-peer_stop() {
-  local dir=$1
-  if [ -f "$dir/pid2" ]; then mv "$dir/pid" "$dir/pid1" 2>/dev/null || true; mv "$dir/pid2" "$dir/pid"
-    peer_stop_pid "$dir"; [ -f "$dir/pid1" ] && mv "$dir/pid1" "$dir/pid"; fi
-}
+# The second server's pid file; peer_main stops the first.
+peer_stop() { peer_stop_pid "$1" pid2; }
 
 peer_main "$@"

@@ -13,6 +13,27 @@ peer_wait_tcp() {
   return 1
 }
 
+# peer_wait_port_free HOST PORT [SECONDS]: for a server on a fixed port. A port that still
+# answers after this run's own leftovers were stopped belongs to another run (another build
+# tree): wait (bounded) until it is given up instead of testing against that server.
+peer_wait_port_free() {
+  local host=$1 port=$2 limit=${3:-60} i
+  for ((i = 0; i < limit * 10; i++)); do
+    (exec 3<>"/dev/tcp/$host/$port") 2>/dev/null || return 0
+    sleep 0.1
+  done
+  echo "peer: $host:$port is still held by another server after ${limit}s" >&2
+  return 1
+}
+
+# peer_remove_root DIR: removes the directory outside DIR that DIR/root names.
+peer_remove_root() {
+  local dir=$1
+  [ -f "$dir/root" ] || return 0
+  rm -rf "$(cat "$dir/root")"
+  rm -f "$dir/root"
+}
+
 # peer_wait_file PATH [SECONDS]
 peer_wait_file() {
   local path=$1 limit=${2:-30} i

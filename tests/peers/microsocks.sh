@@ -5,6 +5,7 @@ source "$(dirname "$0")/lib.sh"
 
 peer_start() {
   local dir=$1
+  peer_wait_port_free 127.0.0.1 11082 60
   microsocks -i 127.0.0.1 -p 11082 > "$dir/open.out" 2>&1 &
   echo $! > "$dir/pid"
   microsocks -i 127.0.0.1 -p 11083 -u orvms -P orvms-pw > "$dir/login.out" 2>&1 &
@@ -14,10 +15,7 @@ peer_start() {
   peer_wait_tcp 127.0.0.1 11082 30 && peer_wait_tcp 127.0.0.1 11083 30
 }
 
-peer_stop() {
-  local dir=$1
-  if [ -f "$dir/pid2" ]; then mv "$dir/pid" "$dir/pid1" 2>/dev/null || true; mv "$dir/pid2" "$dir/pid"
-    peer_stop_pid "$dir"; [ -f "$dir/pid1" ] && mv "$dir/pid1" "$dir/pid"; fi
-}
+# The second server's pid file; peer_main stops the first.
+peer_stop() { peer_stop_pid "$1" pid2; }
 
 peer_main "$@"

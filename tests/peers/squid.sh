@@ -5,6 +5,7 @@ source "$(dirname "$0")/lib.sh"
 
 peer_start() {
   local dir=$1 r
+  peer_wait_port_free 127.0.0.1 18128 60
   r=$(mktemp -d /tmp/orv-squid.XXXXXX)
   chmod 755 "$r"
   echo "$r" > "$dir/root"
@@ -51,13 +52,14 @@ CONF
     curl -s -o /dev/null --max-time 2 -x http://127.0.0.1:18128 http://127.0.0.1:18128/ && return 0
     sleep 0.2
   done
-  return 0
+  echo "peer: squid did not serve within 10s" >&2
+  return 1
 }
 
 peer_stop() {
   local dir=$1
   peer_stop_pid "$dir"
-  if [ -f "$dir/root" ]; then rm -rf "$(cat "$dir/root")"; rm -f "$dir/root"; fi
+  peer_remove_root "$dir"
 }
 
 peer_main "$@"
