@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "frame/ChannelFactory.hpp"
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/CORVNotify.hpp"
 #include "orvnotify/CSMTPChannel.hpp"
@@ -14,7 +15,7 @@
 
 int CORVNotify::m_err = 0;
 
-int CORVNotify::GetError() { return m_err; }
+int CORVNotify::GetError() { return __atomic_load_n(&m_err, __ATOMIC_RELAXED); }
 
 namespace {
 
@@ -32,15 +33,15 @@ CSMTPChannel* CORVNotify::EstabChannelSMTP(const char* from, unsigned fromLength
                                            const char* server, unsigned short port, const char* textCharset,
                                            const char* mailCharset) {
   try {
-    if (Missing(server, smtp_limits::kFactoryServerMax)) return m_err = ORV_MAIL_BAD_SERVER, nullptr;
-    if (Missing(from, smtp_limits::kFactoryAddressMax)) return m_err = ORV_MAIL_BAD_FROM, nullptr;
-    if (Missing(to, smtp_limits::kFactoryAddressMax)) return m_err = ORV_MAIL_BAD_TO, nullptr;
+    if (Missing(server, smtp_limits::kFactoryServerMax)) return SetFactoryError(ORV_MAIL_BAD_SERVER), nullptr;
+    if (Missing(from, smtp_limits::kFactoryAddressMax)) return SetFactoryError(ORV_MAIL_BAD_FROM), nullptr;
+    if (Missing(to, smtp_limits::kFactoryAddressMax)) return SetFactoryError(ORV_MAIL_BAD_TO), nullptr;
     // A line break in sender, recipients or server would reach the SMTP commands.
     if (std::strpbrk(from, "\r\n") || std::strpbrk(to, "\r\n") || std::strpbrk(server, "\r\n")) {
       DebugTrace(ORV_TRACE_ERROR, "CORVNotify::EstabChannelSMTP", "line break in the sender, recipients or server\n");
-      return m_err = ORV_MAIL_BAD_ARGUMENT, nullptr;
+      return SetFactoryError(ORV_MAIL_BAD_ARGUMENT), nullptr;
     }
-    if (!CreateSMTPSender()) return m_err = ORV_MAIL_NO_SENDER_OBJECT, nullptr;
+    if (!CreateSMTPSender()) return SetFactoryError(ORV_MAIL_NO_SENDER_OBJECT), nullptr;
     auto* impl = new (std::nothrow) CSMTPChannelImpl(static_cast<CSMTPSender*>(PoolGet(kSlotSMTP)));
     if (impl == nullptr) return nullptr;
     impl->m_server = server;

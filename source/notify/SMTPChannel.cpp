@@ -1,6 +1,7 @@
 // CSMTPChannel: the exported e-mail channel handle, forwarding to its implementation.
 #include <cstring>
 
+#include "frame/ChannelFactory.hpp"
 #include "orvnotify/CSMTPChannel.hpp"
 #include "source/notify/SMTPChannelImpl.hpp"
 
@@ -25,19 +26,15 @@ int CSMTPChannel::SendMessage(const char* message, unsigned length) {
 int CSMTPChannel::SendMail(const char* subject, unsigned subjectLength, const char* message, unsigned messageLength,
                            const char* attachments) {
   if (m_impl == nullptr) return 0;
-  try {
-    return m_impl->SendMail(subject, subjectLength, message, messageLength, attachments);
-  } catch (...) {
-    return ORV_MAIL_NO_MEMORY;
-  }
+  return NoThrow(ORV_MAIL_NO_MEMORY, [&] { return m_impl->SendMail(subject, subjectLength, message, messageLength, attachments); });
 }
 
 int CSMTPChannel::RecvResponse() { return m_impl != nullptr ? m_impl->m_lastResult : ORV_MAIL_NO_SENDER_OBJECT; }
 
 void CSMTPChannel::SetTimeout(int seconds) {
-  if (m_impl != nullptr) m_impl->SetTimeout(seconds);
+  if (m_impl != nullptr) NoThrowVoid([&] { m_impl->SetTimeout(seconds); });
 }
 
 void CSMTPChannel::SetAuth(ORV_AuthMethod method, const char* user, const char* password) {
-  if (m_impl != nullptr) m_impl->SetAuth(method, user, password);
+  if (m_impl != nullptr) NoThrowVoid([&] { m_impl->SetAuth(method, user, password); });
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "frame/ChannelFactory.hpp"
 #include "frame/SenderPool.hpp"
 #include "orvnotify/CORVNotify.hpp"
 #include "orvnotify/CWebChannel.hpp"
@@ -18,22 +19,21 @@ CWebChannel& CWebChannel::operator=(const CWebChannel& other) {
 CWebChannel::~CWebChannel() { delete m_impl; }
 
 void CWebChannel::SetTimeout(int seconds) {
-  if (m_impl) m_impl->SetTimeout(seconds);
+  if (m_impl) NoThrowVoid([&] { m_impl->SetTimeout(seconds); });
 }
 
 int CWebChannel::SetProxy(PROXY_TYPE type, const char* host, unsigned short port, const char* user,
                           const char* password) {
-  return m_impl ? m_impl->SetProxy(type, host, port, user, password) : 0;
+  const int typeCode = type;  // any int from WebNotify, judged as a number
+  return m_impl ? NoThrow(0, [&] { return m_impl->SetProxy(typeCode, host, port, user, password); }) : 0;
 }
 
 int CWebChannel::SendWebNotify(WEB_METHOD method, const char* path, const char* headers, const char* data,
                                unsigned int length, char* buffer, int* bufferLength) {
   if (!m_impl) return 0;
-  try {
-    return m_impl->SendWebNotify(method, path, headers, data, length, buffer, bufferLength);
-  } catch (...) {
-    return 0;
-  }
+  // WebNotify hands over any int as the method: it is judged as a number, never loaded as the enum.
+  const int methodCode = method;
+  return NoThrow(0, [&] { return m_impl->SendWebNotify(methodCode, path, headers, data, length, buffer, bufferLength); });
 }
 
 int CWebChannel::SendMessageA(const char* path) {
@@ -48,18 +48,20 @@ CWebChannel* CORVNotify::EstabChannelWeb(const char* host, unsigned short port, 
                                          const char* password, int) {
   size_t n = host ? strlen(host) : 0;
   if (n == 0 || n > CWebChannelImpl::kMaxHost) {
-    m_err = ORV_WEB_BAD_HOST;
+    SetFactoryError(ORV_WEB_BAD_HOST);
     return nullptr;
   }
   if (!CreateWebSender()) {
-    m_err = ORV_WEB_NO_SENDER;
+    SetFactoryError(ORV_WEB_NO_SENDER);
     return nullptr;
   }
-  CWebChannelImpl* impl = new (std::nothrow) CWebChannelImpl(PoolGet(kSlotWeb), host, port, user, password);
-  if (impl == nullptr) return nullptr;
-  CWebChannel* handle = new (std::nothrow) CWebChannel(impl);
-  if (handle == nullptr) delete impl;
-  return handle;
+  return NoThrow(nullptr, [&]() -> CWebChannel* {
+    CWebChannelImpl* impl = new (std::nothrow) CWebChannelImpl(PoolGet(kSlotWeb), host, port, user, password);
+    if (impl == nullptr) return nullptr;
+    CWebChannel* handle = new (std::nothrow) CWebChannel(impl);
+    if (handle == nullptr) delete impl;
+    return handle;
+  });
 }
 
 extern "C" ORVNOTIFY_API int WebNotify(const char* host, unsigned short port, int, int method, const char* path,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/BaseSender.hpp"
+#include "orvnotify/orvnotify.hpp"
 
 namespace {
 
@@ -76,6 +77,24 @@ TEST(SenderPool, ThreadsRacingForOneSlotShareOneSender) {
   for (CBaseSender* s : seen) EXPECT_EQ(s, seen[0]);
   PoolDeleteAll();
   EXPECT_EQ(g_live.load(), 0);
+}
+
+TEST(FactoryError, FactoriesFailingOnManyThreadsLeaveOneOfTheirCodes) {
+  // Refusals on many threads at once write the last-error slot together (ThreadSanitizer
+  // watches this); what is left is one of the codes they wrote.
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([i] {
+      for (int n = 0; n < 200; ++n) {
+        if (i % 2 == 0)
+          EXPECT_EQ(CORVNotify::EstabChannelSMTP("a@b", 0, "c@d", 0, nullptr, 25, nullptr, nullptr), nullptr);
+        else
+          EXPECT_EQ(CORVNotify::EstabChannelWeb("", 80, nullptr, nullptr, 0), nullptr);
+        int code = CORVNotify::GetError();
+        EXPECT_TRUE(code == ORV_MAIL_BAD_SERVER || code == ORV_WEB_BAD_HOST) << code;
+      }
+    });
+  for (auto& t : threads) t.join();
 }
 
 }  // namespace
