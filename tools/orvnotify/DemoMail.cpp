@@ -22,17 +22,11 @@ class DemoSmtpReceiver {
  public:
   DemoSmtpReceiver() {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_fd, 1) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    if (m_fd < 0 || !cli::BindIPv4(m_fd, "127.0.0.1", 0, &m_port) || ::listen(m_fd, 1) != 0) {
       if (m_fd >= 0) ::close(m_fd);
       m_fd = -1;
       return;
     }
-    m_port = ntohs(a.sin_port);
     m_thread = std::thread([this] { Serve(); });
   }
   ~DemoSmtpReceiver() {
