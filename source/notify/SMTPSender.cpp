@@ -165,7 +165,8 @@ class CSenderSession : public CSMTPDataSink {
         if (int rc = Step("AUTH CRAM-MD5\r\n", 334)) return rc;
         std::string b64 = m_text.substr(0, m_text.find_first_of("\r\n"));
         std::vector<unsigned char> challenge(b64.size() + 1, 0);
-        int length = Base64Decode(b64.data(), challenge.data(), static_cast<int>(b64.size()));
+        int length = Base64Decode(b64.data(), challenge.data(), static_cast<int>(b64.size()),
+                                  static_cast<int>(challenge.size()));
         unsigned char digest[16];
         HmacMD5(challenge.data(), static_cast<size_t>(length), password.data(), password.size(), digest);
         char hex[33];

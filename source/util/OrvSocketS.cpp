@@ -8,6 +8,8 @@
 //   SOCKS5 reply    | 5 | REP | RSV | ATYP | BND.ADDR (4, 16 or 1+n) | BND.PORT(2) |
 #include "source/util/OrvSocketS.hpp"
 
+#include <openssl/crypto.h>
+
 #include <sys/socket.h>
 
 #include <cstring>
@@ -28,7 +30,10 @@ OrvSocketS::OrvSocketS(const char* proxyHost, unsigned short proxyPort, const ch
   DebugTrace(ORV_TRACE_DETAIL, "OrvSocketS::OrvSocketS()", "[%s(%d)]\n\n", ORV_POS);
 }
 
-OrvSocketS::~OrvSocketS() = default;
+OrvSocketS::~OrvSocketS() {
+  // The proxy password must not linger in freed memory.
+  if (!m_password.empty()) OPENSSL_cleanse(&m_password[0], m_password.size());
+}
 
 bool OrvSocketS::create(int family, unsigned short port, int type, const char* address) {
   DebugTrace(ORV_TRACE_DETAIL, "OrvSocketS::create()", "[%s(%d)]\n\n", ORV_POS);
