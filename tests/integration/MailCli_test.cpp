@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "support/MailInspect.hpp"
+#include "support/MailCheck.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "orvnotify/CORVNotify.hpp"
 #include "orvnotify/orvnotify.h"
 #include "support/ChannelPeek.hpp"
-#include "support/MailInspect.hpp"
+#include "support/MailCheck.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

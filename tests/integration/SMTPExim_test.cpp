@@ -8,7 +8,7 @@
 
 #include "orvnotify/CSMTPMail.hpp"
 #include "orvnotify/orvnotify.h"
-#include "support/MailInspect.hpp"
+#include "support/MailCheck.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Cli.hpp"
+#include "DemoTcpReceiver.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -20,27 +21,14 @@ namespace {
 // RCPT, DATA up to the dot line, QUIT. Every read is bounded in size and time.
 class DemoSmtpReceiver {
  public:
-  DemoSmtpReceiver() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_fd < 0 || !cli::BindIPv4(m_fd, "127.0.0.1", 0, &m_port) || ::listen(m_fd, 1) != 0) {
-      if (m_fd >= 0) ::close(m_fd);
-      m_fd = -1;
-      return;
-    }
-    m_thread = std::thread([this] { Serve(); });
-  }
-  ~DemoSmtpReceiver() {
-    if (m_thread.joinable()) m_thread.join();
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  bool Ready() const { return m_fd >= 0; }
-  unsigned short Port() const { return m_port; }
+  bool Ready() const { return m_tcp.Ready(); }
+  unsigned short Port() const { return m_tcp.Port(); }
   const std::string& Dialogue() {
-    if (m_thread.joinable()) m_thread.join();
+    m_tcp.Wait();
     return m_dialogue;
   }
   const std::string& Message() {
-    if (m_thread.joinable()) m_thread.join();
+    m_tcp.Wait();
     return m_message;
   }
 
@@ -50,7 +38,7 @@ class DemoSmtpReceiver {
     while (text->size() < (1u << 20)) {
       if (text->size() >= end.size() && text->compare(text->size() - end.size(), end.size(), end) == 0) return true;
       pollfd q{c, POLLIN, 0};
-      if (::poll(&q, 1, 5000) <= 0) return false;
+      if (::poll(&q, 1, cli::DemoTcpReceiver::kWaitMs) <= 0) return false;
       // One byte at a time: the client sends its next command only after our reply.
       ssize_t n = ::recv(c, buffer, 1, 0);
       if (n <= 0) return false;
@@ -67,11 +55,7 @@ class DemoSmtpReceiver {
     Say(c, reply);
     return true;
   }
-  void Serve() {
-    pollfd p{m_fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) return;
-    int c = ::accept(m_fd, nullptr, nullptr);
-    if (c < 0) return;
+  void Serve(int c) {
     Say(c, "220 demo.orvnotify ESMTP ready\r\n");
     if (Command(c, "250-demo.orvnotify Hello\r\n250 AUTH PLAIN\r\n") && Command(c, "235 accepted\r\n") &&
         Command(c, "250 sender ok\r\n") && Command(c, "250 recipient ok\r\n") && Command(c, "354 go ahead\r\n") &&
@@ -79,13 +63,10 @@ class DemoSmtpReceiver {
       Say(c, "250 queued\r\n");
       Command(c, "221 bye\r\n");
     }
-    ::close(c);
   }
 
-  int m_fd = -1;
-  unsigned short m_port = 0;
-  std::thread m_thread;
   std::string m_dialogue, m_message;
+  cli::DemoTcpReceiver m_tcp{[this](int c) { Serve(c); }};  // last: its thread uses the members above
 };
 
 int RunMailDemo() {

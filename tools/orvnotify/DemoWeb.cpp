@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "Cli.hpp"
+#include "DemoTcpReceiver.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -20,56 +22,36 @@ namespace {
 // size and time) and answers 200 with a short body.
 class DemoWebReceiver {
  public:
-  DemoWebReceiver() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_fd < 0 || !cli::BindIPv4(m_fd, "127.0.0.1", 0, &m_port) || ::listen(m_fd, 1) != 0) {
-      if (m_fd >= 0) ::close(m_fd);
-      m_fd = -1;
-      return;
-    }
-    m_thread = std::thread([this] { Serve(); });
-  }
-  ~DemoWebReceiver() {
-    if (m_thread.joinable()) m_thread.join();
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  bool Ready() const { return m_fd >= 0; }
-  unsigned short Port() const { return m_port; }
+  bool Ready() const { return m_tcp.Ready(); }
+  unsigned short Port() const { return m_tcp.Port(); }
   const std::string& Request() {
-    if (m_thread.joinable()) m_thread.join();
+    m_tcp.Wait();
     return m_request;
   }
 
  private:
-  void Serve() {
-    pollfd p{m_fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) return;
-    int c = ::accept(m_fd, nullptr, nullptr);
-    if (c < 0) return;
+  void Serve(int c) {
     size_t need = std::string::npos;
     char buffer[4096];
     while (m_request.size() < 65536) {
       pollfd q{c, POLLIN, 0};
-      if (::poll(&q, 1, 5000) <= 0) break;
+      if (::poll(&q, 1, cli::DemoTcpReceiver::kWaitMs) <= 0) break;
       ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
       if (n <= 0) break;
       m_request.append(buffer, static_cast<size_t>(n));
       size_t end = m_request.find("\r\n\r\n");
       if (end != std::string::npos && need == std::string::npos) {
         size_t at = m_request.find("Content-Length: ");
-        need = end + 4 + (at != std::string::npos && at < end ? std::stoul(m_request.substr(at + 16)) : 0);
+        need = end + 4 + (at != std::string::npos && at < end ? std::strtoul(m_request.c_str() + at + 16, nullptr, 10) : 0);
       }
       if (need != std::string::npos && m_request.size() >= need) break;
     }
     const char reply[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\nConnection: close\r\n\r\nreceived\n";
     (void)::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
-    ::close(c);
   }
 
-  int m_fd = -1;
-  unsigned short m_port = 0;
-  std::thread m_thread;
   std::string m_request;
+  cli::DemoTcpReceiver m_tcp{[this](int c) { Serve(c); }};  // last: its thread uses m_request
 };
 
 int RunWebDemo() {

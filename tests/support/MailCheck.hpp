@@ -1,5 +1,5 @@
 // Reads a message that exim delivered into its maildir, through python3's email
-// package (tests/support/mail_inspect.py): decoded headers and each part's type,
+// package (tests/support/mail_check.py): decoded headers and each part's type,
 // charset, file name, text and SHA-256 of the decoded bytes.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Reading delivered messages back from the exim peer's maildir.
-#include "support/MailInspect.hpp"
+#include "support/MailCheck.hpp"
 
 #include <openssl/sha.h>
 #include <unistd.h>
@@ -50,7 +50,7 @@ std::string Unescape(const std::string& s) {
 DeliveredMail ReadOnce(const std::string& token) {
   DeliveredMail mail;
   std::string script = std::string(std::getenv("ORV_SOURCE_DIR") ? std::getenv("ORV_SOURCE_DIR") : ".") +
-                       "/tests/support/mail_inspect.py";
+                       "/tests/support/mail_check.py";
   std::string output;
   RunCommand("python3 " + script + " '" + PeerValue("exim", "maildir") + "' '" + token + "'", &output);
   std::istringstream lines(output);
