@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "source/util/Base64.hpp"
-#include "source/util/Digest.hpp"
+#include "source/util/text/Base64.hpp"
+#include "source/util/crypto/Digest.hpp"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "orvnotify/CSNMPTrap.hpp"
 #include "orvnotify/orvnotify_snmp.h"
-#include "source/notify/SNMPTrapImpl.hpp"
+#include "source/notify/snmp/SNMPTrapImpl.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "orvnotify/CORVNotify.hpp"
 #include "orvnotify/CSMTPChannel.hpp"
 #include "frame/SenderPool.hpp"
-#include "source/notify/SMTPChannelImpl.hpp"
-#include "source/notify/SMTPLimits.hpp"
-#include "source/notify/SMTPSender.hpp"
+#include "source/notify/mail/SMTPChannelImpl.hpp"
+#include "source/notify/mail/SMTPLimits.hpp"
+#include "source/notify/mail/SMTPSender.hpp"
 
 int CORVNotify::m_err = 0;
 

@@ -14,9 +14,9 @@
 // when the process exits.
 #include "frame/DebugTrace.hpp"
 #include "frame/SenderPool.hpp"
-#include "source/util/CharsetConverter.hpp"
-#include "source/util/OrvSecureHandler.hpp"
-#include "source/util/Random.hpp"
+#include "source/util/text/CharsetConverter.hpp"
+#include "source/util/net/OrvSecureHandler.hpp"
+#include "source/util/text/Random.hpp"
 
 extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* dso);
 extern "C" void* __dso_handle;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "source/util/HttpResponse.hpp"
+#include "source/util/http/HttpResponse.hpp"
 #include "tests/support/MemoryByteSource.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "source/util/HttpRequest.hpp"
-#include "source/util/HttpURL.hpp"
+#include "source/util/http/HttpRequest.hpp"
+#include "source/util/http/HttpURL.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

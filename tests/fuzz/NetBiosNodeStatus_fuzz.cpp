@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "source/notify/NetBiosNodeStatus.hpp"
+#include "source/notify/wms/NetBiosNodeStatus.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   netbios::CNodeStatusPacket packet(0);

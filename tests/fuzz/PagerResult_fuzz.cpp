@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "source/notify/PagerModem.hpp"
+#include "source/notify/pager/PagerModem.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line;

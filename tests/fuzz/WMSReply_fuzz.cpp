@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "source/notify/WMSMessagePacket.hpp"
+#include "source/notify/wms/WMSMessagePacket.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

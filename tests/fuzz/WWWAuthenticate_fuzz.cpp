@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "source/util/HttpAuthDigest.hpp"
-#include "source/util/HttpAuthNTLM.hpp"
-#include "source/util/HttpRequest.hpp"
-#include "source/util/HttpResponse.hpp"
+#include "source/util/http/HttpAuthDigest.hpp"
+#include "source/util/http/HttpAuthNTLM.hpp"
+#include "source/util/http/HttpRequest.hpp"
+#include "source/util/http/HttpResponse.hpp"
 #include "tests/support/MemoryByteSource.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "source/util/Base64.hpp"
+#include "source/util/text/Base64.hpp"
 
 namespace {
 void Check(bool ok) {

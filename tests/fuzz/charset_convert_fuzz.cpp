@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "source/util/CharsetConverter.hpp"
+#include "source/util/text/CharsetConverter.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "source/notify/SMTPReply.hpp"
+#include "source/notify/mail/SMTPReply.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

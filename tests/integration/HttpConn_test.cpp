@@ -1,7 +1,7 @@
 // CHttpConn and CHttpsConn against real servers: apache2 (pages, CGI, redirects, proxy,
 // TLS vhosts), squid, dante and microsocks.
 // peers: apache2 squid dante microsocks
-#include "source/util/HttpConn.hpp"
+#include "source/util/http/HttpConn.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "source/util/HttpRequest.hpp"
-#include "source/util/HttpResponse.hpp"
-#include "source/util/HttpsConn.hpp"
-#include "source/util/OrvSocket.hpp"
+#include "source/util/http/HttpRequest.hpp"
+#include "source/util/http/HttpResponse.hpp"
+#include "source/util/http/HttpsConn.hpp"
+#include "source/util/net/OrvSocket.hpp"
 #include "orvnotify/orvnotify_codes.h"
 #include "support/TestEnv.hpp"
 

@@ -106,7 +106,7 @@ TEST_F(WMSSamba, TraceShowsTheQueryAndTheFallBack) {
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(Arrived(), "traced");
   std::string log = orvtest::ReadFile(trace);
-  EXPECT_NE(log.find("ORVNotify(CWMSSenderImpl::Query_NetBIOS_Name):Buffer Dumpout (source/notify/"
+  EXPECT_NE(log.find("ORVNotify(CWMSSenderImpl::Query_NetBIOS_Name):Buffer Dumpout (source/notify/wms/"
                      "WMSSenderImpl.cpp, "),
             std::string::npos);
   EXPECT_NE(log.find("Send >>>>\n-------------------------------------------------\n0x"), std::string::npos);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "orvnotify/CSMTPChannel.hpp"
-#include "source/notify/SMTPChannelImpl.hpp"
+#include "source/notify/mail/SMTPChannelImpl.hpp"
 
 namespace orvtest {
 

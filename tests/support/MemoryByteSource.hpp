@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "source/util/HttpByteSource.hpp"
+#include "source/util/http/HttpByteSource.hpp"
 
 namespace orvtest {
 

@@ -1,6 +1,6 @@
 // Base64 block functions (RFC 4648 vectors, OpenSSL as the oracle for every length),
 // tolerant and bounded decoding, the line encoder over memory and files, and HexDump.
-#include "source/util/Base64.hpp"
+#include "source/util/text/Base64.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -1,5 +1,5 @@
 // The BER writer: integer and length forms, object identifiers, and the bound.
-#include "source/util/BerWriter.hpp"
+#include "source/util/wire/BerWriter.hpp"
 
 #include <gtest/gtest.h>
 

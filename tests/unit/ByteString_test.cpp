@@ -1,7 +1,7 @@
 // CByteString: sharing and copy-on-write (also across threads), the locked buffer,
 // search and extraction tables, trims, Replace, Split, and Format with outputs far
 // larger than any fixed guess.
-#include "source/util/ByteString.hpp"
+#include "source/util/text/ByteString.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // ways, unknown charsets, a destination too small, a library that cannot be loaded or
 // lacks the entry points, the singleton's retry, the traces, and conversions on
 // several threads at once.
-#include "source/util/CharsetConverter.hpp"
+#include "source/util/text/CharsetConverter.hpp"
 
 #include <gtest/gtest.h>
 

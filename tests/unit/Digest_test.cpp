@@ -1,7 +1,7 @@
 // MD4, MD5 and HMAC-MD5 against the RFC 1320, 1321, 2104 and 2202 test suites, split
 // feeding, the wiped context, and MD5 against OpenSSL for every length around the
 // padding boundaries.
-#include "source/util/Digest.hpp"
+#include "source/util/crypto/Digest.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -1,5 +1,5 @@
 // The built-in message table, insertion of strings, and the logged line.
-#include "source/notify/EventLogMessages.hpp"
+#include "source/notify/eventlog/EventLogMessages.hpp"
 
 #include <gtest/gtest.h>
 

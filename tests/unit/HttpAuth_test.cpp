@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "source/util/Base64.hpp"
-#include "source/util/CookieManager.hpp"
-#include "source/util/HttpAuthBasic.hpp"
-#include "source/util/HttpAuthDigest.hpp"
-#include "source/util/HttpAuthNTLM.hpp"
-#include "source/util/HttpRequest.hpp"
-#include "source/util/HttpResponse.hpp"
+#include "source/util/text/Base64.hpp"
+#include "source/util/http/CookieManager.hpp"
+#include "source/util/http/HttpAuthBasic.hpp"
+#include "source/util/http/HttpAuthDigest.hpp"
+#include "source/util/http/HttpAuthNTLM.hpp"
+#include "source/util/http/HttpRequest.hpp"
+#include "source/util/http/HttpResponse.hpp"
 #include "support/MemoryByteSource.hpp"
 
 namespace {

@@ -15,12 +15,12 @@
 #include <thread>
 
 #include "orvnotify/orvnotify_codes.h"
-#include "source/util/HttpConn.hpp"
-#include "source/util/HttpRequest.hpp"
-#include "source/util/HttpResponse.hpp"
-#include "source/util/OrvSecureHandler.hpp"
-#include "source/util/OrvSocket.hpp"
-#include "source/util/OrvSocketS.hpp"
+#include "source/util/http/HttpConn.hpp"
+#include "source/util/http/HttpRequest.hpp"
+#include "source/util/http/HttpResponse.hpp"
+#include "source/util/net/OrvSecureHandler.hpp"
+#include "source/util/net/OrvSocket.hpp"
+#include "source/util/net/OrvSocketS.hpp"
 #include "support/ScriptedServer.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 // CHttpHeader and CHttpRequest: field rules, rendering, bodies, redirects.
-#include "source/util/HttpRequest.hpp"
+#include "source/util/http/HttpRequest.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // CHttpResponse: status line, headers, body forms, ceiling, keep-alive, and every cut of
 // a response (the parser must never take a cut response for a whole one).
-#include "source/util/HttpResponse.hpp"
+#include "source/util/http/HttpResponse.hpp"
 
 #include <gtest/gtest.h>
 

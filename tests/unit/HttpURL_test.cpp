@@ -1,5 +1,5 @@
 // CURL parsing and building.
-#include "source/util/HttpURL.hpp"
+#include "source/util/http/HttpURL.hpp"
 
 #include <gtest/gtest.h>
 

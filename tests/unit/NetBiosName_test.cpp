@@ -1,11 +1,11 @@
 // First-level name encoding of NetBIOS names and the packet dump of the trace.
-#include "source/notify/NetBiosName.hpp"
+#include "source/notify/wms/NetBiosName.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "source/notify/NetBiosDump.hpp"
+#include "source/notify/wms/NetBiosDump.hpp"
 
 namespace {
 

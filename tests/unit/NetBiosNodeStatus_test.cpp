@@ -1,6 +1,6 @@
 // The node status request bytes and the response check, against a reply captured from
 // nmbd and variants of it.
-#include "source/notify/NetBiosNodeStatus.hpp"
+#include "source/notify/wms/NetBiosNodeStatus.hpp"
 
 #include <gtest/gtest.h>
 

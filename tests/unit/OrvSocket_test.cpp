@@ -1,6 +1,6 @@
 // OrvSocket against loopback peers made here: connect outcomes and their public codes,
 // recv with and without "all", recvln, time-outs, resets, UDP, and the instance counter.
-#include "source/util/OrvSocket.hpp"
+#include "source/util/net/OrvSocket.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

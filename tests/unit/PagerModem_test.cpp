@@ -1,6 +1,6 @@
 // The modem dialogue: result lines, commands on the wire, set-up, dial times, hang-up,
 // against the scripted modem on a pseudo-terminal.
-#include "source/notify/PagerModem.hpp"
+#include "source/notify/pager/PagerModem.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "orvnotify/orvnotify.h"
-#include "source/notify/PagerModem.hpp"
+#include "source/notify/pager/PagerModem.hpp"
 #include "support/FakeModem.hpp"
 #include "support/TestEnv.hpp"
 #include "support/TraceCapture.hpp"

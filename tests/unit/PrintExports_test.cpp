@@ -7,7 +7,7 @@
 #include "orvnotify/CPrintJob.hpp"
 #include "orvnotify/orvnotify.h"
 #include "orvnotify/orvnotify_print.h"
-#include "source/notify/PrintJobImpl.hpp"
+#include "source/notify/print/PrintJobImpl.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

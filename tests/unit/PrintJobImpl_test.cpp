@@ -1,6 +1,6 @@
 // The print job's settings and row buffer. The job's queue name is empty, so every
 // print that the buffer starts fails with -1000002 and shows when a print happened.
-#include "source/notify/PrintJobImpl.hpp"
+#include "source/notify/print/PrintJobImpl.hpp"
 
 #include <gtest/gtest.h>
 

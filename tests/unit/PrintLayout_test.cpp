@@ -1,5 +1,5 @@
 // Page geometry of printed tables.
-#include "source/notify/PrintLayout.hpp"
+#include "source/notify/print/PrintLayout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "orvnotify/orvnotify.h"
-#include "source/notify/PrintJobImpl.hpp"
+#include "source/notify/print/PrintJobImpl.hpp"
 #include "source/platform/PrintSurface.hpp"
 #include "support/TestEnv.hpp"
 

@@ -1,7 +1,7 @@
 // The shared MT19937 generator: the same sequence in every process, equal to the
 // standard library's engine started from the state that the original 4357 seeding
 // makes, and safe to draw from several threads.
-#include "source/util/Random.hpp"
+#include "source/util/text/Random.hpp"
 
 #include <gtest/gtest.h>
 

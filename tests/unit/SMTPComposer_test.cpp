@@ -1,6 +1,6 @@
 // The mail object's MIME message: header block, text part encodings, attachment list
 // walking and the closing delimiter, captured from the composer's output.
-#include "source/notify/SMTPComposer.hpp"
+#include "source/notify/mail/SMTPComposer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The mail object's SMTP session against scripted servers: the faults and exact byte
 // sequences a real server will not produce on demand.
-#include "source/notify/SMTPMailImpl.hpp"
+#include "source/notify/mail/SMTPMailImpl.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "orvnotify/CSMTPMail.hpp"
 #include "orvnotify/orvnotify.h"
-#include "source/util/Base64.hpp"
+#include "source/util/text/Base64.hpp"
 #include "support/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 

@@ -1,13 +1,13 @@
 // Encoded words, the word splitter, the seven-bit test, the default charset and the
 // address parser of the mail object.
-#include "source/notify/SMTPMimeText.hpp"
+#include "source/notify/mail/SMTPMimeText.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "source/notify/SMTPAddress.hpp"
-#include "source/util/Base64.hpp"
+#include "source/notify/mail/SMTPAddress.hpp"
+#include "source/util/text/Base64.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The SMTP reply reader: completeness however the bytes are cut, and the judgement of
 // each command's reply.
-#include "source/notify/SMTPReply.hpp"
+#include "source/notify/mail/SMTPReply.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "orvnotify/orvnotify_snmp.h"
-#include "source/notify/SNMPLimits.hpp"
+#include "source/notify/snmp/SNMPLimits.hpp"
 #include "support/NetSnmpDecode.hpp"
 #include "support/UdpReceiver.hpp"
 

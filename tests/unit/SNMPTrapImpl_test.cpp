@@ -1,7 +1,7 @@
 // The SNMPv1 trap: exact encoding, sentence limits, and sending to a UDP receiver on
 // loopback (the destination port comes from ORVNOTIFY_SNMP_TRAP_PORT here, so the test
 // needs no privilege and keeps clear of a real trap receiver on 162).
-#include "source/notify/SNMPTrapImpl.hpp"
+#include "source/notify/snmp/SNMPTrapImpl.hpp"
 
 #include <gtest/gtest.h>
 

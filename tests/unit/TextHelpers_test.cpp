@@ -1,6 +1,6 @@
 // Text helpers: tables of inputs for comparison, search, character classes, trims,
 // URL encoding, domain matching and path joining; the RFC 822 date in fixed zones.
-#include "source/util/TextHelpers.hpp"
+#include "source/util/text/TextHelpers.hpp"
 
 #include <gtest/gtest.h>
 

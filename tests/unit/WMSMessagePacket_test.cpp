@@ -1,6 +1,6 @@
 // The session request and SMB message packets byte for byte, and the reply checks,
 // with replies as smbd sends them and as a peer that keeps message group ids does.
-#include "source/notify/WMSMessagePacket.hpp"
+#include "source/notify/wms/WMSMessagePacket.hpp"
 
 #include <gtest/gtest.h>
 

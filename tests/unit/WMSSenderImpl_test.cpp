@@ -2,7 +2,7 @@
 // status queries (or stays silent) and a session service whose replies each test
 // writes: refused sessions, cut and garbled replies, SMB errors, a peer that ends the
 // session on a single block message. The real server is in integration/WMSSamba_test.
-#include "source/notify/WMSSenderImpl.hpp"
+#include "source/notify/wms/WMSSenderImpl.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

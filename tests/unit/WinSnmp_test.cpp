@@ -1,7 +1,7 @@
 // The SNMP layer under the v2c sender: exact bytes of a trap message, the same message
 // through net-snmp's parser, session rules, and a send to a UDP receiver on loopback.
 // link: -lnetsnmp
-#include "source/platform/WinSnmp.hpp"
+#include "source/notify/snmp/WinSnmp.hpp"
 
 #include <gtest/gtest.h>
 

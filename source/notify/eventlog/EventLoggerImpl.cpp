@@ -1,0 +1,186 @@
+// CEventLoggerImpl: event sources registered under the application log's key, opened
+// through the event-log service and reported to with insertion strings.
+#include "source/notify/eventlog/EventLoggerImpl.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "frame/DebugTrace.hpp"
+#include "orvnotify/orvnotify_event.h"
+#include "source/notify/eventlog/EventLogLimits.hpp"
+#include "source/notify/eventlog/EventLogMessages.hpp"
+#include "source/platform/ModuleFile.hpp"
+#include "source/platform/ProcessUser.hpp"
+#include "source/platform/Registry.hpp"
+#include "source/platform/SysLog.hpp"
+
+namespace {
+
+using namespace eventlog;
+
+void CopyName(char (&field)[128], const char* name) {
+  std::memset(field, 0, sizeof field);
+  if (name != nullptr) std::strncpy(field, name, kMaxLoggerName);
+}
+
+bool IsEmpty(const char* s) { return s == nullptr || *s == '\0'; }
+
+// The source's key; "" when the name would not stay one key below the base.
+std::string SourceKey(const char* source) {
+  std::string key = std::string(kSourceKeyBase) + source;
+  if (std::strchr(source, '\\') != nullptr || !CRegistry::IsSafeKeyPath(key)) return "";
+  return key;
+}
+
+bool IsReadableFile(const char* path) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  ::close(fd);
+  return ok;
+}
+
+int SystemFailure(int error) { return ORV_EVENT_SYSTEM - error; }
+
+}  // namespace
+
+CEventLoggerImpl::CEventLoggerImpl(const char* source, const char* server) {
+  CopyName(m_source, source);
+  CopyName(m_server, server);
+}
+
+CEventLoggerImpl::~CEventLoggerImpl() { CloseSource(); }
+
+void CEventLoggerImpl::SetSource(const char* source, const char* server) {
+  CopyName(m_source, source);
+  CopyName(m_server, server);
+}
+
+int CEventLoggerImpl::OpenSource() {
+  CloseSource();
+  const char* source = m_source[0] ? m_source : kDefaultSource;
+  // Only a plain (ASCII-led) name is taken as a server.
+  const char* server = (m_server[0] && static_cast<unsigned char>(m_server[0]) < 0x80) ? m_server : nullptr;
+  return OpenEventSource(server, source, &m_handle);
+}
+
+int CEventLoggerImpl::CloseSource() {
+  if (m_handle != nullptr) syslogsource::DeregisterSource(m_handle);
+  m_handle = nullptr;
+  return ORV_OK;
+}
+
+int CEventLoggerImpl::ReportEvent(int type, unsigned short category, unsigned long eventId,
+                                  size_t count, const char* const* strings) {
+  if (m_handle == nullptr) return ORV_EVENT_NOT_OPEN;
+  return ReportEvent(m_handle, type, category, eventId, count, strings);
+}
+
+int CEventLoggerImpl::CreateSource(const char* source, const char* messageFile,
+                                   unsigned short categoryCount) {
+  if (IsEmpty(source) && !IsEmpty(messageFile)) return ORV_EVENT_BAD_SOURCE;
+  if (!IsEmpty(source) && std::strlen(source) >= kSourceNameLimit) return ORV_EVENT_BAD_SOURCE;
+  if (messageFile != nullptr && std::strlen(messageFile) > kMaxMessageFilePath) return ORV_EVENT_FILE_TOO_LONG;
+  if (IsEmpty(source)) source = kDefaultSource;
+  std::string key = SourceKey(source);
+  if (key.empty()) return ORV_EVENT_BAD_SOURCE;
+
+  std::string file;
+  if (IsEmpty(messageFile)) {
+    // The library is its own message file.
+    file = OwnModulePath();
+    if (file.empty() || file.size() > kMaxMessageFilePath) return ORV_EVENT_MESSAGE_FILE;
+    categoryCount = kOwnCategoryCount;
+  } else {
+    file = messageFile;
+  }
+  if (!IsReadableFile(file.c_str())) {
+    DebugTrace(ORV_TRACE_ERROR, "CEventLoggerImpl::CreateSource", "Can not access file %s!\n", file.c_str());
+    return ORV_EVENT_MESSAGE_FILE;
+  }
+
+  CRegistry registry(key.c_str());
+  if (!registry.Create()) {
+    DebugTrace(ORV_TRACE_ERROR, "CEventLoggerImpl::CreateSource", "Open registry failed!\n");
+    return ORV_EVENT_REGISTRY;
+  }
+  bool written = registry.WriteString("CategoryMessageFile", file.c_str()) &&
+                 registry.WriteString("EventMessageFile", file.c_str()) &&
+                 registry.WriteString("ParameterMessageFile", file.c_str()) &&
+                 registry.WriteDword("CategoryCount", categoryCount) &&
+                 registry.WriteDword("TypesSupported", kTypesSupported);
+  if (!written) {
+    DebugTrace(ORV_TRACE_ERROR, "CEventLoggerImpl::CreateSource", "Write registry failed!\n");
+    return ORV_EVENT_REGISTRY;
+  }
+  return ORV_OK;
+}
+
+int CEventLoggerImpl::RemoveSource(const char* source) {
+  if (IsEmpty(source) || std::strlen(source) >= kSourceNameLimit) return ORV_OK;
+  std::string key = SourceKey(source);
+  if (key.empty()) return ORV_EVENT_BAD_SOURCE;
+  CRegistry registry(key.c_str());
+  if (!registry.Open()) return ORV_EVENT_REGISTRY;
+  if (!registry.DeleteKeyTree()) return ORV_EVENT_REGISTRY;
+  return ORV_OK;
+}
+
+int CEventLoggerImpl::OpenEventSource(const char* server, const char* source, void** handle) {
+  if (handle != nullptr) *handle = nullptr;
+  if (IsEmpty(source) || handle == nullptr || std::strlen(source) >= kSourceNameLimit)
+    return ORV_EVENT_BAD_SOURCE;
+  std::string key = SourceKey(source);
+  if (key.empty()) return ORV_EVENT_BAD_SOURCE;
+
+  CRegistry registry(key.c_str());
+  if (!registry.Open()) return ORV_EVENT_REGISTRY;
+  char file[kMaxMessageFilePath + 1];
+  if (!registry.ReadString("EventMessageFile", file, sizeof file)) return ORV_EVENT_REGISTRY;
+  if (!IsReadableFile(file)) return ORV_EVENT_MESSAGE_FILE;
+
+  int error = 0;
+  void* opened = syslogsource::RegisterSource(server, source, &error);
+  if (opened == nullptr) {
+    DebugTrace(ORV_TRACE_ERROR, "CEventLoggerImpl::OpenEventSource",
+               "RegisterEventSource failed, LastError=%d [%s(%d)]\n", error, ORV_POS);
+    return SystemFailure(error);
+  }
+  *handle = opened;
+  return ORV_OK;
+}
+
+int CEventLoggerImpl::CloseEventSource(void* handle) {
+  if (handle != nullptr) syslogsource::DeregisterSource(handle);
+  return ORV_OK;
+}
+
+int CEventLoggerImpl::ReportEvent(void* handle, int type, unsigned short category,
+                                  unsigned long eventId, size_t count, const char* const* strings) {
+  eventlog::EventReport report;
+  ProcessUser user = CurrentProcessUser();
+  report.user = user.name;
+  report.uid = user.uid;
+  if (count > 0 && strings == nullptr) return ORV_EVENT_BAD_STRING;
+  for (size_t i = 0; i < count; ++i) {
+    if (strings[i] == nullptr || ::strnlen(strings[i], kMaxInsertionString + 1) > kMaxInsertionString)
+      return ORV_EVENT_BAD_STRING;
+    report.strings.push_back(strings[i]);
+  }
+  report.type = type;
+  report.category = category;
+  report.eventId = static_cast<uint32_t>(eventId);
+
+  int error = syslogsource::ReportToSource(handle, type, eventlog::EventLine(report));
+  if (error != 0) {
+    DebugTrace(ORV_TRACE_ERROR, "CEventLoggerImpl::ReportEvent",
+               "Call ::ReportEvent() failed, LastError=%d\n", error);
+    return SystemFailure(error);
+  }
+  return ORV_OK;
+}

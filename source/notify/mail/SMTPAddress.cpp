@@ -1,0 +1,101 @@
+// Parsing sender and recipient texts into their envelope and header forms.
+#include "source/notify/mail/SMTPAddress.hpp"
+
+#include "source/notify/mail/SMTPMimeText.hpp"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' '; }
+
+void TrimTrailingSpace(std::string& s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n' ||
+                        s.back() == '\v' || s.back() == '\f'))
+    s.pop_back();
+}
+
+}  // namespace
+
+bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+bool IsSafeCharsetName(const char* charset) {
+  if (charset == nullptr) return true;
+  for (const char* p = charset; *p != '\0'; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c <= 0x20 || c >= 0x7F || c == '"' || c == '?' || c == ';') return false;
+  }
+  return true;
+}
+
+bool ParseMailAddress(const std::string& text, std::string* displayName, std::string* address, bool strict) {
+  displayName->clear();
+  address->clear();
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && IsBlank(text[i])) ++i;
+  if (i == n) return false;
+  if (text[i] == '"') {
+    size_t close = text.find('"', i + 1);
+    if (close == std::string::npos) return false;
+    *displayName = text.substr(i + 1, close - i - 1);
+    i = close + 1;
+    while (i < n && IsBlank(text[i])) ++i;
+    if (i == n) return false;
+  }
+  if (text[i] == '<') ++i;
+  int ats = 0;
+  size_t start = i;
+  for (; i < n && text[i] != '>'; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 128 || c < 0x20 || c == 0x7F) return false;
+    if (c == '@') ++ats;
+  }
+  *address = text.substr(start, i - start);
+  // The address must end the text: at its end, or at a ">" that is the last byte.
+  bool atEnd = i >= n || i == n - 1;
+  return atEnd && (!strict || ats == 1);
+}
+
+bool ParseMailAddresses(const std::string& fromText, const std::string& toText, const char* charset,
+                        SMTPAddresses* out) {
+  *out = SMTPAddresses();
+  std::string from = fromText;
+  TrimTrailingSpace(from);
+  std::string name, address;
+  if (ParseMailAddress(from, &name, &address, false)) {
+    if (!name.empty()) out->headerFrom = "\"" + EncodedWord(name, charset) + "\" ";
+    if (!address.empty()) {
+      out->envelopeFrom = "<" + address + ">";
+      out->headerFrom += out->envelopeFrom;
+    }
+  } else {
+    for (char& c : from)
+      if (IsBlank(c)) c = '_';
+    out->headerFrom = out->envelopeFrom = from;
+  }
+
+  std::string to = toText;
+  TrimTrailingSpace(to);
+  int taken = 0;
+  bool inQuote = false;
+  std::string entry;
+  for (size_t i = 0; i <= to.size(); ++i) {
+    char c = i < to.size() ? to[i] : '\0';
+    if (c == '"') inQuote = !inQuote;
+    if (c == '\0' || (!inQuote && (c == ',' || c == ';'))) {
+      TrimTrailingSpace(entry);
+      if (!ParseMailAddress(entry, &name, &address, true)) return false;
+      if (taken > 0) {
+        out->envelopeTo += ",";
+        out->headerTo += ",";
+      }
+      if (!name.empty()) out->headerTo += "\"" + EncodedWord(name, charset) + "\" ";
+      out->envelopeTo += "<" + address + ">";
+      out->headerTo += "<" + address + ">";
+      ++taken;
+      entry.clear();
+      continue;
+    }
+    entry += c;
+  }
+  return taken > 0;
+}

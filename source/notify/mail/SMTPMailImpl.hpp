@@ -1,0 +1,100 @@
+// CSMTPMailImpl: the mail object's SMTP client (RFC 5321) with EHLO, AUTH LOGIN,
+// PLAIN (RFC 4616) and CRAM-MD5 (RFC 2195) as RFC 4954 describes them, over one plain
+// TCP connection per message. One object runs one session at a time; it is not shared
+// between threads.
+#pragma once
+
+#include <string>
+
+#include "orvnotify/orvnotify_mail.h"
+#include "source/notify/mail/SMTPAddress.hpp"
+#include "source/notify/mail/SMTPComposer.hpp"
+#include "source/notify/mail/SMTPReply.hpp"
+
+class OrvSocket;
+
+typedef int (*ORV_MailReader)(void* context, char* buffer, unsigned size);
+
+class CSMTPMailImpl : public CSMTPDataSink {
+ public:
+  enum { kDefaultTimeoutMs = 15000 };
+  enum Mode { kCompose = 0, kRaw = 1, kCallback = 2 };
+
+  CSMTPMailImpl();
+  ~CSMTPMailImpl() override;
+  CSMTPMailImpl(const CSMTPMailImpl&) = delete;
+  CSMTPMailImpl& operator=(const CSMTPMailImpl&) = delete;
+
+  // Settings (texts are cut to 127 bytes; null or "" empties them).
+  void SetServer(const char* server) { Store(&m_server, server); }
+  void SetCharset(const char* charset) { Store(&m_charset, charset); }
+  void SetUserName(const char* user) { Store(&m_user, user); }
+  void SetPassword(const char* password) { Store(&m_password, password); }
+  void SetPort(short port) { m_port = port; }
+  void SetAuthMethod(ORV_AuthMethod method) { m_ctx.method = method; }
+  int SetTimeout(int ms);
+  const std::string& Server() const { return m_server; }
+  const std::string& Charset() const { return m_charset; }
+  const std::string& UserName() const { return m_user; }
+  const std::string& Password() const { return m_password; }
+  short Port() const { return m_port; }
+  ORV_AuthMethod AuthMethod() const { return m_ctx.method; }
+  int Timeout() const { return m_timeout; }
+  const std::string& ErrorMessage() const { return m_errorMessage; }
+
+  // The four ways to send one message in one session.
+  int SendComposed(const char* from, const char* to, const char* subject, const char* message,
+                   const char* attachments, const char* charset);
+  int SendRaw(const char* from, const char* to, const char* data, unsigned long length);
+  int SendFromReader(const char* from, const char* to, ORV_MailReader reader, void* context);
+  int SendRecord(ORV_MailStruct& mail, int* conversionError);
+
+  // CSMTPDataSink: message data, dot-stuffed (RFC 5321 4.5.2), in pieces of at most
+  // 2048 bytes.
+  int Write(const char* data, int length) override;
+
+ private:
+  static void Store(std::string* field, const char* value);
+
+  int Connect();
+  int SendData(const char* data, int length);
+  int SendLine(const std::string& line) { return SendData(line.data(), static_cast<int>(line.size())); }
+  int RecvResponse();
+  int Greet(const char* command);
+  int AuthLogin(int variant);
+  int AuthPlain(int variant);
+  int AuthCramMd5(int variant);
+  int Authenticate();
+  int MailFrom();
+  int RcptTo();
+  int Data(const char* charset);
+  int Quit();
+  int FlushData();
+
+  int SendMail(const char* charset);  // EHLO-first session
+  int Open();                         // greeting-decides session
+  int SendOneMail2(ORV_MailStruct& mail, int* conversionError);
+  int Close();
+  void EndSession();
+
+  bool LoginName(int variant, std::string* name) const;
+
+  std::string m_server, m_charset, m_user, m_password;
+  short m_port = 25;
+  int m_timeout = kDefaultTimeoutMs;
+  bool m_refused = false;
+  SMTPAddresses m_addresses;
+  Mode m_mode = kCompose;
+  SMTPComposeInput m_compose;
+  const char* m_rawData = nullptr;
+  unsigned long m_rawLength = 0;
+  ORV_MailReader m_reader = nullptr;
+  void* m_readerContext = nullptr;
+  std::string m_errorMessage;
+  OrvSocket* m_socket = nullptr;
+  SMTPReplyContext m_ctx;
+  CSMTPReply m_reply;
+  // Data writer state: the pending piece and whether the next byte starts a line.
+  std::string m_piece;
+  bool m_atLineStart = true;
+};

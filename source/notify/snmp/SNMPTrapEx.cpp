@@ -1,0 +1,188 @@
+// The SNMPv2c trap exports: SendSNMPTrapEx, SendSNMPTrapEx2 and
+// SendSNMPTrapExWithEnterprise. Each call starts the SNMP layer, builds sysUpTime.0,
+// snmpTrapOID.0 (RFC 3416 section 4.2.6) and one binding per text line, sends the trap
+// and ends the session; nothing is kept between calls.
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "frame/DebugTrace.hpp"
+#include "orvnotify/orvnotify_snmp.h"
+#include "source/notify/snmp/SNMPLimits.hpp"
+#include "source/notify/snmp/SNMPTextLines.hpp"
+#include "source/notify/snmp/WinSnmp.hpp"
+
+namespace {
+
+const char kDefaultEnterprise[] = ".1.3.6.1.4.1.5931";
+const char kSysUpTime[] = ".1.3.6.1.2.1.1.3.0";
+const char kSnmpTrapOid[] = ".1.3.6.1.6.3.1.1.4.1.0";
+const char kFallbackSource[] = "127.0.0.1";
+
+int Noop(winsnmp::Session*, void*, unsigned, uintptr_t, intptr_t, void*) { return winsnmp::kSuccess; }
+
+// The numeric form of the local host's first IPv6 or IPv4 address.
+bool LocalAddressText(std::string* text) {
+  char name[1026] = "";
+  if (::gethostname(name, sizeof name - 1) != 0) return false;
+  addrinfo hints{};
+  hints.ai_flags = AI_CANONNAME;
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(name, nullptr, &hints, &list) != 0) return false;
+  for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
+    if (a->ai_family != AF_INET6 && a->ai_family != AF_INET) continue;
+    char host[1026];
+    if (::getnameinfo(a->ai_addr, a->ai_addrlen, host, sizeof host, nullptr, 0, NI_NUMERICHOST) == 0)
+      *text = host;
+    break;
+  }
+  ::freeaddrinfo(list);
+  return true;
+}
+
+// The local address text, looked up again once it is older than kLocalAddressTtl. The
+// lookup goes through the resolver (tens of microseconds, more with a slow resolver)
+// and its answer only names the source entity, so traps in a burst share one.
+constexpr std::chrono::seconds kLocalAddressTtl{30};
+
+bool CachedLocalAddressText(std::string* text) {
+  static std::mutex lock;
+  static std::string cached;
+  static std::chrono::steady_clock::time_point fetched;
+  static bool valid = false;
+  auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (valid && now - fetched < kLocalAddressTtl) {
+      *text = cached;
+      return true;
+    }
+  }
+  if (!LocalAddressText(text)) return false;
+  std::lock_guard<std::mutex> guard(lock);
+  cached = *text;
+  fetched = now;
+  valid = true;
+  return true;
+}
+
+// Ends the session and the SNMP layer on every way out of the body.
+class ScopedSnmp {
+ public:
+  ~ScopedSnmp() {
+    if (m_session) winsnmp::SnmpClose(m_session);
+    winsnmp::SnmpCleanup();
+  }
+  winsnmp::Session* m_session = nullptr;
+};
+
+int Failed(winsnmp::Session* session, int step) {
+  int error = winsnmp::SnmpGetLastError(session);
+  DebugTrace(ORV_TRACE_ERROR, "SendSNMPTrapEx", "step %d failed, SnmpGetLastError=%d\n", -step, error);
+  return step;
+}
+
+int SendTrapV2(const char* destination, const char* enterprise, const char* suffix, const char* community,
+               const char* text) {
+  using namespace winsnmp;
+  uint32_t major, minor, level, translate, retransmit;
+  if (SnmpStartup(&major, &minor, &level, &translate, &retransmit) != kSuccess) return ORV_SNMP_EX_STARTUP;
+  ScopedSnmp scope;
+  SnmpSetTranslateMode(kTranslateUntranslatedV2);
+  Session* session = scope.m_session = SnmpCreateSession(nullptr, 0, Noop, nullptr);
+  if (session == nullptr) return Failed(nullptr, ORV_SNMP_EX_SESSION);
+
+  std::string local;
+  if (!CachedLocalAddressText(&local)) local = kFallbackSource;
+  Entity* source = SnmpStrToEntity(session, local.c_str());
+  if (source == nullptr) return Failed(session, ORV_SNMP_EX_SOURCE);
+  Entity* target = SnmpStrToEntity(session, destination);
+  if (target == nullptr) return Failed(session, ORV_SNMP_EX_DESTINATION);
+  Octets communityOctets{community, std::strlen(community)};
+  Context* context = SnmpStrToContext(session, &communityOctets);
+  if (context == nullptr) return Failed(session, ORV_SNMP_EX_CONTEXT);
+  Vbl* list = SnmpCreateVbl(session, nullptr, nullptr);
+  if (list == nullptr) return Failed(session, ORV_SNMP_EX_BINDING_LIST);
+
+  Oid name;
+  Value value;
+  if (SnmpStrToOid(kSysUpTime, &name) == 0) return Failed(session, ORV_SNMP_EX_UPTIME_OID);
+  value.syntax = ber::kTimeTicks;
+  value.number = snmp::UpTimeCounter();
+  if (SnmpSetVb(list, 0, &name, &value) == 0) return Failed(session, ORV_SNMP_EX_UPTIME_BINDING);
+
+  if (SnmpStrToOid(kSnmpTrapOid, &name) == 0) return Failed(session, ORV_SNMP_EX_TRAPOID_OID);
+  char joined[snmp::kMaxJoinedOidChars + 1];
+  std::snprintf(joined, sizeof joined, "%s.%s", enterprise, suffix);  // longer texts are cut
+  value = Value{};
+  value.syntax = ber::kObjectId;
+  if (SnmpStrToOid(joined, &value.oid) == 0) return Failed(session, ORV_SNMP_EX_TRAP_OID);
+  if (SnmpSetVb(list, 0, &name, &value) == 0) return Failed(session, ORV_SNMP_EX_TRAPOID_BINDING);
+
+  Oid textName;
+  if (SnmpStrToOid(joined, &textName) == 0) return Failed(session, ORV_SNMP_EX_TEXT_NAME);
+  std::string copy;
+  try {
+    copy = text;
+  } catch (const std::bad_alloc&) {
+    return ORV_SNMP_EX_NO_MEMORY;
+  }
+  bool bound = true;
+  value = Value{};
+  value.syntax = ber::kOctetString;
+  snmp::ForEachLine(copy.data(), copy.size(), [&](const char* line, size_t n) {
+    value.bytes.assign(line, n);
+    bound = SnmpSetVb(list, 0, &textName, &value) != 0;
+    return bound;
+  });
+  if (!bound) return Failed(session, ORV_SNMP_EX_TEXT_BINDING);
+
+  Pdu* pdu = SnmpCreatePdu(session, kPduTrapV2, 0, 0, 0, list);
+  if (pdu == nullptr) return Failed(session, ORV_SNMP_EX_PDU);
+  if (SnmpSendMsg(session, source, target, context, pdu) != kSuccess)
+    return Failed(session, ORV_SNMP_EX_SEND);
+  return ORV_OK;
+}
+
+// The common entry: arguments the body cannot do without are refused first, and no
+// exception leaves the library.
+int SendTrapV2Checked(const char* destination, const char* enterprise, const char* suffix,
+                      const char* community, const char* text) {
+  if (destination == nullptr || suffix == nullptr || community == nullptr || text == nullptr)
+    return ORV_SNMP_MISSING_ARGUMENT;
+  if (enterprise == nullptr) enterprise = kDefaultEnterprise;
+  try {
+    return SendTrapV2(destination, enterprise, suffix, community, text);
+  } catch (const std::bad_alloc&) {
+    return ORV_SNMP_EX_NO_MEMORY;
+  }
+}
+
+}  // namespace
+
+extern "C" ORVNOTIFY_API int SendSNMPTrapEx(const char* destination, int number, const char* community,
+                                            const char* text) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "141.0.%d", number);
+  return SendTrapV2Checked(destination, kDefaultEnterprise, suffix, community, text);
+}
+
+extern "C" ORVNOTIFY_API int SendSNMPTrapEx2(const char* destination, const char* suffix,
+                                             const char* community, const char* text) {
+  return SendTrapV2Checked(destination, kDefaultEnterprise, suffix, community, text);
+}
+
+extern "C" ORVNOTIFY_API int SendSNMPTrapExWithEnterprise(const char* destination, const char* enterprise,
+                                                          const char* suffix, const char* community,
+                                                          const char* text) {
+  return SendTrapV2Checked(destination, enterprise, suffix, community, text);
+}

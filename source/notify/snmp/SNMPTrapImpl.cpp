@@ -1,0 +1,181 @@
+// CSNMPTrapImpl: SNMPv1 Trap-PDU (RFC 1157 section 4.1.6) encoding and sending.
+//
+//   Message  ::= SEQUENCE { version INTEGER (0), community OCTET STRING, Trap-PDU }
+//   Trap-PDU ::= [4] IMPLICIT SEQUENCE {
+//       enterprise OBJECT IDENTIFIER, agent-addr IpAddress, generic-trap INTEGER (6),
+//       specific-trap INTEGER, time-stamp TimeTicks,
+//       variable-bindings SEQUENCE OF SEQUENCE { name OID, value OCTET STRING } }
+#include "source/notify/snmp/SNMPTrapImpl.hpp"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+
+#include "frame/DebugTrace.hpp"
+#include "orvnotify/orvnotify_snmp.h"
+#include "source/notify/snmp/SNMPTextLines.hpp"
+#include "source/util/wire/BerWriter.hpp"
+#include "source/util/net/OrvSocket.hpp"
+
+namespace {
+
+// 1.3.6.1.4.1.5931.141: the enterprise and the name of every text binding.
+const uint8_t kTrapOid[] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0xAE, 0x2B, 0x81, 0x0D};
+const size_t kTrapOidTlv = ber::TlvSize(sizeof kTrapOid);
+
+// Up-time counter at the latest initialisation of any trap object; read by constructors.
+std::atomic<uint32_t> g_startMark{0};
+
+size_t BindingSize(size_t textLength) { return ber::TlvSize(kTrapOidTlv + ber::TlvSize(textLength)); }
+
+}  // namespace
+
+CSNMPTrapImpl::CSNMPTrapImpl() {
+  std::strcpy(m_community, "public");
+  m_timeStamp = snmp::UpTimeCounter() - g_startMark.load(std::memory_order_relaxed);
+}
+
+CSNMPTrapImpl::~CSNMPTrapImpl() { Uninitialize(); }
+
+void CSNMPTrapImpl::SetConfig(unsigned long specificTrap, const char* community) {
+  if (community == nullptr) community = "";
+  size_t n = std::min(std::strlen(community), sizeof m_community - 1);
+  std::memcpy(m_community, community, n);
+  m_community[n] = '\0';
+  m_specificTrap = static_cast<uint32_t>(specificTrap);
+  m_timeStamp = snmp::UpTimeCounter();
+}
+
+void CSNMPTrapImpl::SetAgentAddress(const uint8_t address[4]) { std::memcpy(m_agentAddress, address, 4); }
+
+size_t CSNMPTrapImpl::BindingsSize() const {
+  size_t total = 0;
+  for (int i = 0; i < m_sentenceCount; ++i) total += BindingSize(m_sentences[i].size());
+  return total;
+}
+
+size_t CSNMPTrapImpl::SizeWithBindings(size_t bindingsContent) const {
+  size_t pdu = kTrapOidTlv + ber::TlvSize(4) + ber::IntegerSize(static_cast<uint32_t>(m_genericTrap)) +
+               ber::IntegerSize(m_specificTrap) + ber::IntegerSize(m_timeStamp) +
+               ber::TlvSize(bindingsContent);
+  size_t message = ber::IntegerSize(static_cast<uint32_t>(m_version)) +
+                   ber::TlvSize(std::strlen(m_community)) + ber::TlvSize(pdu);
+  return ber::TlvSize(message);
+}
+
+size_t CSNMPTrapImpl::EncodedSize() const { return SizeWithBindings(BindingsSize()); }
+
+bool CSNMPTrapImpl::Encode(uint8_t* out, size_t capacity) const {
+  size_t bindings = BindingsSize();
+  size_t communityLength = std::strlen(m_community);
+  size_t pdu = kTrapOidTlv + ber::TlvSize(4) + ber::IntegerSize(static_cast<uint32_t>(m_genericTrap)) +
+               ber::IntegerSize(m_specificTrap) + ber::IntegerSize(m_timeStamp) + ber::TlvSize(bindings);
+  size_t message =
+      ber::IntegerSize(static_cast<uint32_t>(m_version)) + ber::TlvSize(communityLength) + ber::TlvSize(pdu);
+
+  ber::Writer w(out, capacity);
+  w.Header(ber::kSequence, message);
+  w.Integer(ber::kInteger, static_cast<uint32_t>(m_version));
+  w.Bytes(ber::kOctetString, m_community, communityLength);
+  w.Header(ber::kTrapV1, pdu);
+  w.Bytes(ber::kObjectId, kTrapOid, sizeof kTrapOid);
+  w.Bytes(ber::kIpAddress, m_agentAddress, 4);
+  w.Integer(ber::kInteger, static_cast<uint32_t>(m_genericTrap));
+  w.Integer(ber::kInteger, m_specificTrap);
+  w.Integer(ber::kTimeTicks, m_timeStamp);
+  w.Header(ber::kSequence, bindings);
+  for (int i = 0; i < m_sentenceCount; ++i) {
+    const std::string& text = m_sentences[i];
+    w.Header(ber::kSequence, kTrapOidTlv + ber::TlvSize(text.size()));
+    w.Bytes(ber::kObjectId, kTrapOid, sizeof kTrapOid);
+    w.Bytes(ber::kOctetString, text.data(), text.size());
+  }
+  return w.Ok();
+}
+
+void CSNMPTrapImpl::InsertOneSentence(const char* text) {
+  if (text == nullptr || m_sentenceCount >= snmp::kMaxSentences) return;
+  size_t size = EncodedSize();
+  if (size >= snmp::kMaxMessageBytes) return;
+  size_t length = std::min(std::strlen(text), snmp::kMaxSentenceChars);
+  if (size + length >= snmp::kMaxMessageBytes) {
+    size_t reserve = m_sentenceCount == 0 ? snmp::kFirstSentenceOverhead : snmp::kSentenceOverhead;
+    if (snmp::kMaxMessageBytes <= size + reserve) return;
+    length = snmp::kMaxMessageBytes - size - reserve;
+  }
+  size_t bindings = BindingsSize();
+  snmp::ForEachLine(text, length, [&](const char* line, size_t n) {
+    if (m_sentenceCount >= snmp::kMaxSentences) return false;
+    // Many short lines cost more than their text; never let the message pass the cap.
+    size_t grown = bindings + BindingSize(n);
+    if (SizeWithBindings(grown) > snmp::kMaxMessageBytes) return false;
+    m_sentences[m_sentenceCount++].assign(line, n);
+    bindings = grown;
+    return true;
+  });
+}
+
+bool CSNMPTrapImpl::Initialize(const char* address) {
+  if (m_initialized) {
+    if (m_destination == address) return true;
+    Uninitialize();  // a send to another address re-targets the socket
+  }
+  g_startMark.store(snmp::UpTimeCounter(), std::memory_order_relaxed);
+  OrvSocket* socket = OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr);
+  if (socket == nullptr) return false;
+  if (!socket->PrepareAddressInfo(address, snmp::TrapPort())) {
+    socket->release();
+    return false;
+  }
+  if (!socket->create(socket->preparedFamily(), 0, SOCK_DGRAM, nullptr)) {
+    DebugTrace(ORV_TRACE_ERROR, "InitSNMPTrap", "Fail to crate scoket!");
+    socket->release();
+    return false;
+  }
+  int32_t timeoutMs = 1000;
+  if (!socket->setOpts(3, &timeoutMs, sizeof timeoutMs, 0)) {
+    socket->release();
+    return false;
+  }
+  OrvSocket::GetHostByName(nullptr, m_agentAddress);  // a failed lookup keeps the old value
+  m_socket = socket;
+  m_destination = address;
+  m_initialized = 1;
+  return true;
+}
+
+void CSNMPTrapImpl::Uninitialize() {
+  if (m_initialized) {
+    try {
+      m_socket->close();
+      m_socket->release();
+    } catch (...) {
+      DebugTrace(ORV_TRACE_ERROR, "CSNMPTrapImpl::Uninitialize()",
+                 "Exception occurs while closing socket!\n");
+    }
+    m_socket = nullptr;
+  }
+  m_initialized = 0;
+}
+
+int CSNMPTrapImpl::SendTrap(const char* address) {
+  if (m_sentenceCount == 0 || address == nullptr || *address == '\0') return ORV_SNMP_MISSING_ARGUMENT;
+  if (!Initialize(address)) return ORV_SNMP_INIT_FAILED;
+  size_t size = EncodedSize();
+  try {
+    m_buffer.resize(size);
+  } catch (const std::bad_alloc&) {
+    return ORV_SNMP_NO_MEMORY;
+  }
+  Encode(m_buffer.data(), size);
+  int sent =
+      m_socket->sendTo(reinterpret_cast<const char*>(m_buffer.data()), static_cast<int>(size), nullptr, 0, 0);
+  if (sent > 0) {
+    m_sentenceCount = 0;
+    return ORV_OK;
+  }
+  return ORVNOTIFY_FAMILY_SNMP + m_socket->LastError();
+}

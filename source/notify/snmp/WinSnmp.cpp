@@ -1,0 +1,288 @@
+// The SNMP library behind the v2c trap sender: SNMPv2c messages (RFC 1901) carrying an
+// SNMPv2-Trap-PDU (RFC 3416 section 3) over UDP (RFC 3417), encoded with the BER writer.
+//
+//   Message ::= SEQUENCE { version INTEGER (1), community OCTET STRING,
+//                          [7] IMPLICIT SEQUENCE { request-id INTEGER, error-status INTEGER,
+//                              error-index INTEGER, variable-bindings SEQUENCE OF
+//                              SEQUENCE { name OBJECT IDENTIFIER, value ObjectSyntax } } }
+#include "source/notify/snmp/WinSnmp.hpp"
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "source/notify/snmp/SNMPLimits.hpp"
+#include "source/util/net/OrvSocket.hpp"
+
+namespace winsnmp {
+
+struct Entity {
+  OrvSocket* socket = nullptr;  // prepared for the address; opened for each send
+  ~Entity() {
+    if (socket) socket->release();
+  }
+};
+
+struct Context {
+  std::string community;
+};
+
+struct Binding {
+  Oid name;
+  Value value;
+};
+
+struct Vbl {
+  std::vector<Binding> bindings;
+};
+
+struct Pdu {
+  int type = 0;
+  int32_t requestId = 0, errorStatus = 0, errorIndex = 0;
+  Vbl bindings;  // a copy, as the PDU is independent of the list it was made from
+};
+
+struct Session {
+  int lastError = kErrNone;
+  std::vector<std::unique_ptr<Entity>> entities;
+  std::vector<std::unique_ptr<Context>> contexts;
+  std::vector<std::unique_ptr<Vbl>> lists;
+  std::vector<std::unique_ptr<Pdu>> pdus;
+};
+
+namespace {
+
+std::atomic<int> g_started{0};
+thread_local int t_lastError = kErrNone;
+
+int Fail(Session* session, int error) {
+  if (session)
+    session->lastError = error;
+  else
+    t_lastError = error;
+  return kFailure;
+}
+
+template <typename T>
+T* Keep(Session* session, std::vector<std::unique_ptr<T>>* owner, std::unique_ptr<T> item) {
+  T* raw = item.get();
+  owner->push_back(std::move(item));
+  session->lastError = kErrNone;
+  return raw;
+}
+
+size_t ValueSize(const Value& v) {
+  switch (v.syntax) {
+    case ber::kTimeTicks:
+      return ber::IntegerSize(v.number);
+    case ber::kObjectId:
+      return ber::TlvSize(v.oid.content.size());
+    case ber::kOctetString:
+      return ber::TlvSize(v.bytes.size());
+    default:
+      return 2;  // NULL
+  }
+}
+
+size_t BindingContent(const Binding& b) { return ber::TlvSize(b.name.content.size()) + ValueSize(b.value); }
+
+bool ValidValue(const Value* v) {
+  return v == nullptr || v->syntax == ber::kTimeTicks || v->syntax == ber::kObjectId ||
+         v->syntax == ber::kOctetString || v->syntax == ber::kNull;
+}
+
+}  // namespace
+
+int SnmpStartup(uint32_t* major, uint32_t* minor, uint32_t* level, uint32_t* translateMode,
+                uint32_t* retransmitMode) {
+  if (major) *major = 2;
+  if (minor) *minor = 0;
+  if (level) *level = 2;  // SNMPv2c
+  if (translateMode) *translateMode = kTranslateUntranslatedV2;
+  if (retransmitMode) *retransmitMode = 0;
+  g_started.fetch_add(1, std::memory_order_acq_rel);
+  return kSuccess;
+}
+
+int SnmpCleanup() {
+  int started = g_started.load(std::memory_order_acquire);
+  while (started > 0 && !g_started.compare_exchange_weak(started, started - 1, std::memory_order_acq_rel)) {
+  }
+  return started > 0 ? kSuccess : Fail(nullptr, kErrNotInitialized);
+}
+
+int SnmpSetTranslateMode(uint32_t mode) {
+  return mode == kTranslateUntranslatedV2 ? kSuccess : Fail(nullptr, kErrMode);
+}
+
+Session* SnmpCreateSession(void*, unsigned, SessionCallback, void*) {
+  if (g_started.load(std::memory_order_acquire) == 0) {
+    Fail(nullptr, kErrNotInitialized);
+    return nullptr;
+  }
+  Session* session = new (std::nothrow) Session;
+  if (session == nullptr) Fail(nullptr, kErrAlloc);
+  return session;
+}
+
+int SnmpClose(Session* session) {
+  if (session == nullptr) return Fail(nullptr, kErrSession);
+  delete session;
+  return kSuccess;
+}
+
+int SnmpGetLastError(Session* session) { return session ? session->lastError : t_lastError; }
+
+Entity* SnmpStrToEntity(Session* session, const char* text) {
+  if (session == nullptr) {
+    Fail(nullptr, kErrSession);
+    return nullptr;
+  }
+  if (text == nullptr || *text == '\0') {
+    Fail(session, kErrEntity);
+    return nullptr;
+  }
+  auto entity = std::make_unique<Entity>();
+  entity->socket = OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr);
+  if (entity->socket == nullptr || !entity->socket->PrepareAddressInfo(text, snmp::TrapPort())) {
+    Fail(session, kErrEntity);
+    return nullptr;
+  }
+  return Keep(session, &session->entities, std::move(entity));
+}
+
+Context* SnmpStrToContext(Session* session, const Octets* community) {
+  if (session == nullptr) {
+    Fail(nullptr, kErrSession);
+    return nullptr;
+  }
+  if (community == nullptr || (community->data == nullptr && community->length != 0)) {
+    Fail(session, kErrContext);
+    return nullptr;
+  }
+  auto context = std::make_unique<Context>();
+  context->community.assign(community->data ? community->data : "", community->length);
+  return Keep(session, &session->contexts, std::move(context));
+}
+
+Vbl* SnmpCreateVbl(Session* session, const Oid* name, const Value* value) {
+  if (session == nullptr) {
+    Fail(nullptr, kErrSession);
+    return nullptr;
+  }
+  auto list = std::make_unique<Vbl>();
+  if (name != nullptr) {
+    if (!ValidValue(value)) {
+      Fail(session, kErrSyntax);
+      return nullptr;
+    }
+    list->bindings.push_back({*name, value ? *value : Value{}});
+  }
+  return Keep(session, &session->lists, std::move(list));
+}
+
+int SnmpStrToOid(const char* text, Oid* out) {
+  if (out == nullptr || !ber::ParseOid(text, &out->content)) return Fail(nullptr, kErrOid);
+  int arcs = 1;
+  for (const char* p = *text == '.' ? text + 1 : text; *p; ++p) arcs += *p == '.';
+  return arcs;
+}
+
+int SnmpSetVb(Vbl* list, uint32_t index, const Oid* name, const Value* value) {
+  if (list == nullptr) return Fail(nullptr, kErrVbl);
+  if (name == nullptr || name->content.empty()) return Fail(nullptr, kErrOid);
+  if (!ValidValue(value)) return Fail(nullptr, kErrSyntax);
+  Binding binding{*name, value ? *value : Value{}};
+  if (index == 0) {
+    list->bindings.push_back(std::move(binding));
+    return static_cast<int>(list->bindings.size());
+  }
+  if (index > list->bindings.size()) return Fail(nullptr, kErrIndex);
+  list->bindings[index - 1] = std::move(binding);
+  return static_cast<int>(index);
+}
+
+Pdu* SnmpCreatePdu(Session* session, int type, int32_t requestId, int32_t errorStatus, int32_t errorIndex,
+                   Vbl* list) {
+  if (session == nullptr) {
+    Fail(nullptr, kErrSession);
+    return nullptr;
+  }
+  if (type != kPduTrapV2) {
+    Fail(session, kErrPduType);
+    return nullptr;
+  }
+  auto pdu = std::make_unique<Pdu>();
+  pdu->type = type;
+  pdu->requestId = requestId;
+  pdu->errorStatus = errorStatus;
+  pdu->errorIndex = errorIndex;
+  if (list) pdu->bindings = *list;
+  return Keep(session, &session->pdus, std::move(pdu));
+}
+
+bool SnmpEncodeMsg(const Context* context, const Pdu* pdu, std::string* out) {
+  if (context == nullptr || pdu == nullptr) return false;
+  size_t bindings = 0;
+  for (const Binding& b : pdu->bindings.bindings) bindings += ber::TlvSize(BindingContent(b));
+  size_t pduContent = ber::IntegerSize(static_cast<uint32_t>(pdu->requestId)) +
+                      ber::IntegerSize(static_cast<uint32_t>(pdu->errorStatus)) +
+                      ber::IntegerSize(static_cast<uint32_t>(pdu->errorIndex)) + ber::TlvSize(bindings);
+  size_t message = ber::IntegerSize(1) + ber::TlvSize(context->community.size()) + ber::TlvSize(pduContent);
+  out->assign(ber::TlvSize(message), '\0');
+
+  ber::Writer w(reinterpret_cast<uint8_t*>(&(*out)[0]), out->size());
+  w.Header(ber::kSequence, message);
+  w.Integer(ber::kInteger, 1);  // version-2c
+  w.Bytes(ber::kOctetString, context->community.data(), context->community.size());
+  w.Header(static_cast<uint8_t>(pdu->type), pduContent);
+  w.Integer(ber::kInteger, static_cast<uint32_t>(pdu->requestId));
+  w.Integer(ber::kInteger, static_cast<uint32_t>(pdu->errorStatus));
+  w.Integer(ber::kInteger, static_cast<uint32_t>(pdu->errorIndex));
+  w.Header(ber::kSequence, bindings);
+  for (const Binding& b : pdu->bindings.bindings) {
+    w.Header(ber::kSequence, BindingContent(b));
+    w.ObjectId(b.name.content);
+    const Value& v = b.value;
+    switch (v.syntax) {
+      case ber::kTimeTicks:
+        w.Integer(ber::kTimeTicks, v.number);
+        break;
+      case ber::kObjectId:
+        w.ObjectId(v.oid.content);
+        break;
+      case ber::kOctetString:
+        w.Bytes(ber::kOctetString, v.bytes.data(), v.bytes.size());
+        break;
+      default:
+        w.Header(ber::kNull, 0);
+        break;
+    }
+  }
+  return w.Ok() && w.Size() == out->size();
+}
+
+int SnmpSendMsg(Session* session, Entity* source, Entity* destination, Context* context, Pdu* pdu) {
+  if (session == nullptr) return Fail(nullptr, kErrSession);
+  (void)source;  // the system picks the source address of the datagram
+  if (destination == nullptr) return Fail(session, kErrEntity);
+  std::string message;
+  try {
+    if (!SnmpEncodeMsg(context, pdu, &message)) return Fail(session, context ? kErrPduType : kErrContext);
+  } catch (const std::bad_alloc&) {
+    return Fail(session, kErrAlloc);
+  }
+  if (message.size() > snmp::kMaxDatagramBytes) return Fail(session, kErrTransport);
+  OrvSocket* socket = destination->socket;
+  if (!socket->create(socket->preparedFamily(), 0, SOCK_DGRAM, nullptr)) return Fail(session, kErrTransport);
+  int sent = socket->sendTo(message.data(), static_cast<int>(message.size()), nullptr, 0, 0);
+  socket->close();
+  if (sent != static_cast<int>(message.size())) return Fail(session, kErrTransport);
+  session->lastError = kErrNone;
+  return kSuccess;
+}
+
+}  // namespace winsnmp

@@ -1,0 +1,150 @@
+// CWebChannelImpl: argument checks, the request, the exchange and the result codes.
+#include "source/notify/web/WebChannelImpl.hpp"
+
+#include <climits>
+#include <cstring>
+
+#include "frame/DebugTrace.hpp"
+#include "source/util/http/HttpConn.hpp"
+#include "source/util/http/HttpRequest.hpp"
+#include "source/util/http/HttpResponse.hpp"
+#include "source/util/net/OrvSocket.hpp"
+
+namespace {
+
+const int kFamily = -8000000;
+const int kStatusBase = -8200000;
+
+bool FitsOrNull(const char* text, size_t limit) { return text == nullptr || strlen(text) <= limit; }
+bool Sized(const char* text, size_t low, size_t high) {
+  if (text == nullptr) return false;
+  size_t n = strlen(text);
+  return n >= low && n <= high;
+}
+
+}  // namespace
+
+CWebChannelImpl::CWebChannelImpl(CBaseSender* sender, const char* host, unsigned short port, const char* user,
+                                 const char* password)
+    : CBaseChannel(sender), m_host(host), m_port(port) {
+  if (!Sized(host, 1, kMaxHost)) m_host.Empty();
+  if (!FitsOrNull(user, kMaxCredential) || !FitsOrNull(password, kMaxCredential)) {
+    m_credentialsValid = false;
+    return;
+  }
+  m_user = user;
+  m_user.TrimRight(" \r\n\t");
+  m_user.TrimLeft(" \r\n\t");
+  m_user.MakeLower();
+  m_password = password;
+}
+
+void CWebChannelImpl::SetTimeout(int seconds) { m_timeout = seconds > 0 ? seconds : kDefaultTimeoutSeconds; }
+
+int CWebChannelImpl::SetProxy(int type, const char* host, unsigned short port, const char* user,
+                              const char* password) {
+  m_proxyType = type;
+  if (type == PROXY_NONE) {
+    m_proxyValid = true;
+    return 1;
+  }
+  bool ok = Sized(host, 1, kMaxHost);
+  if (ok && (type == PROXY_SOCKS5 || type == PROXY_HTTP))
+    ok = FitsOrNull(user, kMaxCredential) && FitsOrNull(password, kMaxCredential);
+  m_proxyValid = ok;
+  if (!ok) return 0;
+  m_proxyHost = host;
+  m_proxyPort = port;
+  m_proxyUser = user;
+  m_proxyPassword = password;
+  return 1;
+}
+
+int CWebChannelImpl::SendWebNotify(int method, const char* path, const char* headers, const char* data,
+                                   unsigned int length, char* buffer, int* bufferLength) {
+  m_lastResult = send(method, path, headers, data, length, buffer, bufferLength);
+  return m_lastResult == 0 || m_lastResult == ORV_WEB_BODY_CUT ? 1 : 0;
+}
+
+int CWebChannelImpl::send(int method, const char* path, const char* headers, const char* data, unsigned int length,
+                          char* buffer, int* bufferLength) {
+  const char* label = "CWebChannelImpl::SendWebNotify";
+  if (m_host.IsEmpty() || !m_credentialsValid) return ORV_WEB_BAD_HOST;
+  if (!m_proxyValid) return ORV_WEB_BAD_PROXY;
+  if (!FitsOrNull(path, kMaxPath) || !FitsOrNull(headers, kMaxHeaders)) return ORV_WEB_BAD_REQUEST;
+
+  CHttpConn conn;
+  conn.setTimeout(m_timeout > INT_MAX / 1000 ? INT_MAX : m_timeout * 1000);
+  conn.setRetries(3);
+  switch (m_proxyType) {
+    case PROXY_SOCKS4:
+      conn.setProxy(m_proxyHost, m_proxyPort);
+      conn.setProxyKind(OrvSocket::KIND_SOCKS4);
+      break;
+    case PROXY_SOCKS5:
+      conn.setProxy(m_proxyHost, m_proxyPort);
+      conn.setProxyKind(OrvSocket::KIND_SOCKS5);
+      conn.setProxyCredentials(m_proxyUser, m_proxyPassword);
+      break;
+    case PROXY_HTTP:
+      conn.setProxy(m_proxyHost, m_proxyPort);
+      conn.setProxyCredentials(m_proxyUser, m_proxyPassword);
+      conn.setHttpProxy(true);
+      break;
+    default:
+      break;
+  }
+  conn.setServerCredentials(m_user, m_password);
+
+  CHttpRequest request;
+  request.setHeader("Pragma", "No-cache");
+  if (method == WEB_METHOD_GET)
+    request.setMethod("GET");
+  else if (method == WEB_METHOD_POST)
+    request.setMethod("POST");
+  else
+    return ORV_WEB_BAD_METHOD;
+  request.setViaProxy(m_proxyType == PROXY_HTTP);
+  // A CR, LF or NUL in host or path would split the request line: refused.
+  if (!request.setURL(m_host, CByteString(path ? path : ""), m_port, "http")) {
+    DebugTrace(ORV_TRACE_ERROR, label, "Host or path refused\n");
+    return m_host.Find('\r') >= 0 || m_host.Find('\n') >= 0 ? ORV_WEB_BAD_HOST : ORV_WEB_BAD_REQUEST;
+  }
+  if (headers != nullptr && *headers != '\0' && !request.parseHeaders(headers)) {
+    DebugTrace(ORV_TRACE_ERROR, label, "Extra header lines refused\n");
+    return ORV_WEB_BAD_REQUEST;
+  }
+  if (method == WEB_METHOD_POST && data != nullptr) {
+    if (length > static_cast<unsigned>(INT_MAX) || !request.setPostData(data, static_cast<int>(length)))
+      return ORV_WEB_BAD_REQUEST;
+  }
+
+  CHttpResponse response;
+  int c = conn.sendRequest(request, response);
+  if (c != 0 || !response.isComplete()) return kFamily + c;
+  int status = response.getStatus();
+  if (status < 1) return ORV_WEB_NO_STATUS;
+  int result = 0;
+  const char* body = nullptr;
+  int bodyLength = 0;
+  if (response.getBody(body, bodyLength)) {
+    if (buffer != nullptr && bufferLength != nullptr && *bufferLength > 0) {
+      int n = bodyLength;
+      if (n > *bufferLength - 1) {
+        n = *bufferLength - 1;
+        result = ORV_WEB_BODY_CUT;
+      } else {
+        *bufferLength = bodyLength;
+      }
+      memcpy(buffer, body, static_cast<size_t>(n));
+      buffer[n] = '\0';
+    } else {
+      result = ORV_WEB_BODY_CUT;
+    }
+  } else if (buffer != nullptr && bufferLength != nullptr && *bufferLength > 0) {
+    buffer[0] = '\0';
+    *bufferLength = 0;
+  }
+  if (status < 200 || status > 206) return kStatusBase - status;
+  return result;
+}

@@ -1,0 +1,38 @@
+// CWebChannelImpl: one web notification per SendWebNotify: an HTTP GET or POST over a
+// fresh CHttpConn (directly, through SOCKS 4/5 or an HTTP proxy), with server
+// credentials for 401 challenges, mapped to the web result codes. One thread at a time.
+#pragma once
+
+#include "frame/BaseChannel.hpp"
+#include "orvnotify/orvnotify_web.h"
+#include "source/util/text/ByteString.hpp"
+
+class CWebChannelImpl : public CBaseChannel {
+ public:
+  enum { kMaxHost = 256, kMaxCredential = 64, kMaxPath = 1024, kMaxHeaders = 10240 };
+
+  CWebChannelImpl(CBaseSender* sender, const char* host, unsigned short port, const char* user,
+                  const char* password);
+
+  void SetTimeout(int seconds);
+  int SetProxy(int type, const char* host, unsigned short port, const char* user, const char* password);
+  int SendWebNotify(int method, const char* path, const char* headers, const char* data, unsigned int length,
+                    char* buffer, int* bufferLength);
+  int RecvResponse() const { return m_lastResult; }
+
+ private:
+  int send(int method, const char* path, const char* headers, const char* data, unsigned int length, char* buffer,
+           int* bufferLength);
+
+  CByteString m_host;
+  unsigned short m_port;
+  CByteString m_user;
+  CByteString m_password;
+  int m_proxyType = PROXY_NONE;
+  CByteString m_proxyHost;
+  unsigned short m_proxyPort = 0;
+  CByteString m_proxyUser;
+  CByteString m_proxyPassword;
+  bool m_proxyValid = true;
+  bool m_credentialsValid = true;
+};

@@ -1,0 +1,371 @@
+// Messenger-service pop-ups: the NetBIOS node status query on UDP 137 (RFC 1002
+// sections 4.2.17-18), the NetBIOS session on TCP 139 (RFC 1002 section 4.3) and the
+// SMB message commands 0xD0, 0xD5, 0xD7 and 0xD6 carried in it.
+#include "source/notify/wms/WMSSenderImpl.hpp"
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "frame/DebugTrace.hpp"
+#include "orvnotify/orvnotify_wms.h"
+#include "source/notify/wms/NetBiosDump.hpp"
+#include "source/notify/wms/NetBiosNodeStatus.hpp"
+#include "source/notify/wms/WMSMessagePacket.hpp"
+#include "source/util/net/OrvSocket.hpp"
+#include "source/util/text/TextHelpers.hpp"
+
+namespace {
+
+constexpr int kBase = ORVNOTIFY_FAMILY_WMS;
+constexpr int kStreamSocket = 1;    // socket types of OrvSocket::create
+constexpr int kDatagramSocket = 2;
+
+const char kSingleLabel[] = "CWMSSenderImpl::SendMessage_Single";
+const char kMultipleLabel[] = "CWMSSenderImpl::SendMessage_Multiple";
+const char kSingleServerError[] = "Server Response Error <type=%d, code=%d>, in (%s, %d)\n";
+const char kMultipleServerError[] = "Server Response Error (type=%d, code=%d), in (%s, %d)\n";
+
+// Releases its socket on every way out of a scope.
+class CSocketRef {
+ public:
+  explicit CSocketRef(OrvSocket* socket) : m_socket(socket) {}
+  ~CSocketRef() { Reset(); }
+  CSocketRef(const CSocketRef&) = delete;
+  CSocketRef& operator=(const CSocketRef&) = delete;
+  OrvSocket* get() const { return m_socket; }
+  OrvSocket* operator->() const { return m_socket; }
+  OrvSocket* Detach() {
+    OrvSocket* s = m_socket;
+    m_socket = nullptr;
+    return s;
+  }
+  void Reset() {
+    if (m_socket != nullptr) m_socket->release();
+    m_socket = nullptr;
+  }
+
+ private:
+  OrvSocket* m_socket;
+};
+
+bool EqualsIgnoringCase(const char* a, const char* b) { return StrNICmp(a, b, std::strlen(b) + 1) == 0; }
+
+}  // namespace
+
+// One request and its reply after the session is set up.
+struct CWMSSenderImpl::Exchange {
+  const char* label;
+  const char* builder;
+  const char* checker;
+  const char* serverError;
+  std::function<int(wms::CWMSMessagePacket&, uint8_t*, size_t)> build;
+  int (wms::CWMSMessagePacket::*check)(const uint8_t*, size_t);
+};
+
+int CWMSSenderImpl::SetReceiver(const char* receiver) {
+  const char* label = "CWMSSenderImpl::SetReceiver";
+  if (receiver == nullptr || receiver[0] == '\0' || std::strlen(receiver) > wms::kMaxReceiverLength) {
+    DebugTrace(ORV_TRACE_ERROR, label, "Invalid Parameter, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_INVALID_PARAMETER;
+  }
+  if (EqualsIgnoringCase(receiver, "127.0.0.1") || EqualsIgnoringCase(receiver, "localhost")) {
+    DebugTrace(ORV_TRACE_ERROR, label, "127.0.0.1 or localhost is not supported, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_INVALID_PARAMETER;
+  }
+  m_receiver = receiver;
+  m_receiverNetBiosName = receiver;
+  return 0;
+}
+
+int CWMSSenderImpl::SetSender(const char* sender) {
+  if (sender == nullptr || sender[0] == '\0' || std::strlen(sender) > wms::kMaxSenderLength) {
+    DebugTrace(ORV_TRACE_ERROR, "CWMSSenderImpl::SetSender", "Invalid Parameter, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_INVALID_PARAMETER;
+  }
+  m_sender = sender;
+  return 0;
+}
+
+int CWMSSenderImpl::SendMessage(const char* text, unsigned int length, int attempts) {
+  if (attempts <= 0 || attempts > wms::kMaxAttempts) attempts = wms::kDefaultAttempts;
+  for (int run = 1;; ++run) {
+    int rc = _SendMessage(text, length);
+    if (rc != ORV_WMS_BAD_REPLY) return rc;
+    DebugTrace(ORV_TRACE_INFO, "CWMSSenderImpl::SendMessage", "Retry to send message again..., in (%s, %d)\n",
+               ORV_POS);
+    if (run >= attempts) return rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(wms::kRetryPauseMs));
+  }
+}
+
+int CWMSSenderImpl::_SendMessage(const char* text, unsigned int length) {
+  const char* label = "CWMSSenderImpl::_SendMessage";
+  if (text == nullptr || length == 0 || length > wms::kMaxTextLength) {
+    DebugTrace(ORV_TRACE_ERROR, label, "Invalid Parameter, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_INVALID_PARAMETER;
+  }
+  if (IsDottedQuad(m_receiver.c_str())) {
+    int rc = 0;
+    for (int query = 0; query < wms::kNameQueries; ++query) {
+      rc = Query_NetBIOS_Name(m_receiver.c_str());
+      if (rc == 0) break;
+      DebugTrace(ORV_TRACE_ERROR, label, "Query_NetBIOS_Name() failed, ret=<%d>, in (%s, %d)\n", rc, ORV_POS);
+    }
+    if (rc != 0) return rc;
+  } else if (!IsStandardComputerName(m_receiver.c_str())) {
+    DebugTrace(ORV_TRACE_ERROR, label, "IsStandardComputerName() failed, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_INVALID_PARAMETER;
+  }
+  if (length <= wms::kMaxSingleBlock) return SendMessage_Single(text, length);
+  return SendMessage_Multiple(text, length);
+}
+
+int CWMSSenderImpl::Query_NetBIOS_Name(const char* receiverAddress) {
+  const char* label = "CWMSSenderImpl::Query_NetBIOS_Name";
+  if (receiverAddress == nullptr || receiverAddress[0] == '\0') {
+    DebugTrace(ORV_TRACE_ERROR, label, "Invalid Parameter, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_INVALID_PARAMETER;
+  }
+  netbios::CNodeStatusPacket record;
+  uint8_t buffer[wms::kPacketBufferSize] = {};
+  int length = record.Format(buffer, sizeof buffer);
+
+  CSocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
+  if (socket.get() == nullptr) {
+    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::CreateInstance() failed, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_SOCKET_FAILED;
+  }
+  if (!socket->PrepareAddressInfo(receiverAddress, m_nameServicePort) ||
+      !socket->create(socket->preparedFamily(), 0, kDatagramSocket, nullptr)) {
+    socket.Reset();
+    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::create() failed, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_SOCKET_FAILED;
+  }
+  socket->setTimeOut(wms::kSocketTimeoutMs);
+
+  netbios::TracePacketDump(label, true, buffer, static_cast<size_t>(length), ORV_POS);
+  if (socket->sendTo(reinterpret_cast<char*>(buffer), length, nullptr, 0, 0) <= 0) {
+    socket.Reset();
+    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::sendTo() failed, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_SEND_FAILED;
+  }
+  uint8_t response[wms::kPacketBufferSize] = {};
+  int got = socket->recvFromWithTimeout(reinterpret_cast<char*>(response), sizeof response, 0);
+  if (got <= 0) {
+    socket.Reset();
+    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::recvFrom() failed, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_RECV_FAILED;
+  }
+  netbios::TracePacketDump(label, false, response, static_cast<size_t>(got), ORV_POS);
+  socket.Reset();
+
+  std::string name;
+  int rc = record.CheckResult_NodeStatusRequest(response, static_cast<size_t>(got), &name);
+  if (rc != 0) {
+    DebugTrace(ORV_TRACE_ERROR, label, "CheckResult_NodeStatusRequest() failed, in (%s, %d)\n", ORV_POS);
+    return kBase + rc;
+  }
+  m_receiverNetBiosName = name;
+  return 0;
+}
+
+// Reads one session packet: the reply is complete when the 4-byte header and the length
+// it declares have arrived (or the buffer is full), all within the socket's time-out.
+// peerClosed tells a session the peer ended without a reply from a silent one.
+int CWMSSenderImpl::ReceivePacket(OrvSocket* session, uint8_t* buffer, bool* peerClosed) {
+  *peerClosed = false;
+  char* out = reinterpret_cast<char*>(buffer);
+  int got = session->recv(out, static_cast<int>(wms::kPacketBufferSize), false, 0);
+  if (got <= 0) {
+    int error = session->internalError();
+    *peerClosed = got == 0 && (error == OrvSocket::ERR_NONE || error == OrvSocket::ERR_RESET);
+    return got;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wms::kSocketTimeoutMs);
+  for (;;) {
+    size_t wanted = 4;
+    if (got >= 4) wanted = 4 + (static_cast<size_t>(buffer[2]) << 8 | buffer[3]);
+    if (wanted > wms::kPacketBufferSize) wanted = wms::kPacketBufferSize;
+    if (static_cast<size_t>(got) >= wanted) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    session->setTimeOut(static_cast<int>(left.count()));
+    int n = session->recv(out + got, static_cast<int>(wanted) - got, false, 0);
+    if (n <= 0) break;
+    got += n;
+  }
+  session->setTimeOut(wms::kSocketTimeoutMs);
+  return got;
+}
+
+int CWMSSenderImpl::OpenSession(const char* label, const char* serverError, OrvSocket** session) {
+  wms::CWMSMessagePacket packet;
+  uint8_t buffer[wms::kPacketBufferSize] = {};
+  int length = packet.Format_SessionRequestPacket(buffer, sizeof buffer, m_receiverNetBiosName.c_str(),
+                                                  m_sender.c_str());
+  if (length < 0) {
+    DebugTrace(ORV_TRACE_ERROR, label, "Format_SessionRequestPacket() failed, in (%s, %d)\n", ORV_POS);
+    return kBase + length;
+  }
+  CSocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
+  if (socket.get() == nullptr) {
+    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::CreateInstance() failed, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_SOCKET_FAILED;
+  }
+  // A failed lookup leaves IPv4, and connect reports the failure.
+  socket->PrepareAddressInfo(m_receiver.c_str(), m_sessionServicePort);
+  if (!socket->create(socket->preparedFamily(), 0, kStreamSocket, nullptr)) {
+    socket.Reset();
+    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::create() failed, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_SOCKET_FAILED;
+  }
+  socket->setTimeOut(wms::kSocketTimeoutMs);
+  if (!socket->connect(m_receiver.c_str(), m_sessionServicePort, 0)) {
+    socket.Reset();
+    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::connect() failed, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_CONNECT_FAILED;
+  }
+  netbios::TracePacketDump(label, true, buffer, static_cast<size_t>(length), ORV_POS);
+  if (socket->send(reinterpret_cast<char*>(buffer), length, false, 0) <= 0) {
+    socket.Reset();
+    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::send() failed, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_SEND_FAILED;
+  }
+  bool peerClosed = false;
+  int got = ReceivePacket(socket.get(), buffer, &peerClosed);
+  if (got <= 0) {
+    socket.Reset();
+    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::recv() failed, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_RECV_FAILED;
+  }
+  netbios::TracePacketDump(label, false, buffer, static_cast<size_t>(got), ORV_POS);
+  int rc = packet.CheckResult_SessionRequest(buffer, static_cast<size_t>(got));
+  if (rc != 0) {
+    socket.Reset();
+    DebugTrace(ORV_TRACE_ERROR, label, "CheckResult_SessionRequest() failed, in (%s, %d)\n", ORV_POS);
+    return kBase + rc;
+  }
+  if (packet.SessionType() != wms::kPositiveSessionResponse) {
+    socket.Reset();
+    DebugTrace(ORV_TRACE_ERROR, label, serverError, packet.SessionType(), packet.SessionError(), ORV_POS);
+    return ORV_WMS_BAD_REPLY;
+  }
+  *session = socket.Detach();
+  return 0;
+}
+
+int CWMSSenderImpl::ExchangePacket(OrvSocket* session, const Exchange& exchange, wms::CWMSMessagePacket& packet,
+                                   bool* peerClosed) {
+  *peerClosed = false;
+  const char* label = exchange.label;
+  uint8_t buffer[wms::kPacketBufferSize] = {};
+  int length = exchange.build(packet, buffer, sizeof buffer);
+  if (length < 0) {
+    DebugTrace(ORV_TRACE_ERROR, label, "%s() failed, in (%s, %d)\n", exchange.builder, ORV_POS);
+    return kBase + length;
+  }
+  netbios::TracePacketDump(label, true, buffer, static_cast<size_t>(length), ORV_POS);
+  if (session->send(reinterpret_cast<char*>(buffer), length, false, 0) <= 0) {
+    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::send() failed, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_SEND_FAILED;
+  }
+  int got = ReceivePacket(session, buffer, peerClosed);
+  if (got <= 0) {
+    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::recv() failed, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_RECV_FAILED;
+  }
+  netbios::TracePacketDump(label, false, buffer, static_cast<size_t>(got), ORV_POS);
+  int rc = (packet.*exchange.check)(buffer, static_cast<size_t>(got));
+  if (rc != 0) {
+    DebugTrace(ORV_TRACE_ERROR, label, "%s() failed, in (%s, %d)\n", exchange.checker, ORV_POS);
+    if (rc == wms::kRefused)
+      DebugTrace(ORV_TRACE_ERROR, label, "SMB error class=%d, code=%d, in (%s, %d)\n", packet.SmbErrorClass(),
+                 packet.SmbErrorCode(), ORV_POS);
+    return kBase + rc;
+  }
+  if (packet.SessionType() != wms::kSessionMessage) {
+    DebugTrace(ORV_TRACE_ERROR, label, exchange.serverError, packet.SessionType(), packet.SessionError(), ORV_POS);
+    return ORV_WMS_BAD_REPLY;
+  }
+  return 0;
+}
+
+int CWMSSenderImpl::SendMessage_Single(const char* text, unsigned int length) {
+  if (text == nullptr || length == 0 || length > wms::kMaxSingleBlock) {
+    DebugTrace(ORV_TRACE_ERROR, kSingleLabel, "Invalid Parameter, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_INVALID_PARAMETER;
+  }
+  OrvSocket* opened = nullptr;
+  int rc = OpenSession(kSingleLabel, kSingleServerError, &opened);
+  if (rc != 0) return rc;
+  CSocketRef session(opened);
+
+  wms::CWMSMessagePacket packet;
+  Exchange single{kSingleLabel, "Format_SingleMessagePacket", "CheckResult_SingleMessage", kSingleServerError,
+                  [&](wms::CWMSMessagePacket& p, uint8_t* out, size_t capacity) {
+                    return p.Format_SingleMessagePacket(out, capacity, m_sender.c_str(),
+                                                        m_receiverNetBiosName.c_str(), text, length);
+                  },
+                  &wms::CWMSMessagePacket::CheckResult_SingleMessage};
+  bool peerClosed = false;
+  rc = ExchangePacket(session.get(), single, packet, &peerClosed);
+  session.Reset();
+  // Some servers take messenger commands only as the multi-block sequence before a
+  // negotiate and end the session on a single block: send the text that way instead.
+  if (rc == ORV_WMS_RECV_FAILED && peerClosed) {
+    DebugTrace(ORV_TRACE_WARN, kSingleLabel,
+               "Session closed after a single block message, sending it as a multi-block message, in (%s, %d)\n",
+               ORV_POS);
+    return SendMultiBlock(text, length);
+  }
+  return rc;
+}
+
+int CWMSSenderImpl::SendMessage_Multiple(const char* text, unsigned int length) {
+  if (text == nullptr || length < wms::kMaxTextBlock || length > wms::kMaxTextLength) {
+    DebugTrace(ORV_TRACE_ERROR, kMultipleLabel, "Invalid Parameter, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_INVALID_PARAMETER;
+  }
+  return SendMultiBlock(text, length);
+}
+
+int CWMSSenderImpl::SendMultiBlock(const char* text, unsigned int length) {
+  OrvSocket* opened = nullptr;
+  int rc = OpenSession(kMultipleLabel, kMultipleServerError, &opened);
+  if (rc != 0) return rc;
+  CSocketRef session(opened);
+
+  wms::CWMSMessagePacket packet;
+  bool peerClosed = false;
+  Exchange start{kMultipleLabel, "Format_MultiMessageStartPacket", "CheckResult_MultiMessageStart",
+                 kMultipleServerError,
+                 [&](wms::CWMSMessagePacket& p, uint8_t* out, size_t capacity) {
+                   return p.Format_MultiMessageStartPacket(out, capacity, m_sender.c_str(),
+                                                           m_receiverNetBiosName.c_str());
+                 },
+                 &wms::CWMSMessagePacket::CheckResult_MultiMessageStart};
+  rc = ExchangePacket(session.get(), start, packet, &peerClosed);
+  if (rc != 0) return rc;
+
+  for (unsigned int at = 0; at < length; at += wms::kMaxTextBlock) {
+    unsigned int blockLength = length - at < wms::kMaxTextBlock ? length - at : wms::kMaxTextBlock;
+    Exchange block{kMultipleLabel, "Format_MultiMessageTextPacket", "CheckResult_MultiMessageText",
+                   kMultipleServerError,
+                   [&](wms::CWMSMessagePacket& p, uint8_t* out, size_t capacity) {
+                     return p.Format_MultiMessageTextPacket(out, capacity, text + at, blockLength);
+                   },
+                   &wms::CWMSMessagePacket::CheckResult_MultiMessageText};
+    rc = ExchangePacket(session.get(), block, packet, &peerClosed);
+    if (rc != 0) return rc;
+  }
+
+  Exchange end{kMultipleLabel, "Format_MultiMessageEndPacket", "CheckResult_MultiMessageEnd", kMultipleServerError,
+               [](wms::CWMSMessagePacket& p, uint8_t* out, size_t capacity) {
+                 return p.Format_MultiMessageEndPacket(out, capacity);
+               },
+               &wms::CWMSMessagePacket::CheckResult_MultiMessageEnd};
+  return ExchangePacket(session.get(), end, packet, &peerClosed);
+}

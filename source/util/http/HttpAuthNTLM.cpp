@@ -1,0 +1,205 @@
+// NTLM version 1 (the NTLM authentication protocol, NTLMSSP): little-endian numbers,
+// security buffers of { uint16 length, uint16 max length, uint32 offset }.
+//
+//   type 1: "NTLMSSP\0" | 1 | flags 0x0000B203 | domain buf | workstation buf | ws | domain
+//   type 2: "NTLMSSP\0" | 2 | target name buf | flags | server challenge (8, offset 24) | ...
+//   type 3: "NTLMSSP\0" | 3 | LM buf | NT buf | domain buf | user buf | ws buf |
+//           session key buf | flags 0x00008201 | domain, user, ws (UTF-16LE) | LM | NT
+//
+// LM hash: DES("KGS!@#$%") under the two halves of the upper-cased, 14-byte password.
+// NT hash: MD4 of the password as UTF-16LE. Response: DES of the challenge under the three
+// 7-byte thirds of the hash padded to 21 bytes.
+#include "source/util/http/HttpAuthNTLM.hpp"
+
+// Single DES in ECB mode is what NTLMv1 is made of; OpenSSL 3 keeps it deprecated.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/crypto.h>
+#include <openssl/des.h>
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "source/util/text/Base64.hpp"
+#include "source/util/crypto/Digest.hpp"
+#include "source/util/http/HttpRequest.hpp"
+#include "source/util/http/HttpResponse.hpp"
+
+namespace {
+
+const char kSignature[8] = {'N', 'T', 'L', 'M', 'S', 'S', 'P', '\0'};
+
+void Put16(std::string& m, size_t at, uint32_t v) {
+  m[at] = static_cast<char>(v & 0xFF);
+  m[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& m, size_t at, uint32_t v) {
+  Put16(m, at, v & 0xFFFF);
+  Put16(m, at + 2, v >> 16);
+}
+void PutBuffer(std::string& m, size_t at, size_t length, size_t offset) {
+  Put16(m, at, static_cast<uint32_t>(length));
+  Put16(m, at + 2, static_cast<uint32_t>(length));
+  Put32(m, at + 4, static_cast<uint32_t>(offset));
+}
+
+std::string Upper(const std::string& s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string Widen(const std::string& s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (char c : s) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+std::string Base64Of(const std::string& bytes) {
+  std::string out(static_cast<size_t>(Base64EncodedLength(static_cast<int>(bytes.size()))), '\0');
+  Base64Encode(bytes.data(), &out[0], static_cast<int>(bytes.size()));
+  return out;
+}
+
+}  // namespace
+
+void OrvNTLMAuthenticator::DesKey(const uint8_t b[7], uint8_t k[8]) {
+  k[0] = b[0];
+  k[1] = static_cast<uint8_t>((b[0] << 7) | (b[1] >> 1));
+  k[2] = static_cast<uint8_t>((b[1] << 6) | (b[2] >> 2));
+  k[3] = static_cast<uint8_t>((b[2] << 5) | (b[3] >> 3));
+  k[4] = static_cast<uint8_t>((b[3] << 4) | (b[4] >> 4));
+  k[5] = static_cast<uint8_t>((b[4] << 3) | (b[5] >> 5));
+  k[6] = static_cast<uint8_t>((b[5] << 2) | (b[6] >> 6));
+  k[7] = static_cast<uint8_t>(b[6] << 1);
+}
+
+namespace {
+void DesEncrypt(const uint8_t seven[7], const uint8_t data[8], uint8_t out[8]) {
+  DES_cblock key;
+  OrvNTLMAuthenticator::DesKey(seven, key);
+  DES_set_odd_parity(&key);
+  DES_key_schedule schedule;
+  DES_set_key_unchecked(&key, &schedule);
+  DES_cblock in;
+  memcpy(in, data, 8);
+  DES_cblock result;
+  DES_ecb_encrypt(&in, &result, &schedule, DES_ENCRYPT);
+  memcpy(out, result, 8);
+  OPENSSL_cleanse(&schedule, sizeof schedule);
+  OPENSSL_cleanse(key, sizeof key);
+}
+}  // namespace
+
+void OrvNTLMAuthenticator::LmHash(const std::string& password, uint8_t hash[16]) {
+  uint8_t key[14] = {0};
+  std::string upper = Upper(password.substr(0, 14));
+  memcpy(key, upper.data(), upper.size());
+  static const uint8_t kMagic[8] = {'K', 'G', 'S', '!', '@', '#', '$', '%'};
+  DesEncrypt(key, kMagic, hash);
+  DesEncrypt(key + 7, kMagic, hash + 8);
+  OPENSSL_cleanse(key, sizeof key);
+}
+
+void OrvNTLMAuthenticator::NtHash(const std::string& password, uint8_t hash[16]) {
+  std::string wide = Widen(password);
+  MD4Digest(wide.data(), wide.size(), hash);
+  OPENSSL_cleanse(&wide[0], wide.size());
+}
+
+void OrvNTLMAuthenticator::Response(const uint8_t hash[16], const uint8_t challenge[8], uint8_t response[24]) {
+  uint8_t padded[21] = {0};
+  memcpy(padded, hash, 16);
+  DesEncrypt(padded, challenge, response);
+  DesEncrypt(padded + 7, challenge, response + 8);
+  DesEncrypt(padded + 14, challenge, response + 16);
+}
+
+std::string OrvNTLMAuthenticator::NegotiateMessage(const std::string& domain, const std::string& workstation) {
+  std::string d = Upper(domain), w = Upper(workstation);
+  std::string m(32, '\0');
+  memcpy(&m[0], kSignature, 8);
+  Put32(m, 8, 1);
+  Put32(m, 12, 0x0000B203);
+  PutBuffer(m, 16, d.size(), 32 + w.size());
+  PutBuffer(m, 24, w.size(), 32);
+  return m + w + d;
+}
+
+std::string OrvNTLMAuthenticator::AuthenticateMessage(const std::string& domain, const std::string& user,
+                                                      const std::string& workstation, const std::string& password,
+                                                      const uint8_t challenge[8]) {
+  std::string d = Widen(domain), u = Widen(user), w = Widen(workstation);
+  size_t names = d.size() + u.size() + w.size();
+  uint8_t hash[16], lm[24], nt[24];
+  LmHash(password, hash);
+  Response(hash, challenge, lm);
+  NtHash(password, hash);
+  Response(hash, challenge, nt);
+  OPENSSL_cleanse(hash, sizeof hash);
+  std::string m(64, '\0');
+  memcpy(&m[0], kSignature, 8);
+  Put32(m, 8, 3);
+  PutBuffer(m, 12, 24, 64 + names);
+  PutBuffer(m, 20, 24, 88 + names);
+  PutBuffer(m, 28, d.size(), 64);
+  PutBuffer(m, 36, u.size(), 64 + d.size());
+  PutBuffer(m, 44, w.size(), 64 + d.size() + u.size());
+  PutBuffer(m, 52, 0, 112 + names);
+  Put32(m, 60, 0x00008201);
+  m += d + u + w;
+  m.append(reinterpret_cast<const char*>(lm), 24);
+  m.append(reinterpret_cast<const char*>(nt), 24);
+  return m;
+}
+
+bool OrvNTLMAuthenticator::ServerChallenge(const unsigned char* message, int length, uint8_t challenge[8]) {
+  // Signature, type 2, and the challenge at offset 24: the first 32 bytes must be there.
+  if (message == nullptr || length < 32 || memcmp(message, kSignature, 8) != 0) return false;
+  if (message[8] != 2 || message[9] != 0 || message[10] != 0 || message[11] != 0) return false;
+  memcpy(challenge, message + 24, 8);
+  return true;
+}
+
+int OrvNTLMAuthenticator::authenticate(CHttpRequest& request, const CHttpResponse& response, const char* user,
+                                       const char* password) {
+  if (!response.isComplete()) return AUTH_CANNOT;
+  const char* challengeName = nullptr;
+  const char* answerName = nullptr;
+  if (!fieldNames(response, challengeName, answerName)) return AUTH_DONE;
+  CByteString challenge;
+  if (!findChallenge(response, challengeName, challenge) || user == nullptr || password == nullptr) return AUTH_CANNOT;
+  std::string name(user), domain("domain"), account(user);
+  size_t backslash = name.find('\\');
+  if (backslash != std::string::npos) {
+    domain = name.substr(0, backslash);
+    account = name.substr(backslash + 1);
+  }
+  const std::string workstation;
+  CByteString data = challenge.Mid(4);
+  data.Trim();
+  std::string message;
+  int result;
+  if (data.IsEmpty()) {
+    message = Base64Of(NegotiateMessage(domain, workstation));
+    result = AUTH_CONTINUE;
+  } else {
+    // The first 40 bytes of the type 2 message are all that is read.
+    unsigned char decoded[40];
+    int n = Base64Decode(data, decoded, data.GetLength(), static_cast<int>(sizeof decoded));
+    uint8_t serverChallenge[8];
+    if (!ServerChallenge(decoded, n, serverChallenge)) return AUTH_CANNOT;
+    message = Base64Of(AuthenticateMessage(domain, account, workstation, password, serverChallenge));
+    result = AUTH_DONE;
+  }
+  if (message.empty()) return AUTH_CANNOT;
+  CByteString value("NTLM ");
+  value += message.c_str();
+  if (!request.setHeader(answerName, value)) return AUTH_CANNOT;
+  return result;
+}

@@ -1,0 +1,66 @@
+// Byte sources for the response reader.
+#include "source/util/http/HttpByteSource.hpp"
+
+#include <cstring>
+
+#include "source/util/net/OrvSecureHandler.hpp"
+#include "source/util/net/OrvSocket.hpp"
+
+SocketByteSource::SocketByteSource(OrvSocket* socket, bool buffered) : m_socket(socket), m_buffered(buffered) {}
+
+bool SocketByteSource::fill() {
+  m_begin = 0;
+  m_end = 0;
+  int n = m_socket->recv(m_buffer, static_cast<int>(sizeof m_buffer), false, 0);
+  if (n <= 0) return false;
+  m_end = n;
+  return true;
+}
+
+int SocketByteSource::readLine(char* buffer, int capacity) {
+  if (!m_buffered) return m_socket->recvln(buffer, capacity, 0, 0);
+  int count = 0;
+  bool any = false;
+  for (;;) {
+    if (m_begin == m_end && !fill()) {
+      if (!any) return m_socket->internalError() != 0 ? m_socket->internalError() : -1;
+      break;
+    }
+    any = true;
+    char c = m_buffer[m_begin++];
+    if (c == '\n') break;
+    if (count == capacity) return capacity;  // the byte just read is dropped, as recvln does
+    buffer[count++] = c;
+  }
+  if (count > 0 && buffer[count - 1] == '\r') --count;
+  if (count < capacity) buffer[count] = '\0';
+  return count;
+}
+
+int SocketByteSource::readSome(char* buffer, int length) {
+  if (m_buffered && m_begin < m_end) {
+    int n = m_end - m_begin < length ? m_end - m_begin : length;
+    std::memcpy(buffer, m_buffer + m_begin, static_cast<size_t>(n));
+    m_begin += n;
+    return n;
+  }
+  int n = m_socket->recv(buffer, length, false, 0);
+  if (n > 0) return n;
+  return m_socket->internalError() != 0 ? m_socket->internalError() : 0;
+}
+
+int SecureByteSource::readLine(char* buffer, int capacity) {
+  int n = m_handler->readLine(buffer, capacity);
+  if (n < 0) return n;
+  if (n == capacity) return capacity;
+  // The handler stops at a line feed (stored at n) or at the end of the data.
+  if (buffer[n] != '\n' && n == 0) return -1;
+  if (n > 0 && buffer[n - 1] == '\r') --n;
+  buffer[n] = '\0';
+  return n;
+}
+
+int SecureByteSource::readSome(char* buffer, int length) {
+  int n = m_handler->read(buffer, length);
+  return n;
+}

@@ -1,0 +1,250 @@
+// CHttpConn: connection set-up, the exchange loop with authentication and reconnects,
+// and redirect following (RFC 9110 15.4: 301-303 turn the request into a GET, 307 and
+// 308 keep it).
+#include "source/util/http/HttpConn.hpp"
+
+#include <sys/socket.h>
+
+#include "frame/DebugTrace.hpp"
+#include "source/util/http/CookieManager.hpp"
+#include "source/util/http/HttpAuthBasic.hpp"
+#include "source/util/http/HttpAuthDigest.hpp"
+#include "source/util/http/HttpAuthNTLM.hpp"
+#include "source/util/http/HttpByteSource.hpp"
+#include "source/util/http/HttpLimits.hpp"
+#include "source/util/http/HttpRequest.hpp"
+#include "source/util/http/HttpResponse.hpp"
+#include "source/util/net/OrvSocket.hpp"
+#include "source/util/text/TextHelpers.hpp"
+
+namespace {
+const char kHandleLabel[] = "CHttpConn::handleRequest";
+
+bool SameEndpoint(const CByteString& host, int port, const CURL& url) {
+  return port == url.getPort() && host.GetLength() == url.getHost().GetLength() &&
+         StrNICmp(host, url.getHost(), static_cast<size_t>(host.GetLength())) == 0;
+}
+}  // namespace
+
+CHttpConn::CHttpConn() {
+  m_authenticators[0].reset(new OrvNTLMAuthenticator());
+  m_authenticators[1].reset(new OrvDigestAuthenticator());
+  m_authenticators[2].reset(new OrvBasicAuthenticator());
+}
+
+CHttpConn::~CHttpConn() {
+  if (m_socket != nullptr) {
+    m_reader.reset();
+    m_socket->release();
+    m_socket = nullptr;
+  }
+}
+
+void CHttpConn::setProxy(const char* host, int port) {
+  m_proxyHost = host;
+  m_proxyPort = port;
+}
+
+void CHttpConn::setProxyCredentials(const char* user, const char* password) {
+  m_proxyUser = user;
+  m_proxyPassword = password;
+}
+
+void CHttpConn::setServerCredentials(const char* user, const char* password) {
+  m_serverUser = user;
+  m_serverPassword = password;
+}
+
+int CHttpConn::_connect() {
+  const char* label = "CHttpConn::_connect";
+  if (m_socket != nullptr) disconnect();
+  if (m_viaHttpProxy) {
+    m_socket = OrvSocket::CreateInstance(0, nullptr, 0, nullptr, nullptr);
+    if (m_socket == nullptr) return CONN_CREATE_FAILED;
+    m_socket->PrepareAddressInfo(m_proxyHost, static_cast<unsigned short>(m_proxyPort));
+    if (!m_socket->create(m_socket->preparedFamily(), 0, SOCK_STREAM, nullptr)) {
+      m_socket->release();
+      m_socket = nullptr;
+      return CONN_CREATE_FAILED;
+    }
+    m_socket->setTimeOut(m_timeout);
+    if (!m_socket->connect(m_proxyHost, static_cast<unsigned short>(m_proxyPort), 0)) {
+      DebugTrace(ORV_TRACE_ERROR, label, "Connect (%s) failed\n", "HTTP Proxy");
+      m_socket->release();
+      m_socket = nullptr;
+      return CONN_PROXY_FAILED;
+    }
+  } else {
+    bool socks = m_proxyKind == OrvSocket::KIND_SOCKS4 || m_proxyKind == OrvSocket::KIND_SOCKS5;
+    m_socket = OrvSocket::CreateInstance(m_proxyKind, m_proxyHost, static_cast<unsigned short>(m_proxyPort),
+                                         m_proxyUser, m_proxyPassword);
+    if (m_socket == nullptr) return CONN_CREATE_FAILED;
+    if (socks)
+      m_socket->PrepareAddressInfo(m_proxyHost, static_cast<unsigned short>(m_proxyPort));
+    else
+      m_socket->PrepareAddressInfo(m_serverHost, static_cast<unsigned short>(m_serverPort));
+    if (!m_socket->create(m_socket->preparedFamily(), 0, SOCK_STREAM, nullptr)) {
+      m_socket->release();
+      m_socket = nullptr;
+      return CONN_CREATE_FAILED;
+    }
+    m_socket->setTimeOut(m_timeout);
+    if (!m_socket->connect(m_serverHost, static_cast<unsigned short>(m_serverPort), 0)) {
+      int result = m_socket->LastError();
+      DebugTrace(ORV_TRACE_ERROR, label, "Connect (%s) failed, code=%d\n", "Web Server", result);
+      m_socket->release();
+      m_socket = nullptr;
+      return result;
+    }
+  }
+  m_reader.reset(new SocketByteSource(m_socket, true));
+  DebugTrace(ORV_TRACE_INFO, label, "Connect (%s) OK\n", m_viaHttpProxy ? "HTTP Proxy" : "Web Server");
+  m_connected = true;
+  return CONN_OK;
+}
+
+void CHttpConn::disconnect() {
+  m_connected = false;
+  m_reader.reset();
+  if (m_socket != nullptr) {
+    m_socket->release();
+    m_socket = nullptr;
+  }
+}
+
+int CHttpConn::authenticate(CHttpRequest& request, const CHttpResponse& response) {
+  const char* user;
+  const char* password;
+  if (response.getStatus() == 401) {
+    // Server credentials belong to the host and port they were given for.
+    if (!SameEndpoint(m_credentialHost, m_credentialPort, request.url())) return OrvAuthenticator::AUTH_CANNOT;
+    user = m_serverUser;
+    password = m_serverPassword;
+  } else if (response.getStatus() == 407) {
+    // Only a proxy may ask for the proxy's credentials.
+    if (!m_viaHttpProxy) return OrvAuthenticator::AUTH_CANNOT;
+    user = m_proxyUser;
+    password = m_proxyPassword;
+  } else {
+    return OrvAuthenticator::AUTH_DONE;
+  }
+  if (*user == '\0') return OrvAuthenticator::AUTH_CANNOT;
+  for (auto& authenticator : m_authenticators)
+    if (authenticator->accepts(response)) return authenticator->authenticate(request, response, user, password);
+  return OrvAuthenticator::AUTH_CANNOT;
+}
+
+void CHttpConn::prepareRequest(CHttpRequest& request) {
+  const CURL& url = request.url();
+  if (m_connected && !m_viaHttpProxy && !SameEndpoint(m_serverHost, m_serverPort, url)) disconnect();
+  if (!m_connected && !m_viaHttpProxy) {
+    m_serverHost = url.getHost();
+    m_serverPort = url.getPort();
+  }
+  if (m_credentialPort < 0) {
+    m_credentialHost = url.getHost();
+    m_credentialPort = url.getPort();
+  }
+  if (m_keepAlive) request.setHeader(m_viaHttpProxy ? "Proxy-Connection" : "Connection", "Keep-Alive");
+  request.setViaProxy(m_viaHttpProxy);
+  if (m_cookiesEnabled) {
+    if (!m_cookies) m_cookies.reset(new CCookieManager());
+    CByteString cookie = m_cookies->getCookieHeader(url);
+    // A Cookie field left from another URL must not travel on.
+    if (cookie.IsEmpty())
+      request.removeHeader("Cookie");
+    else
+      request.setHeader("Cookie", cookie);
+  }
+}
+
+void CHttpConn::storeCookies(const CHttpResponse& response) {
+  if (m_cookiesEnabled && m_cookies) m_cookies->storeCookies(response);
+}
+
+bool CHttpConn::consumeRetry() {
+  if (m_retries < 1) return false;
+  --m_retries;
+  return true;
+}
+
+int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
+  prepareRequest(request);
+  int proxyState = 1;
+  int serverState = 1;
+  int rounds = 0;
+  int result = CONN_OK;
+  for (;;) {
+    if (!m_connected) {
+      int r = _connect();
+      if (r != 0) return r;
+    }
+    if (!request.writeToSocket(m_socket)) {
+      DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Now try to reconnect for writing.....\n");
+      disconnect();
+      if (consumeRetry()) continue;
+      return CONN_NO_EXCHANGE;
+    }
+    response.setURLObject(request.url());
+    bool read = response.readFrom(*m_reader, "CHttpResponse::readFromSocket");
+    for (int interim = 0; read && response.getStatus() == 100 && interim < httplimits::kMaxHeaderLines; ++interim)
+      read = response.readFrom(*m_reader, "CHttpResponse::readFromSocket");
+    if (!read || response.getStatus() == 100) {
+      DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Now try to reconnect for reading.....\n");
+      disconnect();
+      if (consumeRetry()) continue;
+      result = m_viaHttpProxy ? CONN_PROXY_FAILED : CONN_NO_EXCHANGE;
+      break;
+    }
+    if (!response.isKeepAlive()) disconnect();
+    int status = response.getStatus();
+    if (status == 407 || status == 401) {
+      if (++rounds > httplimits::kMaxAuthRounds) return status == 407 ? CONN_PROXY_AUTH : CONN_SERVER_AUTH;
+    }
+    if (status == 407) {
+      if (proxyState == 0) return CONN_PROXY_AUTH;
+      proxyState = authenticate(request, response);
+      if (proxyState == OrvAuthenticator::AUTH_CANNOT) return CONN_PROXY_AUTH;
+      if (serverState == OrvAuthenticator::AUTH_CANNOT) return CONN_SERVER_AUTH;
+      continue;
+    }
+    if (status == 401) {
+      if (serverState == 0) return CONN_SERVER_AUTH;
+      serverState = authenticate(request, response);
+      proxyState = 1;
+      if (serverState == OrvAuthenticator::AUTH_CANNOT) return CONN_SERVER_AUTH;
+      continue;
+    }
+    result = CONN_OK;
+    break;
+  }
+  if (result == CONN_OK) storeCookies(response);
+  return result;
+}
+
+int CHttpConn::sendRequest(CHttpRequest& request, CHttpResponse& response) {
+  int result = handleRequest(request, response);
+  for (int redirects = 0; result == CONN_OK && m_followRedirects; ++redirects) {
+    CByteString location;
+    if (!response.getHeader("Location", location)) break;
+    int status = response.getStatus();
+    bool keepMethod;
+    if (status >= 300 && status <= 303)
+      keepMethod = false;
+    else if (status == 307)
+      keepMethod = true;
+    else
+      break;
+    if (redirects >= httplimits::kMaxRedirects) {
+      DebugTrace(ORV_TRACE_ERROR, "CHttpConn::sendRequest", "More than %d redirects in a row\n",
+                 httplimits::kMaxRedirects);
+      break;
+    }
+    CURL before = request.url();
+    if (!request.redirectTo(location, keepMethod)) break;
+    // Credentials given for one server do not follow a redirect to another.
+    if (!SameEndpoint(before.getHost(), before.getPort(), request.url())) request.removeHeader("Authorization");
+    result = handleRequest(request, response);
+  }
+  return result;
+}

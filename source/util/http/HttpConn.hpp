@@ -1,0 +1,88 @@
+// CHttpConn: HTTP/1.1 exchanges over one TCP connection, directly, through a SOCKS
+// proxy socket, or to an HTTP proxy (absolute-form targets, RFC 9112 3.2.2). It connects
+// when needed, answers 401 and 407 challenges, reconnects within a budget, keeps the
+// connection while responses allow, keeps cookies, and follows redirects (sendRequest).
+// Server credentials go only to the host and port of the first request; proxy
+// credentials only to the proxy. One thread at a time.
+#pragma once
+
+#include <memory>
+
+#include "source/util/text/ByteString.hpp"
+
+class OrvSocket;
+class OrvAuthenticator;
+class CCookieManager;
+class CHttpRequest;
+class CHttpResponse;
+class SocketByteSource;
+
+class CHttpConn {
+ public:
+  enum {
+    CONN_OK = 0,
+    CONN_CREATE_FAILED = -7,
+    CONN_NO_EXCHANGE = -26,
+    CONN_PROXY_FAILED = -27,
+    CONN_SERVER_AUTH = -32,
+    CONN_PROXY_AUTH = -33,
+  };
+
+  CHttpConn();
+  CHttpConn(const CHttpConn&) = delete;
+  CHttpConn& operator=(const CHttpConn&) = delete;
+  virtual ~CHttpConn();
+
+  void setHttpProxy(bool viaHttpProxy) { m_viaHttpProxy = viaHttpProxy; }
+  void setProxyKind(int kind) { m_proxyKind = kind; }
+  void setProxy(const char* host, int port);
+  void setProxyCredentials(const char* user, const char* password);
+  void setServerCredentials(const char* user, const char* password);
+  void setTimeout(int ms) { m_timeout = ms; }
+  void setRetries(int n) { m_retries = n; }
+  void setCookies(bool enabled) { m_cookiesEnabled = enabled; }
+  void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
+  void setFollowRedirects(bool follow) { m_followRedirects = follow; }
+  bool isConnected() const { return m_connected; }
+  bool isHttpProxy() const { return m_viaHttpProxy; }
+  CCookieManager* cookieManager() const { return m_cookies.get(); }
+
+  // 0 when a response other than 401/407 was read completely, else a code above or the
+  // socket's public code after a failed connect.
+  virtual int handleRequest(CHttpRequest& request, CHttpResponse& response);
+  // handleRequest, then redirects (at most a bounded number in a row).
+  int sendRequest(CHttpRequest& request, CHttpResponse& response);
+
+ protected:
+  virtual int _connect();
+  virtual void disconnect();
+  virtual int authenticate(CHttpRequest& request, const CHttpResponse& response);
+  // Steps shared with the TLS connection: target, connection headers, cookies.
+  void prepareRequest(CHttpRequest& request);
+  void storeCookies(const CHttpResponse& response);
+  bool consumeRetry();
+
+  bool m_cookiesEnabled = true;
+  bool m_connected = false;
+  bool m_followRedirects = true;
+  CByteString m_serverHost;
+  int m_serverPort = -1;
+  CByteString m_proxyHost;
+  int m_proxyPort = -1;
+  CByteString m_proxyUser;
+  CByteString m_proxyPassword;
+  CByteString m_serverUser;
+  CByteString m_serverPassword;
+  bool m_viaHttpProxy = false;
+  bool m_keepAlive = true;
+  OrvSocket* m_socket = nullptr;
+  int m_proxyKind = 0;
+  int m_timeout = 15000;
+  int m_retries = 0;
+  std::unique_ptr<CCookieManager> m_cookies;
+  std::unique_ptr<OrvAuthenticator> m_authenticators[3];  // NTLM, Digest, Basic
+  std::unique_ptr<SocketByteSource> m_reader;  // lives with the socket: it reads ahead
+  // Where the server credentials may go: the first request's host and port.
+  CByteString m_credentialHost;
+  int m_credentialPort = -1;
+};

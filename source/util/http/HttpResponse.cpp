@@ -1,0 +1,309 @@
+// CHttpResponse reading. Every length taken from the peer (Content-Length, chunk sizes,
+// line lengths) is checked before use:
+//
+//   status-line = HTTP-version SP status-code SP [ reason-phrase ] CRLF
+//   chunk       = chunk-size [ chunk-ext ] CRLF chunk-data CRLF
+//   last-chunk  = 1*("0") [ chunk-ext ] CRLF, then trailer fields and CRLF
+#include "source/util/http/HttpResponse.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "frame/DebugTrace.hpp"
+#include "source/util/http/HttpByteSource.hpp"
+#include "source/util/http/HttpLimits.hpp"
+#include "source/util/text/TextHelpers.hpp"
+
+namespace {
+
+const char kSocketLabel[] = "CHttpResponse::readFromSocket";
+const char kContentLabel[] = "CHttpResponse::_readContent";
+
+bool AllIn(const CByteString& text, const char* set) {
+  if (text.IsEmpty()) return false;
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (strchr(set, text[i]) == nullptr) return false;
+  return true;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The leading hex number of a chunk-size line (extensions after it are ignored); -1 when
+// the line does not start with a hex digit or the size does not fit an int.
+long long ChunkSize(const char* line) {
+  while (*line == ' ' || *line == '\t') ++line;
+  if (HexValue(*line) < 0) return -1;
+  long long size = 0;
+  for (; HexValue(*line) >= 0; ++line) {
+    size = size * 16 + HexValue(*line);
+    if (size > 0x7FFFFFFF) return -1;
+  }
+  return size;
+}
+
+}  // namespace
+
+void CHttpResponse::FreeDeleter::operator()(char* p) const { std::free(p); }
+
+CHttpResponse::CHttpResponse() : m_maxSize(httplimits::kBodyCeiling) {}
+
+CHttpResponse::~CHttpResponse() = default;
+
+void CHttpResponse::clear() {
+  CHttpHeader::clear();
+  m_bodyLength = 0;
+  if (m_body) m_body.get()[0] = '\0';
+  m_complete = false;
+  m_version.Empty();
+  m_status = -1;
+  m_wireBody = 0;
+}
+
+bool CHttpResponse::getBody(const char*& data, int& length) const {
+  if (!m_body || m_bodyLength == 0) return false;
+  data = m_body.get();
+  length = m_bodyLength;
+  return true;
+}
+
+bool CHttpResponse::isChunked() const {
+  CByteString v;
+  return getHeader("Transfer-Encoding", v) && StrNICmp(v, "chunked", 8) == 0;
+}
+
+bool CHttpResponse::isKeepAlive() const {
+  CByteString v;
+  if (getHeader("Proxy-Connection", v) || getHeader("Connection", v)) return StrNICmp(v, "keep-alive", 11) == 0;
+  int length = 0;
+  if (hasHeader("Content-Type") && !getHeaderInt("Content-Length", length) && !isChunked()) return false;
+  CByteString version = m_version;
+  if (getHeader("via", v)) {
+    CByteString first = v;
+    int comma = first.Find(',');
+    if (comma >= 0) first = first.Left(comma);
+    int slash = first.Find('/');
+    if (slash >= 0) first = first.Mid(slash + 1);
+    first.TrimLeft();
+    int space = first.Find(' ');
+    if (space >= 0) first = first.Left(space);
+    if (!first.IsEmpty() && strcmp(first, version) < 0) version = first;
+  }
+  return strcmp(version, "1.1") >= 0;
+}
+
+bool CHttpResponse::parseStatusLine(const char* line, CByteString& version, int& status) {
+  if (line == nullptr || strlen(line) < 12 || StrNICmp(line, "HTTP", 4) != 0) return false;
+  const char* slash = strchr(line, '/');
+  if (slash == nullptr) return false;
+  const char* space1 = strchr(slash + 1, ' ');
+  if (space1 == nullptr) return false;
+  const char* space2 = strchr(space1 + 1, ' ');
+  if (space2 == nullptr) return false;
+  CByteString v(slash + 1, static_cast<int>(space1 - slash - 1));
+  CByteString s(space1 + 1, static_cast<int>(space2 - space1 - 1));
+  // Three digits (RFC 9110 15): anything longer is not a status code.
+  if (!AllIn(v, "0123456789.") || !AllIn(s, "0123456789") || s.GetLength() > 3) return false;
+  version = v;
+  status = atoi(s);
+  return true;
+}
+
+bool CHttpResponse::enlargeBuffer(int extra) {
+  if (extra < 0) return true;
+  long long capacity = (static_cast<long long>(extra) + 1) / httplimits::kResponseBodyStep + 1;
+  capacity = capacity * httplimits::kResponseBodyStep + m_capacity;
+  if (m_maxSize >= 0) {
+    if (m_capacity >= m_maxSize) return false;
+    if (capacity > m_maxSize) capacity = m_maxSize;
+  } else if (capacity > 0x7FFFFFFF) {
+    return false;
+  }
+  char* grown = static_cast<char*>(std::realloc(m_body.get(), static_cast<size_t>(capacity)));
+  if (grown == nullptr) return false;
+  m_body.release();
+  m_body.reset(grown);
+  m_capacity = static_cast<int>(capacity);
+  m_body.get()[m_bodyLength] = '\0';
+  DebugTrace(ORV_TRACE_INFO, "CHttpResponse::_enlargeBuffer", "realloc %d bytes at 0x%lX !\n", m_capacity,
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(grown)));
+  return true;
+}
+
+bool CHttpResponse::readFromSocket(OrvSocket* socket) {
+  if (socket == nullptr) return false;
+  SocketByteSource source(socket, false);
+  return readFrom(source, kSocketLabel);
+}
+
+bool CHttpResponse::readFromSSL(OrvSecureHandler* handler) {
+  if (handler == nullptr) return false;
+  SecureByteSource source(handler);
+  return readFrom(source, "CHttpResponse::readFromSSL");
+}
+
+bool CHttpResponse::readFrom(HttpByteSource& source, const char* label) {
+  clear();
+  std::vector<char> line(httplimits::kLineCapacity + 1, '\0');
+  const int cap = httplimits::kLineCapacity;
+  int n = source.readLine(line.data(), cap);
+  for (int blank = 0; n == 0 && blank < httplimits::kMaxHeaderLines; ++blank) n = source.readLine(line.data(), cap);
+  if (n < 0) {
+    DebugTrace(ORV_TRACE_INFO, kSocketLabel, "Fail to read from socket\n");
+    return false;
+  }
+  if (n >= cap) {
+    DebugTrace(ORV_TRACE_INFO, kSocketLabel, "Response line is too large(can't exceed %d bytes)!\n", cap);
+    return false;
+  }
+  line[n] = '\0';
+  DebugTrace(ORV_TRACE_INFO, label, "Responses:\n");
+  DebugTrace(ORV_TRACE_INFO, label, "%s\n", line.data());
+  if (!parseStatusLine(line.data(), m_version, m_status)) {
+    m_status = -1;
+    DebugTrace(ORV_TRACE_ERROR, label, "Parse response line Error!\n");
+    return false;
+  }
+  for (int count = 0;; ++count) {
+    n = source.readLine(line.data(), cap);
+    if (n < 0) {
+      DebugTrace(ORV_TRACE_INFO, kSocketLabel, "Fail to read from socket\n");
+      return false;
+    }
+    if (n >= cap || count >= httplimits::kMaxHeaderLines) {
+      DebugTrace(ORV_TRACE_ERROR, kSocketLabel, "Header line is too large(can't exceed %d bytes)!\n", cap);
+      return false;
+    }
+    line[n] = '\0';
+    if (n == 0) break;
+    DebugTrace(ORV_TRACE_INFO, label, "%s\n", line.data());
+    if (!parseHeaders(line.data())) {
+      DebugTrace(ORV_TRACE_ERROR, kSocketLabel, "Failed to parse header!\n");
+      return false;
+    }
+  }
+  DebugTrace(ORV_TRACE_INFO, label, "%s\n-----------------------\n", "");
+  if (!readContent(source)) return false;
+  m_complete = true;
+  return true;
+}
+
+bool CHttpResponse::countWire(long long n) {
+  m_wireBody += n;
+  return m_wireBody <= httplimits::kMaxWireBody;
+}
+
+bool CHttpResponse::readInto(HttpByteSource& source, int n) {
+  int got = 0;
+  while (got < n) {
+    int r = source.readSome(m_body.get() + m_bodyLength + got, n - got);
+    if (r <= 0) return false;
+    got += r;
+  }
+  m_bodyLength += n;
+  m_body.get()[m_bodyLength] = '\0';
+  return countWire(n);
+}
+
+bool CHttpResponse::skip(HttpByteSource& source, long long n) {
+  if (n < 1) return true;
+  if (!countWire(n)) return false;  // more than any body we would wait for
+  DebugTrace(ORV_TRACE_INFO, "CHttpResponse::_skip", "Ready to skip %lld bytes!\n", n);
+  char scratch[httplimits::kSkipPiece];
+  while (n > 0) {
+    int piece = n < static_cast<long long>(sizeof scratch) ? static_cast<int>(n) : static_cast<int>(sizeof scratch);
+    int r = source.readSome(scratch, piece);
+    if (r <= 0) return false;
+    n -= r;
+  }
+  return true;
+}
+
+bool CHttpResponse::readContent(HttpByteSource& source) {
+  int length = 0;
+  bool hasLength = hasHeader("Content-Length");
+  if (hasLength && !getHeaderInt("Content-Length", length)) {
+    // RFC 9112 6.3: an invalid Content-Length leaves the message length unknown.
+    DebugTrace(ORV_TRACE_ERROR, kContentLabel, "Fail to receive content!\n");
+    return false;
+  }
+  if (length < 1) length = 0;
+  bool ok = true;
+  if (isChunked()) {
+    ok = readChunked(source);
+  } else if (length > httplimits::kMaxWireBody) {
+    // More than any body we would wait for; refused before a byte of it is read (and
+    // before length + 1 could overflow).
+    DebugTrace(ORV_TRACE_ERROR, kContentLabel, "Content-Length %d exceeds %lld bytes!\n", length,
+               httplimits::kMaxWireBody);
+    return false;
+  } else if (length > 0) {
+    enlargeBuffer(length + 1);
+    int room = m_capacity > 0 ? m_capacity - 1 - m_bodyLength : 0;
+    int n = length < room ? length : room;
+    if (n > 0 && !readInto(source, n)) {
+      DebugTrace(ORV_TRACE_ERROR, kContentLabel, "Fail to receive content!\n");
+      return false;
+    }
+    if (!skip(source, static_cast<long long>(length) - n)) {
+      DebugTrace(ORV_TRACE_ERROR, kContentLabel, "Fail to skip content!\n");
+      return false;
+    }
+  } else if (hasHeader("Content-Type") && !isKeepAlive()) {
+    ok = readUntilClose(source);
+  }
+  if (ok && m_bodyLength > 0)
+    DebugTrace(ORV_TRACE_INFO, kContentLabel, "Data received: %d bytes ---------\n%s\n----- RECV DATA END-----\n",
+               m_bodyLength, m_body.get());
+  return ok;
+}
+
+bool CHttpResponse::readUntilClose(HttpByteSource& source) {
+  char piece[httplimits::kSkipPiece];
+  for (;;) {
+    int r = source.readSome(piece, static_cast<int>(sizeof piece));
+    if (r <= 0) return true;  // closed, timed out or failed: the body ends here
+    if (!countWire(r)) return false;
+    int room = m_capacity > 0 ? m_capacity - 1 - m_bodyLength : 0;
+    if (room < r) {
+      enlargeBuffer(r);
+      room = m_capacity > 0 ? m_capacity - 1 - m_bodyLength : 0;
+    }
+    int take = r < room ? r : room;
+    if (take > 0) {
+      std::memcpy(m_body.get() + m_bodyLength, piece, static_cast<size_t>(take));
+      m_bodyLength += take;
+      m_body.get()[m_bodyLength] = '\0';
+    }
+  }
+}
+
+bool CHttpResponse::readChunked(HttpByteSource& source) {
+  std::vector<char> line(httplimits::kLineCapacity + 1, '\0');
+  const int cap = httplimits::kLineCapacity;
+  int n = source.readLine(line.data(), cap);
+  for (;;) {
+    if (n < 1 || n >= cap) return false;  // no size line, or one too long
+    line[n] = '\0';
+    long long size = ChunkSize(line.data());
+    if (size < 0) return false;  // not a chunk size at all
+    if (size == 0) break;
+    enlargeBuffer(static_cast<int>(size));
+    int room = m_capacity > 0 ? m_capacity - 1 - m_bodyLength : 0;
+    int take = size < room ? static_cast<int>(size) : room;
+    if (take > 0 && !readInto(source, take)) return false;
+    if (!skip(source, size - take)) return false;
+    if (source.readLine(line.data(), cap) != 0) return false;  // CRLF after the data
+    n = source.readLine(line.data(), cap);
+  }
+  for (int count = 0;; ++count) {
+    n = source.readLine(line.data(), cap);
+    if (n < 0 || n >= cap || count >= httplimits::kMaxHeaderLines) return false;
+    if (n == 0) return true;
+  }
+}

@@ -1,0 +1,67 @@
+// CHttpResponse: one HTTP/1.x response (RFC 9112): status line, header fields and a body
+// delimited by Content-Length, chunked transfer coding (RFC 9112 7.1) or the end of the
+// connection, kept up to a ceiling (bytes beyond it are read and dropped). One thread at a time.
+#pragma once
+
+#include <memory>
+
+#include "source/util/text/ByteString.hpp"
+#include "source/util/http/HttpHeader.hpp"
+#include "source/util/http/HttpURL.hpp"
+
+class OrvSocket;
+class OrvSecureHandler;
+class HttpByteSource;
+
+class CHttpResponse : public CHttpHeader {
+ public:
+  CHttpResponse();
+  CHttpResponse(const CHttpResponse&) = delete;
+  CHttpResponse& operator=(const CHttpResponse&) = delete;
+  ~CHttpResponse() override;
+  void clear() override;
+
+  bool readFromSocket(OrvSocket* socket);
+  bool readFromSSL(OrvSecureHandler* handler);
+  // The reader under both: any transport that gives lines and byte runs.
+  bool readFrom(HttpByteSource& source, const char* label);
+
+  int getStatus() const { return m_status; }
+  bool isComplete() const { return m_complete; }
+  const CByteString& getVersion() const { return m_version; }
+  // The body and its length; false without a body. The body is followed by a 0 byte.
+  bool getBody(const char*& data, int& length) const;
+  int bodyLength() const { return m_bodyLength; }
+  int bodyCapacity() const { return m_capacity; }
+  bool isChunked() const;
+  bool isKeepAlive() const;
+  void setMaxSize(int bytes) { m_maxSize = bytes; }
+  void setURLObject(const CURL& url) { m_url = url; }
+  const CURL& getURL() const { return m_url; }
+
+  // A status line "HTTP/<digits and dots> <digits> <reason>"; fills version and status.
+  static bool parseStatusLine(const char* line, CByteString& version, int& status);
+
+ private:
+  struct FreeDeleter {
+    void operator()(char* p) const;
+  };
+  bool enlargeBuffer(int extra);
+  bool readContent(HttpByteSource& source);
+  bool readChunked(HttpByteSource& source);
+  bool readUntilClose(HttpByteSource& source);
+  // Reads n bytes completely into the body (at the current length).
+  bool readInto(HttpByteSource& source, int n);
+  bool skip(HttpByteSource& source, long long n);
+  bool countWire(long long n);
+
+  CByteString m_version;
+  int m_maxSize;
+  int m_capacity = 0;
+  int m_bodyLength = 0;
+  std::unique_ptr<char, FreeDeleter> m_body;
+  bool m_complete = false;
+  int m_status = -1;
+  CURL m_url;
+  long long m_wireBody = 0;  // body bytes consumed from the wire by this read
+};

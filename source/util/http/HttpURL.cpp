@@ -1,0 +1,136 @@
+// CURL parsing and building. The split between directory and file part is made at the
+// last "/" of the whole text, so a query holding "/" moves the split (as the callers expect).
+#include "source/util/http/HttpURL.hpp"
+
+#include <cstring>
+
+#include "source/util/text/TextHelpers.hpp"
+
+namespace {
+
+const char kTrimSet[] = " \r\n\t";
+
+// A port written as 1 to 5 digits with a value of 1 to 65535, or -1.
+int ParsePort(const CByteString& text) {
+  int n = text.GetLength();
+  if (n < 1 || n > 5) return -1;
+  int value = 0;
+  for (int i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return (value >= 1 && value <= 65535) ? value : -1;
+}
+
+}  // namespace
+
+CURL::CURL() : m_scheme("http"), m_port(80) {}
+
+CURL::~CURL() = default;
+
+void CURL::reset() {
+  m_url.Empty();
+  m_scheme = "http";
+  m_host.Empty();
+  m_port = 80;
+  m_path.Empty();
+  m_file.Empty();
+}
+
+bool CURL::parse(const char* text, bool withScheme) {
+  if (text == nullptr || *text == '\0') return false;
+  CByteString work(text);
+  work.TrimRight(kTrimSet);
+  work.TrimLeft(kTrimSet);
+  // A line break inside would split the request line it ends up in.
+  if (work.Find('\r') >= 0 || work.Find('\n') >= 0) return false;
+
+  CByteString scheme("http");
+  int authority = 0;
+  int sep = work.Find("://");
+  if (sep >= 0) {
+    scheme = work.Left(sep);
+    scheme.MakeLower();
+    authority = sep + 3;
+  }
+  int slash = work.Find('/', authority);
+  CByteString hostPart = slash >= 0 ? work.Mid(authority, slash - authority) : work.Mid(authority);
+
+  CByteString host;
+  CByteString portText;
+  int port = 80;
+  int colon = hostPart.Find(':');
+  if (colon >= 0) {
+    host = hostPart.Left(colon);
+    portText = hostPart.Mid(colon + 1);
+    port = ParsePort(portText);
+    if (port < 0) return false;
+  } else {
+    host = hostPart;
+    if (StrNICmp(scheme, "https", 5) == 0) port = 443;
+  }
+
+  reset();
+  m_scheme = scheme;
+  m_host = host;
+  m_port = port;
+  if (withScheme) m_url = scheme + "://";
+  m_url += host;
+  if (colon >= 0 && port != 80) {
+    m_url += ':';
+    m_url += portText;
+  }
+  if (slash >= 0) {
+    int last = work.ReverseFind('/');
+    m_path = work.Mid(slash, last - slash + 1);
+    m_file = work.Mid(last + 1);
+    m_url += m_path;
+    m_url += m_file;
+  } else {
+    m_path = "/";
+    m_url += "/";
+  }
+  return true;
+}
+
+void CURL::set(const char* host, const char* pathText, int port, const char* scheme) {
+  m_host = host;
+  m_port = port & 0xFFFF;
+  m_scheme = scheme;
+  CByteString rest(pathText);
+  rest.TrimLeft(" /\r\n\t");
+  CByteString full = "/" + rest;
+  int sep = full.Find("://");
+  if (sep >= 0) {
+    // A full URL given as the path: keep what follows its authority.
+    int slash = full.Find('/', sep + 3);
+    full = slash >= 0 ? full.Mid(slash) : CByteString("/");
+  }
+  int last = full.ReverseFind('/');
+  m_path = full.Left(last + 1);
+  CByteString file = full.Mid(last + 1);
+  file.TrimLeft('/');
+  m_file = file;
+  if (m_port != 80 && m_port != 443)
+    m_url.Format("%s://%s:%d%s%s", m_scheme.GetString(), m_host.GetString(), m_port, m_path.GetString(),
+                 m_file.GetString());
+  else
+    m_url.Format("%s://%s%s%s", m_scheme.GetString(), m_host.GetString(), m_path.GetString(),
+                 m_file.GetString());
+}
+
+CByteString CURL::getRequestURI() const { return m_path + m_file; }
+
+CByteString CURL::getHostPort() const {
+  CByteString out(m_host);
+  if (m_port != 80) out.AppendFormat(":%d", m_port);
+  return out;
+}
+
+CByteString CURL::getHostField() const {
+  int defaultPort = StrNICmp(m_scheme, "https", 6) == 0 ? 443 : 80;
+  CByteString out(m_host);
+  if (m_port != defaultPort) out.AppendFormat(":%d", m_port);
+  return out;
+}

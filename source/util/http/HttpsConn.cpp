@@ -1,0 +1,116 @@
+// CHttpsConn: tunnel, TLS start with verification, one exchange.
+#include "source/util/http/HttpsConn.hpp"
+
+#include "frame/DebugTrace.hpp"
+#include "source/util/http/HttpAuthenticator.hpp"
+#include "source/util/http/HttpLimits.hpp"
+#include "source/util/http/HttpRequest.hpp"
+#include "source/util/http/HttpResponse.hpp"
+#include "source/util/net/OrvCertStore.hpp"
+#include "source/util/net/OrvSecureHandler.hpp"
+#include "source/util/net/OrvSocket.hpp"
+
+namespace {
+const int kFamily = -7000000;
+}
+
+CHttpsConn::CHttpsConn() = default;
+
+CHttpsConn::~CHttpsConn() { dropTLS(); }
+
+void CHttpsConn::dropTLS() {
+  if (m_tls != nullptr) {
+    m_tls->shutdown();
+    delete m_tls;
+    m_tls = nullptr;
+  }
+}
+
+void CHttpsConn::disconnect() {
+  dropTLS();
+  CHttpConn::disconnect();
+}
+
+int CHttpsConn::establishTunnel(CHttpRequest& request, CHttpResponse& response) {
+  const char* label = "CHttpsConn::establishTunnel";
+  if (!m_viaHttpProxy) {
+    disconnect();
+    int r = _connect();
+    return r == 0 ? 0 : r + kFamily;
+  }
+  int proxyState = 1;
+  int serverState = 1;
+  for (int rounds = 0;; ++rounds) {
+    if (rounds > httplimits::kMaxAuthRounds) return kFamily + CONN_PROXY_AUTH;
+    if (!m_connected && _connect() != 0) return kFamily - 27;
+    CByteString connect = request.toConnectText();
+    if (m_socket->send(connect, connect.GetLength(), true, 0) != connect.GetLength()) return kFamily - 28;
+    response.setURLObject(request.url());
+    // Unbuffered: after the tunnel opens, every further byte belongs to TLS.
+    bool read = response.readFromSocket(m_socket);
+    for (int interim = 0; read && response.getStatus() == 100 && interim < httplimits::kMaxHeaderLines; ++interim)
+      read = response.readFromSocket(m_socket);
+    if (!read) {
+      DebugTrace(ORV_TRACE_INFO, label, "Now try to reconnect with retry=%d.\n", m_retries);
+      disconnect();
+      if (consumeRetry()) continue;
+      return kFamily - 27;
+    }
+    int status = response.getStatus();
+    if (status == 200) return 0;
+    if (status == 407 || status == 401) {
+      int& state = status == 407 ? proxyState : serverState;
+      if (state == 0) return status == 407 ? kFamily - 33 : kFamily - 32;
+      state = authenticate(request, response);
+      if (status == 401) proxyState = 1;
+      if (state == OrvAuthenticator::AUTH_CANNOT) return status == 407 ? kFamily - 33 : kFamily - 32;
+      storeCookies(response);
+      if (!response.isKeepAlive()) disconnect();
+      continue;
+    }
+    if (status == 404 || status == 405) {
+      DebugTrace(ORV_TRACE_INFO, label, ">>>>>>URL has been changed!\n");
+      disconnect();
+      return kFamily - 8;
+    }
+    return kFamily - 29;
+  }
+}
+
+bool CHttpsConn::startTLS() {
+  dropTLS();
+  if (m_socket == nullptr) return false;
+  m_tls = OrvSecureHandler::Start(m_socket->handle(), OrvCertStore::Trusted(), m_socket->getTimeOut(),
+                                  m_serverHost, nullptr);
+  return m_tls != nullptr;
+}
+
+int CHttpsConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
+  const char* label = "CHttpsConn::handleRequest";
+  prepareRequest(request);
+  if (m_viaHttpProxy) {
+    // The tunnel leads to the server named in the request.
+    m_serverHost = request.url().getHost();
+    m_serverPort = request.url().getPort();
+  }
+  int r = establishTunnel(request, response);
+  if (r != 0) {
+    DebugTrace(ORV_TRACE_ERROR, label, "Failed to open the way to the server, code=%d\n", r);
+    return HTTPS_FAILED;
+  }
+  if (!startTLS()) {
+    DebugTrace(ORV_TRACE_ERROR, label, "TLS start or peer check failed\n");
+    disconnect();
+    return HTTPS_FAILED;
+  }
+  CByteString head = request.toTextForTLS();
+  DebugTrace(ORV_TRACE_INFO, label, "Writing request \n%s-----Headers End-------------------\n",
+             request.maskedText(head).GetString());
+  bool ok = m_tls->writeAll(head, head.GetLength()) == head.GetLength();
+  if (ok && request.getMethod() == "POST" && request.bodyLength() > 0)
+    ok = m_tls->writeAll(request.body(), request.bodyLength()) == request.bodyLength();
+  response.setURLObject(request.url());
+  ok = ok && response.readFromSSL(m_tls);
+  disconnect();
+  return ok ? 0 : HTTPS_FAILED;
+}

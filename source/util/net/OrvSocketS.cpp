@@ -1,0 +1,211 @@
+// SOCKS handshakes (RFC 1928, RFC 1929, and the SOCKS 4 protocol):
+//
+//   SOCKS4 request  | VN=4 | CD=1 | DSTPORT(2) | DSTIP(4) | USERID | 0 |
+//   SOCKS4 reply    | VN=0 | CD (90 granted, 91 rejected, 92, 93) | 6 bytes |
+//   SOCKS5 methods  | VER=5 | NMETHODS=1 | METHOD (0 none, 2 user/password) |
+//   SOCKS5 login    | 1 | ULEN | UNAME | PLEN | PASSWD |  -> | 1 | STATUS |
+//   SOCKS5 connect  | 5 | CMD=1 | RSV | ATYP=1 | DST.ADDR(4) | DST.PORT(2) |
+//   SOCKS5 reply    | 5 | REP | RSV | ATYP | BND.ADDR (4, 16 or 1+n) | BND.PORT(2) |
+#include "source/util/net/OrvSocketS.hpp"
+
+#include <openssl/crypto.h>
+
+#include <sys/socket.h>
+
+#include <cstring>
+#include <new>
+
+#include "frame/DebugTrace.hpp"
+
+namespace {
+const char kConnectLabel[] = "OrvSocketS::connect";
+}
+
+OrvSocketS::OrvSocketS(const char* proxyHost, unsigned short proxyPort, const char* user, const char* password)
+    : m_proxyHost(proxyHost ? proxyHost : ""), m_proxyPort(proxyPort), m_version(user != nullptr ? 5 : 4) {
+  if (user != nullptr) {
+    m_user = user;
+    m_password = password ? password : "";
+  }
+  DebugTrace(ORV_TRACE_DETAIL, "OrvSocketS::OrvSocketS()", "[%s(%d)]\n\n", ORV_POS);
+}
+
+OrvSocketS::~OrvSocketS() {
+  // The proxy password must not linger in freed memory.
+  if (!m_password.empty()) OPENSSL_cleanse(&m_password[0], m_password.size());
+}
+
+bool OrvSocketS::create(int family, unsigned short port, int type, const char* address) {
+  DebugTrace(ORV_TRACE_DETAIL, "OrvSocketS::create()", "[%s(%d)]\n\n", ORV_POS);
+  return OrvSocket::create(family, port, type, address);
+}
+
+OrvSocket* OrvSocketS::_clone() {
+  OrvSocket* copy = OrvSocket::CreateInstance(m_version, m_proxyHost.c_str(), m_proxyPort,
+                                              m_version == 5 ? m_user.c_str() : nullptr, m_password.c_str());
+  if (copy != nullptr) copy->setTimeOut(m_timeout);
+  return copy;
+}
+
+int OrvSocketS::recv(char* buffer, int length, bool all, int flags) {
+  if (m_connected != 1) {
+    m_lastError = ERR_PROXY_NOT_CONNECTED;
+    return 0;
+  }
+  int n = OrvSocket::recv(buffer, length, all, flags);
+  DebugTrace(ORV_TRACE_DETAIL, "OrvSocketS::recv()", "count = %d, [%s(%d)]\n\n", n, ORV_POS);
+  return n;
+}
+
+int OrvSocketS::send(const char* buffer, int length, bool all, int flags) {
+  if (m_connected != 1) {
+    m_lastError = ERR_PROXY_NOT_CONNECTED;
+    return 0;
+  }
+  int n = OrvSocket::send(buffer, length, all, flags);
+  DebugTrace(ORV_TRACE_DETAIL, "OrvSocketS::send()", "count = %d, [%s(%d)]\n\n", n, ORV_POS);
+  return n;
+}
+
+bool OrvSocketS::sendAll(const unsigned char* buffer, int length) {
+  return OrvSocket::send(reinterpret_cast<const char*>(buffer), length, true, 0) == length;
+}
+
+bool OrvSocketS::recvExactly(unsigned char* buffer, int length) {
+  // TCP keeps no message boundaries: a reply may come in pieces.
+  return OrvSocket::recv(reinterpret_cast<char*>(buffer), length, true, 0) == length;
+}
+
+bool OrvSocketS::authenticationV5() {
+  const char* label = "OrvSocketS::authenticationV5()";
+  bool login = !m_user.empty() && !m_password.empty();
+  unsigned char methods[3] = {5, 1, static_cast<unsigned char>(login ? 2 : 0)};
+  DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00001, [%s(%d)]\n\n", ORV_POS);
+  if (!sendAll(methods, 3)) {
+    m_lastError = ERR_PROXY_NO_METHOD;
+    return false;
+  }
+  unsigned char reply[2];
+  if (!recvExactly(reply, 2) || reply[0] != 5) {
+    DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00100, count=%d, [%s(%d)]\n\n", 0, ORV_POS);
+    m_lastError = ERR_PROXY_NO_METHOD;
+    return false;
+  }
+  if (reply[1] == 0) return true;
+  if (reply[1] != 2) {
+    DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00100, count=%d, [%s(%d)]\n\n", 2, ORV_POS);
+    m_lastError = ERR_PROXY_NO_METHOD;
+    return false;
+  }
+  // RFC 1929: each of user name and password is 1 to 255 bytes; nothing goes out otherwise.
+  if (m_user.empty() || m_user.size() > 255 || m_password.empty() || m_password.size() > 255) {
+    m_lastError = ERR_PROXY_AUTH;
+    return false;
+  }
+  unsigned char request[3 + 255 + 255];
+  int n = 0;
+  request[n++] = 1;
+  request[n++] = static_cast<unsigned char>(m_user.size());
+  memcpy(request + n, m_user.data(), m_user.size());
+  n += static_cast<int>(m_user.size());
+  request[n++] = static_cast<unsigned char>(m_password.size());
+  memcpy(request + n, m_password.data(), m_password.size());
+  n += static_cast<int>(m_password.size());
+  bool sent = sendAll(request, n);
+  memset(request, 0, sizeof request);
+  unsigned char status[2];
+  if (!sent || !recvExactly(status, 2) || status[1] != 0) {
+    m_lastError = ERR_PROXY_AUTH;
+    return false;
+  }
+  DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00008, count=%d, [%s(%d)]\n\n", 2, ORV_POS);
+  return true;
+}
+
+bool OrvSocketS::checkResult(const unsigned char* reply) {
+  if (m_version == 4) {
+    if (reply[0] != 0 && reply[0] != 4) {
+      m_lastError = ERR_PROXY_GENERAL;
+      return false;
+    }
+    switch (reply[1]) {
+      case 90:
+        return true;
+      case 92:
+        m_lastError = ERR_PROXY_CANT_CONNECT;
+        return false;
+      case 93:
+        m_lastError = ERR_PROXY_ACCESS_DENIED;
+        return false;
+      default:
+        m_lastError = ERR_PROXY_GENERAL;
+        return false;
+    }
+  }
+  if (m_version == 5) {
+    if (reply[0] != 5) {
+      m_lastError = ERR_PROXY_GENERAL;
+      return false;
+    }
+    if (reply[1] == 0) return true;
+    m_lastError = (reply[1] >= 2 && reply[1] <= 8) ? ERR_PROXY_RULESET - (reply[1] - 2) : ERR_PROXY_GENERAL;
+    return false;
+  }
+  m_lastError = ERR_FATAL;
+  return false;
+}
+
+bool OrvSocketS::connect(const char* host, unsigned short port, int timeoutMs) {
+  DebugTrace(ORV_TRACE_DETAIL, "OrvSocketS::connect()", "lpHost=%s, port=%d, [%s(%d)]\n\n", host ? host : "(null)",
+             port, ORV_POS);
+  m_connected = 0;
+  unsigned char address[4];
+  if (GetHostByName(host, address) != 0) {
+    m_lastError = ERR_RESOLVE;
+    return false;
+  }
+  if (m_version < 4) {
+    m_lastError = ERR_PROXY_GENERAL;
+    return false;
+  }
+  if (!OrvSocket::connect(m_proxyHost.c_str(), m_proxyPort, timeoutMs)) {
+    m_lastError = ERR_PROXY_GENERAL;
+    return false;
+  }
+  unsigned short netPort = HostToNet16(port);
+  bool ok = false;
+  if (m_version == 5) {
+    unsigned char request[10] = {5, 1, 0, 1};
+    memcpy(request + 4, address, 4);
+    memcpy(request + 8, &netPort, 2);
+    unsigned char reply[4 + 1 + 255 + 2];
+    if (authenticationV5() && sendAll(request, 10) && recvExactly(reply, 4)) {
+      // The bound address that follows depends on its type; read it all so no reply
+      // byte is taken for application data.
+      int rest = reply[3] == 1 ? 6 : reply[3] == 4 ? 18 : -1;
+      if (reply[3] == 3 && recvExactly(reply + 4, 1)) rest = reply[4] + 2;
+      ok = rest > 0 && recvExactly(reply + 4 + (reply[3] == 3 ? 1 : 0), rest) && checkResult(reply);
+    }
+  } else {
+    unsigned char request[9] = {4, 1};
+    memcpy(request + 2, &netPort, 2);
+    memcpy(request + 4, address, 4);
+    request[8] = 0;
+    unsigned char reply[8];
+    ok = sendAll(request, 9) && recvExactly(reply, 8);
+    DebugTrace(ORV_TRACE_DETAIL, kConnectLabel, "OrvSocket::recv() count=%d, [%s(%d)]\n\n", ok ? 8 : 0, ORV_POS);
+    ok = ok && checkResult(reply);
+    if (!ok) {
+      // A fresh, unconnected IPv4 socket for the next attempt.
+      OrvSocket::create(AF_INET, 0, SOCK_STREAM, nullptr);
+    }
+  }
+  if (!ok) {
+    m_lastError = ERR_PROXY_GENERAL;
+    return false;
+  }
+  m_connected = 1;
+  m_connectedHost = host ? host : "";
+  m_lastError = ERR_NONE;
+  return true;
+}
