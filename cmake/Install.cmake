@@ -10,7 +10,7 @@ configure_package_config_file(cmake/ORVNotifyConfig.cmake.in
   ${CMAKE_BINARY_DIR}/ORVNotifyConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ORVNotify)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/ORVNotifyConfigVersion.cmake
-  VERSION 1.3.0 COMPATIBILITY SameMajorVersion)
+  VERSION ${ORV_VERSION_SHORT} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/ORVNotifyConfig.cmake ${CMAKE_BINARY_DIR}/ORVNotifyConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ORVNotify)
 configure_file(cmake/orvnotify.pc.in ${CMAKE_BINARY_DIR}/orvnotify.pc @ONLY)

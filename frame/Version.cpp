@@ -1,9 +1,9 @@
-// Version exports.
+// Version exports. The numbers come from the build (the project version in CMakeLists.txt).
 #include "orvnotify/orvnotify.h"
 
-extern "C" ORVNOTIFY_API const char* GetORVNotifyFullVersion(void) { return "1.3.0.1037"; }
+extern "C" ORVNOTIFY_API const char* GetORVNotifyFullVersion(void) { return ORVNOTIFY_VERSION_FULL; }
 
 extern "C" ORVNOTIFY_API void GetORVNotifyVersion(unsigned short* major, unsigned short* minor) {
-  if (major != nullptr) *major = 1;
-  if (minor != nullptr) *minor = 3;
+  if (major != nullptr) *major = ORVNOTIFY_VERSION_MAJOR;
+  if (minor != nullptr) *minor = ORVNOTIFY_VERSION_MINOR;
 }

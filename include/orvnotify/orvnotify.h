@@ -8,9 +8,9 @@
 
 ORVNOTIFY_EXTERN_C_BEGIN
 
-/* "1.3.0.1037" */
+/* "major.minor.patch.build" */
 ORVNOTIFY_API const char* GetORVNotifyFullVersion(void);
-/* Writes 1 and 3; a null pointer is skipped. */
+/* Writes the major and minor version; a null pointer is skipped. */
 ORVNOTIFY_API void GetORVNotifyVersion(unsigned short* major, unsigned short* minor);
 /* Trace file (null or "" = standard output) and level, clamped to 0..3; returns the old level. */
 ORVNOTIFY_API int SetDebugOption(const char* logFile, int level);

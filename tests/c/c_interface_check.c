@@ -6,8 +6,8 @@
 int main(void) {
   unsigned short major = 0, minor = 0;
   GetORVNotifyVersion(&major, &minor);
-  if (major != 1 || minor != 3) return 1;
-  if (strcmp(GetORVNotifyFullVersion(), "1.3.0.1037") != 0) return 2;
+  if (major != ORVNOTIFY_VERSION_MAJOR || minor != ORVNOTIFY_VERSION_MINOR) return 1;
+  if (strcmp(GetORVNotifyFullVersion(), ORVNOTIFY_VERSION_FULL) != 0) return 2;
   if (ORVNotifyResultText(0) == NULL) return 3;
   if (SetDebugOption(NULL, 0) < 0) return 4;
   if (QuitSNMPNotify() != 1) return 5;

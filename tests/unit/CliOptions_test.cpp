@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/FakeModem.hpp"
+#include "tools/orvnotify/FakeModem.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

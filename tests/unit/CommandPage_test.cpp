@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/FakeModem.hpp"
+#include "tools/orvnotify/FakeModem.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

@@ -6,12 +6,12 @@
 #include "orvnotify/orvnotify.h"
 
 TEST(Version, FullVersionAndNumbers) {
-  EXPECT_STREQ(GetORVNotifyFullVersion(), "1.3.0.1037");
+  EXPECT_STREQ(GetORVNotifyFullVersion(), ORVNOTIFY_VERSION_FULL);
   unsigned short major = 7, minor = 7;
   GetORVNotifyVersion(nullptr, &minor);
-  EXPECT_EQ(minor, 3);
+  EXPECT_EQ(minor, ORVNOTIFY_VERSION_MINOR);
   GetORVNotifyVersion(&major, nullptr);
-  EXPECT_EQ(major, 1);
+  EXPECT_EQ(major, ORVNOTIFY_VERSION_MAJOR);
   GetORVNotifyVersion(nullptr, nullptr);
 }
 

@@ -10,7 +10,7 @@
 
 #include "orvnotify/orvnotify.h"
 #include "source/notify/pager/PagerModem.hpp"
-#include "support/FakeModem.hpp"
+#include "tools/orvnotify/FakeModem.hpp"
 #include "support/TestEnv.hpp"
 #include "support/TraceCapture.hpp"
 

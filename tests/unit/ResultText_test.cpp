@@ -37,8 +37,8 @@ TEST(ResultText, ExplainsCodesByTheirParts) {
 TEST(Version, ExportsAnswer) {
   unsigned short minor = 0;
   GetORVNotifyVersion(nullptr, &minor);
-  EXPECT_EQ(minor, 3);
-  EXPECT_STREQ(GetORVNotifyFullVersion(), "1.3.0.1037");
+  EXPECT_EQ(minor, ORVNOTIFY_VERSION_MINOR);
+  EXPECT_STREQ(GetORVNotifyFullVersion(), ORVNOTIFY_VERSION_FULL);
 }
 
 }  // namespace

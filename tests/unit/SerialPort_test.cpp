@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "support/FakeModem.hpp"
+#include "tools/orvnotify/FakeModem.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

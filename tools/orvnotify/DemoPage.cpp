@@ -7,7 +7,7 @@
 
 #include "Cli.hpp"
 #include "orvnotify/orvnotify.h"
-#include "support/FakeModem.hpp"
+#include "FakeModem.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/FakeModem.hpp"
+#include "FakeModem.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

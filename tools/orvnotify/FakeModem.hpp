@@ -2,7 +2,7 @@
 // with verbose words ("\r\nOK\r\n") or, after ATV0, numeric codes ("0\r"), ignores lines
 // that do not begin with AT (such as "+++"), and answers OK unless a script says otherwise.
 // The slave side stays open, so a client's close does not end the modem. Every wait is
-// bounded. Used by the tests and by the demo; it needs nothing but the C library.
+// bounded. The demo's pager step runs it; the tests use it too. It needs nothing but the C library.
 //
 //   orvtest::FakeModem modem;
 //   modem.On("ATDT", {orvtest::ModemReply::Word("BUSY")});
