@@ -90,7 +90,9 @@ bool ListDirectoryQueues(const std::string& root, std::vector<std::string>* name
   std::vector<std::string> found;
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
-    if (name[0] != '.' && IsDirectory(root + "/" + name)) found.push_back(name);
+    std::string path = root + '/';
+    path += name;
+    if (name[0] != '.' && IsDirectory(path)) found.push_back(name);
   }
   ::closedir(dir);
   std::sort(found.begin(), found.end());

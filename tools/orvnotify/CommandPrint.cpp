@@ -159,6 +159,7 @@ static int RunPrint(int argc, char** argv) {
   if (index) SetPrinterNotifyPrintIndex(job.handle, 1);
   for (const std::vector<std::string>& row : rows) {
     std::vector<const char*> values;
+    values.reserve(row.size());
     for (const std::string& v : row) values.push_back(v.c_str());
     rc = DoPrinterNotifyNew(job.handle, static_cast<int>(values.size()), values.data());
     if (rc != 0) return cli::Fail(kName, rc);

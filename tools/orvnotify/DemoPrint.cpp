@@ -21,7 +21,10 @@ std::string FirstPdf(const std::string& dir) {
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string name = e->d_name;
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0) found = dir + "/" + name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pdf") == 0) {
+        found = dir + '/';
+        found += name;
+      }
     }
     closedir(d);
   }

@@ -1,6 +1,8 @@
 // CSMTPReply: reading and judging one SMTP reply (RFC 5321 4.2, RFC 4954, RFC 2195).
 #include "source/notify/mail/SMTPReply.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -34,7 +36,11 @@ void TakeHostNames(const std::string& text, SMTPReplyContext& ctx) {
 
 }  // namespace
 
-int CSMTPReply::ParseCode(const char* text) { return std::atoi(text); }
+// atoi's reading (leading blanks, a sign, digits; 0 without any), defined on overflow too.
+int CSMTPReply::ParseCode(const char* text) {
+  long code = std::strtol(text, nullptr, 10);
+  return static_cast<int>(std::clamp<long>(code, INT_MIN, INT_MAX));
+}
 
 bool CSMTPReply::LastLineComplete() const {
   if (m_text.empty() || m_text.back() != '\n') return false;

@@ -26,6 +26,9 @@ inline void StoreLE32(unsigned char* p, uint32_t v) {
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
+// The step macros name the round function and the state word to update, which
+// cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define MD5_STEP(f, a, b, c, d, x, s, ac) \
   a += (x) + (ac) + f(b, c, d);           \
   a = Rotl(a, s) + (b);
@@ -34,6 +37,7 @@ inline void StoreLE32(unsigned char* p, uint32_t v) {
   a += (x) + (ac) + ((c) & ~(d));                      \
   a += (b) & (d);                                      \
   a = Rotl(a, s) + (b);
+// NOLINTEND(bugprone-macro-parentheses)
 
 void MD5Compress(uint32_t state[4], const unsigned char* block, size_t blocks) {
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
@@ -125,9 +129,13 @@ void MD5Compress(uint32_t state[4], const unsigned char* block, size_t blocks) {
 #define MD4_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define MD4_G(x, y, z) (((x) & (y)) | ((z) & ((x) | (y))))
 #define MD4_H(x, y, z) ((x) ^ (y) ^ (z))
+// The step macros name the round function and the state word to update, which
+// cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define MD4_STEP(f, a, b, c, d, x, s, k) \
   a += f(b, c, d) + (x) + (k);           \
   a = Rotl(a, s);
+// NOLINTEND(bugprone-macro-parentheses)
 
 void MD4Compress(uint32_t state[4], const unsigned char* block, size_t blocks) {
   constexpr uint32_t kRound2 = 0x5a827999u;

@@ -37,7 +37,7 @@ bool IsPrintable7Bit(const char* text, int length) {
 
 void CHttpRequest::FreeDeleter::operator()(char* p) const { std::free(p); }
 
-CHttpRequest::CHttpRequest() { clear(); }
+CHttpRequest::CHttpRequest() { CHttpRequest::clear(); }
 
 CHttpRequest::CHttpRequest(const CHttpRequest& other) : CHttpHeader(other) { *this = other; }
 
@@ -130,7 +130,7 @@ bool CHttpRequest::reserveBody(size_t length) {
   size_t capacity = (1 + need / httplimits::kRequestBodyStep) * httplimits::kRequestBodyStep;
   char* grown = static_cast<char*>(std::realloc(m_body.get(), capacity));
   if (grown == nullptr) return false;
-  m_body.release();
+  static_cast<void>(m_body.release());  // realloc has already freed or kept the old block
   m_body.reset(grown);
   m_bodyCapacity = static_cast<int>(capacity);
   return true;

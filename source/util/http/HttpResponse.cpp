@@ -110,7 +110,7 @@ bool CHttpResponse::parseStatusLine(const char* line, CByteString& version, int&
   // Three digits (RFC 9110 15): anything longer is not a status code.
   if (!AllIn(v, "0123456789.") || !AllIn(s, "0123456789") || s.GetLength() > 3) return false;
   version = v;
-  status = atoi(s);
+  status = static_cast<int>(std::strtol(s, nullptr, 10));
   return true;
 }
 
@@ -126,7 +126,7 @@ bool CHttpResponse::enlargeBuffer(int extra) {
   }
   char* grown = static_cast<char*>(std::realloc(m_body.get(), static_cast<size_t>(capacity)));
   if (grown == nullptr) return false;
-  m_body.release();
+  static_cast<void>(m_body.release());  // realloc has already freed or kept the old block
   m_body.reset(grown);
   m_capacity = static_cast<int>(capacity);
   m_body.get()[m_bodyLength] = '\0';
