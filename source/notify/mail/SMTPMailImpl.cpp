@@ -6,26 +6,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "frame/DebugTrace.hpp"
+#include "source/notify/mail/SMTPAuth.hpp"
 #include "source/notify/mail/SMTPCharset.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
-#include "source/util/text/Base64.hpp"
-#include "source/util/crypto/Digest.hpp"
 #include "source/util/net/OrvSocket.hpp"
+#include "source/util/text/Base64.hpp"
 
 namespace {
 
 const char kSendLabel[] = "CSMTPMailImpl::SendData";
 const char kRecvLabel[] = "CSMTPMailImpl::RecvResponse";
-
-std::string Base64Of(const std::string& bytes) {
-  std::string out(static_cast<size_t>(Base64EncodedLength(static_cast<int>(bytes.size()))), '\0');
-  if (!bytes.empty()) Base64Encode(bytes.data(), &out[0], static_cast<int>(bytes.size()));
-  return out;
-}
 
 // The canonical name of this host, for HELO and EHLO; the server name when unknown.
 std::string LocalHostName(const std::string& fallback) {
@@ -90,7 +85,7 @@ int CSMTPMailImpl::Connect() {
   m_socket->create(m_socket->preparedFamily(), 0, SOCK_STREAM, nullptr);  // a failure shows in connect
   if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
-  m_atLineStart = true;
+  m_stuffer.Restart();
   m_piece.clear();
   return RecvResponse();
 }
@@ -159,12 +154,9 @@ int CSMTPMailImpl::Greet(const char* command) {
 }
 
 bool CSMTPMailImpl::LoginName(int variant, std::string* name) const {
-  switch (variant) {
-    case 0: *name = m_user; return true;
-    case 1: *name = m_user + "@" + m_ctx.shortHost; return !m_ctx.shortHost.empty();
-    case 2: *name = m_user + "@" + m_ctx.fullHost; return m_ctx.fullHost != m_ctx.shortHost;
-    default: return false;
-  }
+  // A full host name without a dot would only repeat variant 1.
+  if (variant == 2 && m_ctx.fullHost == m_ctx.shortHost) return false;
+  return smtp_auth::LoginName(m_user, m_ctx.shortHost, m_ctx.fullHost, variant, name);
 }
 
 int CSMTPMailImpl::AuthLogin(int variant) {
@@ -193,9 +185,9 @@ int CSMTPMailImpl::AuthPlain(int variant) {
       break;
     default: return ORV_MAIL_REFUSED;
   }
-  std::string message = authorization + '\0' + authentication + '\0' + m_password;
   m_ctx.command = "AUTH";
-  if (int rc = SendLine("AUTH PLAIN " + Base64Of(message) + "\r\n")) return rc;
+  if (int rc = SendLine("AUTH PLAIN " + smtp_auth::PlainArgument(authorization, authentication, m_password) + "\r\n"))
+    return rc;
   return RecvResponse();
 }
 
@@ -206,16 +198,10 @@ int CSMTPMailImpl::AuthCramMd5(int variant) {
   m_ctx.challenge.clear();
   if (int rc = SendLine("AUTH CRAM-MD5\r\n")) return rc;
   if (int rc = RecvResponse()) return rc;
-  const std::string& b64 = m_ctx.challenge;
-  std::vector<unsigned char> challenge(b64.size() + 1, 0);
-  int decoded = Base64Decode(b64.data(), challenge.data(), static_cast<int>(b64.size()));
+  std::string challenge = smtp_auth::DecodeChallenge(m_ctx.challenge);
   // The challenge counts up to its first zero byte, as a text.
-  size_t length = ::strnlen(reinterpret_cast<const char*>(challenge.data()), static_cast<size_t>(decoded));
-  unsigned char digest[16];
-  HmacMD5(challenge.data(), length, m_password.data(), m_password.size(), digest);
-  char hex[33];
-  DigestToHex(digest, hex);
-  if (int rc = SendLine(Base64Of(login + " " + hex) + "\r\n")) return rc;
+  challenge.resize(std::min(challenge.size(), challenge.find('\0')));
+  if (int rc = SendLine(smtp_auth::CramMd5Answer(login, m_password, challenge) + "\r\n")) return rc;
   return RecvResponse();
 }
 
@@ -269,11 +255,8 @@ int CSMTPMailImpl::RcptTo() {
 }
 
 int CSMTPMailImpl::Write(const char* data, int length) {
-  // Transparency: a line that begins with "." gets one more in front.
   for (int i = 0; i < length; ++i) {
-    if (m_atLineStart && data[i] == '.') m_piece += '.';
-    m_piece += data[i];
-    m_atLineStart = data[i] == '\n';
+    m_stuffer.Put(data[i], &m_piece);
     if (m_piece.size() >= static_cast<size_t>(smtp_limits::kDataPiece) - 1) {
       if (int rc = FlushData()) return rc;
     }
@@ -293,7 +276,7 @@ int CSMTPMailImpl::Data(const char* charset) {
   if (int rc = SendLine("DATA\r\n")) return rc;
   if (int rc = RecvResponse()) return rc;
   m_piece.clear();
-  m_atLineStart = true;
+  m_stuffer.Restart();
   int rc = 0;
   if (m_mode == kCompose) {
     rc = ComposeMessage(m_compose, charset, *this);

@@ -9,6 +9,7 @@
 #include "orvnotify/orvnotify_mail.h"
 #include "source/notify/mail/SMTPAddress.hpp"
 #include "source/notify/mail/SMTPComposer.hpp"
+#include "source/notify/mail/SMTPDotStuffing.hpp"
 #include "source/notify/mail/SMTPReply.hpp"
 
 class OrvSocket;
@@ -94,7 +95,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   OrvSocket* m_socket = nullptr;
   SMTPReplyContext m_ctx;
   CSMTPReply m_reply;
-  // Data writer state: the pending piece and whether the next byte starts a line.
+  // Data writer state: the pending piece and the transparency of the lines in it.
   std::string m_piece;
-  bool m_atLineStart = true;
+  CSMTPDotStuffer m_stuffer;
 };
