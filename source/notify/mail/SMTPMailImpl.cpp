@@ -2,10 +2,6 @@
 // RFC 4954 with LOGIN, PLAIN of RFC 4616 and CRAM-MD5 of RFC 2195).
 #include "source/notify/mail/SMTPMailImpl.hpp"
 
-#include <netdb.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -14,6 +10,7 @@
 #include "source/notify/mail/SMTPAuth.hpp"
 #include "source/notify/mail/SMTPCharset.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
+#include "source/util/net/LocalHost.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/text/Base64.hpp"
 
@@ -23,19 +20,10 @@ const char kSendLabel[] = "CSMTPMailImpl::SendData";
 const char kRecvLabel[] = "CSMTPMailImpl::RecvResponse";
 
 // The canonical name of this host, for HELO and EHLO; the server name when unknown.
-std::string LocalHostName(const std::string& fallback) {
-  char name[256] = {0};
-  if (::gethostname(name, 255) != 0) return fallback;
-  addrinfo hints{};
-  hints.ai_flags = AI_CANONNAME;
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* result = nullptr;
-  if (::getaddrinfo(name, nullptr, &hints, &result) != 0 || result == nullptr) return fallback;
-  std::string canonical = result->ai_canonname != nullptr ? result->ai_canonname : "";
-  ::freeaddrinfo(result);
-  return canonical.empty() ? fallback : canonical;
+std::string GreetingName(const std::string& fallback) {
+  std::string canonical;
+  if (!ResolveLocalHost(&canonical, nullptr) || canonical.empty()) return fallback;
+  return canonical;
 }
 
 // A copy of an AUTH line for the trace: the command word and mechanism stay, the
@@ -59,7 +47,6 @@ bool ContainsLineBreak(const char* text) { return text != nullptr && std::strpbr
 CSMTPMailImpl::CSMTPMailImpl() : m_socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr)) {}
 
 CSMTPMailImpl::~CSMTPMailImpl() {
-  if (m_socket != nullptr) m_socket->release();
   m_ctx.command = "NONE";
   m_ctx.method = AUTH_NONE;
 }
@@ -76,13 +63,13 @@ int CSMTPMailImpl::SetTimeout(int ms) {
 }
 
 int CSMTPMailImpl::Connect() {
-  if (m_socket == nullptr) return ORVNOTIFY_FAMILY_MAIL + ORV_SOCK_CREATE_FAILED;
+  if (!m_socket) return ORVNOTIFY_FAMILY_MAIL + ORV_SOCK_CREATE_FAILED;
   const unsigned short port = static_cast<unsigned short>(m_port);
   m_ctx.esmtp = false;
   m_ctx.authOffered = false;
   m_socket->setTimeOut(m_timeout);
   m_socket->PrepareAddressInfo(m_server.c_str(), port);
-  m_socket->create(m_socket->preparedFamily(), 0, SOCK_STREAM, nullptr);  // a failure shows in connect
+  m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr);  // a failure shows in connect
   if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   m_stuffer.Restart();
@@ -148,7 +135,7 @@ int CSMTPMailImpl::RecvResponse() {
 
 int CSMTPMailImpl::Greet(const char* command) {
   m_ctx.command = command;
-  std::string line = std::string(command) + " " + LocalHostName(m_server) + "\r\n";
+  std::string line = std::string(command) + " " + GreetingName(m_server) + "\r\n";
   if (int rc = SendLine(line)) return rc;
   return RecvResponse();
 }
@@ -320,7 +307,7 @@ void CSMTPMailImpl::EndSession() {
 }
 
 int CSMTPMailImpl::SendMail(const char* charset) {
-  if (m_socket == nullptr) return ORV_MAIL_NO_MEMORY;
+  if (!m_socket) return ORV_MAIL_NO_MEMORY;
   int rc = Connect();
   if (rc == 0) {
     m_refused = false;
@@ -339,7 +326,7 @@ int CSMTPMailImpl::SendMail(const char* charset) {
 }
 
 int CSMTPMailImpl::Open() {
-  if (m_socket == nullptr) return ORV_MAIL_NO_MEMORY;
+  if (!m_socket) return ORV_MAIL_NO_MEMORY;
   int rc = Connect();
   if (rc == 0) {
     m_refused = false;

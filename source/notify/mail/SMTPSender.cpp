@@ -2,8 +2,6 @@
 // LOGIN / PLAIN (RFC 4616) / CRAM-MD5 (RFC 2195), RFC 2045/2046 MIME, RFC 2047 words).
 #include "source/notify/mail/SMTPSender.hpp"
 
-#include <sys/socket.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,7 +20,7 @@
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPMimeText.hpp"
 #include "source/notify/mail/SMTPReply.hpp"
-#include "source/util/net/OrvSocket.hpp"
+#include "source/util/net/SocketRef.hpp"
 #include "source/util/text/Base64.hpp"
 #include "source/util/text/ByteString.hpp"
 #include "source/util/text/Random.hpp"
@@ -37,9 +35,6 @@ namespace {
 
 const char kLabel[] = "CSMTPSender::Send";
 
-struct SocketRelease {
-  void operator()(OrvSocket* s) const { s->release(); }
-};
 struct FileClose {
   void operator()(FILE* f) const { std::fclose(f); }
 };
@@ -182,14 +177,14 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
     subjectLine = EncodedWord(subjectLine, mailCharset.c_str());
   }
 
-  std::unique_ptr<OrvSocket, SocketRelease> socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
+  SocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
   if (!socket) {
     channel.m_lastResult = ORV_MAIL_SOCKET_FAILED;
     return 0;
   }
   socket->setTimeOut(channel.m_timeout * 1000);
   socket->PrepareAddressInfo(channel.m_server.c_str(), channel.m_port);
-  if (!socket->create(socket->preparedFamily(), 0, SOCK_STREAM, nullptr)) {
+  if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) {
     channel.m_lastResult = ORV_MAIL_SOCKET_FAILED;
     return 0;
   }
