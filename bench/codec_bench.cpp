@@ -60,7 +60,7 @@ void OursDecode(benchmark::State& state) {
   const int len = static_cast<int>(text.size() - 1);
   std::vector<unsigned char> out(text.size());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Base64Decode(text.data(), out.data(), len));
+    benchmark::DoNotOptimize(Base64Decode(text.data(), out.data(), len, static_cast<int>(out.size())));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));

@@ -20,13 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int bound = Base64DecodedMaxLength(len);
   // One canary byte past the bound catches any overrun without a sanitizer.
   std::vector<unsigned char> out(static_cast<size_t>(bound) + 1, 0xA5);
-  const int n = Base64Decode(text, out.data(), len);
+  const int n = Base64Decode(text, out.data(), len, bound + 1);
   Check(n >= 0 && n <= bound && out[static_cast<size_t>(bound)] == 0xA5);
 
   // A buffer of exactly the result's size takes the same bytes (the address checker
   // sees any write past it).
   std::vector<unsigned char> exact(static_cast<size_t>(n));
-  Check(Base64Decode(text, exact.data(), len) == n);
+  Check(Base64Decode(text, exact.data(), len, n) == n);
   Check(n == 0 || std::memcmp(exact.data(), out.data(), static_cast<size_t>(n)) == 0);
 
   // A capacity chosen by the input: a prefix of the same bytes, never more.
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> encoded(static_cast<size_t>(Base64EncodedLength(n)) + 1, 0);
   Base64Encode(out.data(), encoded.data(), n);
   std::vector<unsigned char> again(static_cast<size_t>(n) + 1, 0);
-  Check(Base64Decode(encoded.data(), again.data(), Base64EncodedLength(n)) == n);
+  Check(Base64Decode(encoded.data(), again.data(), Base64EncodedLength(n), n + 1) == n);
   Check(std::memcmp(again.data(), out.data(), static_cast<size_t>(n)) == 0);
 
   // The line encoder over the same bytes gives the same text.

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ std::string Encode(const std::string& bytes) {
 
 std::string Decode(const std::string& text) {
   std::string out(text.size() + 1, '?');
-  int n = Base64Decode(text.data(), reinterpret_cast<unsigned char*>(&out[0]), static_cast<int>(text.size()));
+  int n = Base64Decode(text.data(), reinterpret_cast<unsigned char*>(&out[0]), static_cast<int>(text.size()),
+                       static_cast<int>(out.size()));
   EXPECT_LE(n, Base64DecodedMaxLength(static_cast<int>(text.size())));
   out.resize(static_cast<size_t>(n));
   return out;
@@ -41,6 +43,7 @@ TEST(Base64, Rfc4648Vectors) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Encode(c.first), c.second);
+    EXPECT_EQ(Base64Of(c.first), c.second);
     EXPECT_EQ(Decode(c.second), c.first);
   }
 }
@@ -70,21 +73,26 @@ TEST(Base64, DecodingSkipsLineBreaksPaddingAndJunk) {
   EXPECT_EQ(Decode("Zg"), "f");  // missing padding
   EXPECT_EQ(Decode("Z"), "");    // fewer than 8 bits are dropped
   EXPECT_EQ(Decode("===="), "");
-  EXPECT_EQ(Base64Decode("Zm9v", nullptr, 4), 0);
+  EXPECT_EQ(Base64Decode("Zm9v", nullptr, 4, 4), 0);
   unsigned char out[4];
-  EXPECT_EQ(Base64Decode("Zm9v", out, 0), 0);
+  EXPECT_EQ(Base64Decode("Zm9v", out, 0, static_cast<int>(sizeof out)), 0);
 }
 
 TEST(Base64, DecodeWritesNothingPastItsOutput) {
-  // Buffers sized exactly to the result, on the heap so the address checker sees a
-  // write past them; trailing padding and line breaks produce no further bytes.
+  // Room beyond the result, filled with a mark that must survive (and on the heap, so
+  // the address checker sees a write past the room); trailing padding and line breaks
+  // produce no further bytes.
+  const size_t kRoom = 8;
   for (size_t n = 0; n <= 100; ++n) {
     const std::string bytes = Bytes(n, 3);
     for (const std::string& tail : {std::string(), std::string("===="), std::string("\r\n"), std::string("==\r\n==")}) {
       const std::string text = Encode(bytes) + tail;
-      std::unique_ptr<unsigned char[]> exact(new unsigned char[n + 1]);
-      ASSERT_EQ(Base64Decode(text.data(), exact.get(), static_cast<int>(text.size())), static_cast<int>(n));
-      EXPECT_EQ(std::string(reinterpret_cast<char*>(exact.get()), n), bytes);
+      std::unique_ptr<unsigned char[]> out(new unsigned char[n + kRoom]);
+      std::memset(out.get(), 0xEE, n + kRoom);
+      ASSERT_EQ(Base64Decode(text.data(), out.get(), static_cast<int>(text.size()), static_cast<int>(n + kRoom)),
+                static_cast<int>(n));
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(out.get()), n), bytes);
+      for (size_t i = n; i < n + kRoom; ++i) ASSERT_EQ(out[i], 0xEE) << n;
     }
   }
 }

@@ -13,7 +13,8 @@ namespace {
 
 std::string Decode(const std::string& b64) {
   std::string out(b64.size(), '\0');
-  int n = Base64Decode(b64.data(), reinterpret_cast<unsigned char*>(&out[0]), static_cast<int>(b64.size()));
+  int n = Base64Decode(b64.data(), reinterpret_cast<unsigned char*>(&out[0]), static_cast<int>(b64.size()),
+                       static_cast<int>(out.size()));
   out.resize(static_cast<size_t>(n));
   return out;
 }

@@ -2,45 +2,28 @@
 // RFC 4954 with LOGIN, PLAIN of RFC 4616 and CRAM-MD5 of RFC 2195).
 #include "source/notify/mail/SMTPMailImpl.hpp"
 
-#include <netdb.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "frame/DebugTrace.hpp"
+#include "source/notify/mail/SMTPAuth.hpp"
 #include "source/notify/mail/SMTPCharset.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
-#include "source/util/text/Base64.hpp"
-#include "source/util/crypto/Digest.hpp"
+#include "source/util/net/LocalHost.hpp"
 #include "source/util/net/OrvSocket.hpp"
+#include "source/util/text/Base64.hpp"
 
 namespace {
 
 const char kSendLabel[] = "CSMTPMailImpl::SendData";
 const char kRecvLabel[] = "CSMTPMailImpl::RecvResponse";
 
-std::string Base64Of(const std::string& bytes) {
-  std::string out(static_cast<size_t>(Base64EncodedLength(static_cast<int>(bytes.size()))), '\0');
-  if (!bytes.empty()) Base64Encode(bytes.data(), &out[0], static_cast<int>(bytes.size()));
-  return out;
-}
-
 // The canonical name of this host, for HELO and EHLO; the server name when unknown.
-std::string LocalHostName(const std::string& fallback) {
-  char name[256] = {0};
-  if (::gethostname(name, 255) != 0) return fallback;
-  addrinfo hints{};
-  hints.ai_flags = AI_CANONNAME;
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* result = nullptr;
-  if (::getaddrinfo(name, nullptr, &hints, &result) != 0 || result == nullptr) return fallback;
-  std::string canonical = result->ai_canonname != nullptr ? result->ai_canonname : "";
-  ::freeaddrinfo(result);
-  return canonical.empty() ? fallback : canonical;
+std::string GreetingName(const std::string& fallback) {
+  std::string canonical;
+  if (!ResolveLocalHost(&canonical, nullptr) || canonical.empty()) return fallback;
+  return canonical;
 }
 
 // A copy of an AUTH line for the trace: the command word and mechanism stay, the
@@ -64,7 +47,6 @@ bool ContainsLineBreak(const char* text) { return text != nullptr && std::strpbr
 CSMTPMailImpl::CSMTPMailImpl() : m_socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr)) {}
 
 CSMTPMailImpl::~CSMTPMailImpl() {
-  if (m_socket != nullptr) m_socket->release();
   m_ctx.command = "NONE";
   m_ctx.method = AUTH_NONE;
 }
@@ -81,16 +63,16 @@ int CSMTPMailImpl::SetTimeout(int ms) {
 }
 
 int CSMTPMailImpl::Connect() {
-  if (m_socket == nullptr) return ORVNOTIFY_FAMILY_MAIL + ORV_SOCK_CREATE_FAILED;
+  if (!m_socket) return ORVNOTIFY_FAMILY_MAIL + ORV_SOCK_CREATE_FAILED;
   const unsigned short port = static_cast<unsigned short>(m_port);
   m_ctx.esmtp = false;
   m_ctx.authOffered = false;
   m_socket->setTimeOut(m_timeout);
   m_socket->PrepareAddressInfo(m_server.c_str(), port);
-  m_socket->create(m_socket->preparedFamily(), 0, SOCK_STREAM, nullptr);  // a failure shows in connect
+  m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr);  // a failure shows in connect
   if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
-  m_atLineStart = true;
+  m_stuffer.Restart();
   m_piece.clear();
   return RecvResponse();
 }
@@ -153,18 +135,15 @@ int CSMTPMailImpl::RecvResponse() {
 
 int CSMTPMailImpl::Greet(const char* command) {
   m_ctx.command = command;
-  std::string line = std::string(command) + " " + LocalHostName(m_server) + "\r\n";
+  std::string line = std::string(command) + " " + GreetingName(m_server) + "\r\n";
   if (int rc = SendLine(line)) return rc;
   return RecvResponse();
 }
 
 bool CSMTPMailImpl::LoginName(int variant, std::string* name) const {
-  switch (variant) {
-    case 0: *name = m_user; return true;
-    case 1: *name = m_user + "@" + m_ctx.shortHost; return !m_ctx.shortHost.empty();
-    case 2: *name = m_user + "@" + m_ctx.fullHost; return m_ctx.fullHost != m_ctx.shortHost;
-    default: return false;
-  }
+  // A full host name without a dot would only repeat variant 1.
+  if (variant == 2 && m_ctx.fullHost == m_ctx.shortHost) return false;
+  return smtp_auth::LoginName(m_user, m_ctx.shortHost, m_ctx.fullHost, variant, name);
 }
 
 int CSMTPMailImpl::AuthLogin(int variant) {
@@ -193,9 +172,9 @@ int CSMTPMailImpl::AuthPlain(int variant) {
       break;
     default: return ORV_MAIL_REFUSED;
   }
-  std::string message = authorization + '\0' + authentication + '\0' + m_password;
   m_ctx.command = "AUTH";
-  if (int rc = SendLine("AUTH PLAIN " + Base64Of(message) + "\r\n")) return rc;
+  if (int rc = SendLine("AUTH PLAIN " + smtp_auth::PlainArgument(authorization, authentication, m_password) + "\r\n"))
+    return rc;
   return RecvResponse();
 }
 
@@ -206,16 +185,10 @@ int CSMTPMailImpl::AuthCramMd5(int variant) {
   m_ctx.challenge.clear();
   if (int rc = SendLine("AUTH CRAM-MD5\r\n")) return rc;
   if (int rc = RecvResponse()) return rc;
-  const std::string& b64 = m_ctx.challenge;
-  std::vector<unsigned char> challenge(b64.size() + 1, 0);
-  int decoded = Base64Decode(b64.data(), challenge.data(), static_cast<int>(b64.size()));
+  std::string challenge = smtp_auth::DecodeChallenge(m_ctx.challenge);
   // The challenge counts up to its first zero byte, as a text.
-  size_t length = ::strnlen(reinterpret_cast<const char*>(challenge.data()), static_cast<size_t>(decoded));
-  unsigned char digest[16];
-  HmacMD5(challenge.data(), length, m_password.data(), m_password.size(), digest);
-  char hex[33];
-  DigestToHex(digest, hex);
-  if (int rc = SendLine(Base64Of(login + " " + hex) + "\r\n")) return rc;
+  challenge.resize(std::min(challenge.size(), challenge.find('\0')));
+  if (int rc = SendLine(smtp_auth::CramMd5Answer(login, m_password, challenge) + "\r\n")) return rc;
   return RecvResponse();
 }
 
@@ -269,11 +242,8 @@ int CSMTPMailImpl::RcptTo() {
 }
 
 int CSMTPMailImpl::Write(const char* data, int length) {
-  // Transparency: a line that begins with "." gets one more in front.
   for (int i = 0; i < length; ++i) {
-    if (m_atLineStart && data[i] == '.') m_piece += '.';
-    m_piece += data[i];
-    m_atLineStart = data[i] == '\n';
+    m_stuffer.Put(data[i], &m_piece);
     if (m_piece.size() >= static_cast<size_t>(smtp_limits::kDataPiece) - 1) {
       if (int rc = FlushData()) return rc;
     }
@@ -293,7 +263,7 @@ int CSMTPMailImpl::Data(const char* charset) {
   if (int rc = SendLine("DATA\r\n")) return rc;
   if (int rc = RecvResponse()) return rc;
   m_piece.clear();
-  m_atLineStart = true;
+  m_stuffer.Restart();
   int rc = 0;
   if (m_mode == kCompose) {
     rc = ComposeMessage(m_compose, charset, *this);
@@ -337,7 +307,7 @@ void CSMTPMailImpl::EndSession() {
 }
 
 int CSMTPMailImpl::SendMail(const char* charset) {
-  if (m_socket == nullptr) return ORV_MAIL_NO_MEMORY;
+  if (!m_socket) return ORV_MAIL_NO_MEMORY;
   int rc = Connect();
   if (rc == 0) {
     m_refused = false;
@@ -356,7 +326,7 @@ int CSMTPMailImpl::SendMail(const char* charset) {
 }
 
 int CSMTPMailImpl::Open() {
-  if (m_socket == nullptr) return ORV_MAIL_NO_MEMORY;
+  if (!m_socket) return ORV_MAIL_NO_MEMORY;
   int rc = Connect();
   if (rc == 0) {
     m_refused = false;

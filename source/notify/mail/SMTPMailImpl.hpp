@@ -9,9 +9,9 @@
 #include "orvnotify/orvnotify_mail.h"
 #include "source/notify/mail/SMTPAddress.hpp"
 #include "source/notify/mail/SMTPComposer.hpp"
+#include "source/notify/mail/SMTPDotStuffing.hpp"
 #include "source/notify/mail/SMTPReply.hpp"
-
-class OrvSocket;
+#include "source/util/net/SocketRef.hpp"
 
 typedef int (*ORV_MailReader)(void* context, char* buffer, unsigned size);
 
@@ -91,10 +91,10 @@ class CSMTPMailImpl : public CSMTPDataSink {
   ORV_MailReader m_reader = nullptr;
   void* m_readerContext = nullptr;
   std::string m_errorMessage;
-  OrvSocket* m_socket = nullptr;
+  SocketRef m_socket;
   SMTPReplyContext m_ctx;
   CSMTPReply m_reply;
-  // Data writer state: the pending piece and whether the next byte starts a line.
+  // Data writer state: the pending piece and the transparency of the lines in it.
   std::string m_piece;
-  bool m_atLineStart = true;
+  CSMTPDotStuffer m_stuffer;
 };

@@ -2,8 +2,6 @@
 // LOGIN / PLAIN (RFC 4616) / CRAM-MD5 (RFC 2195), RFC 2045/2046 MIME, RFC 2047 words).
 #include "source/notify/mail/SMTPSender.hpp"
 
-#include <sys/socket.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,16 +12,17 @@
 #include "frame/DebugTrace.hpp"
 #include "frame/SenderPool.hpp"
 #include "orvnotify/orvnotify_mail.h"
+#include "source/notify/mail/SMTPAuth.hpp"
 #include "source/notify/mail/SMTPChannelImpl.hpp"
 #include "source/notify/mail/SMTPCharset.hpp"
 #include "source/notify/mail/SMTPComposer.hpp"
+#include "source/notify/mail/SMTPDotStuffing.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPMimeText.hpp"
 #include "source/notify/mail/SMTPReply.hpp"
+#include "source/util/net/SocketRef.hpp"
 #include "source/util/text/Base64.hpp"
 #include "source/util/text/ByteString.hpp"
-#include "source/util/crypto/Digest.hpp"
-#include "source/util/net/OrvSocket.hpp"
 #include "source/util/text/Random.hpp"
 #include "source/util/text/TextHelpers.hpp"
 
@@ -36,18 +35,9 @@ namespace {
 
 const char kLabel[] = "CSMTPSender::Send";
 
-struct SocketRelease {
-  void operator()(OrvSocket* s) const { s->release(); }
-};
 struct FileClose {
   void operator()(FILE* f) const { std::fclose(f); }
 };
-
-std::string Base64Of(const std::string& bytes) {
-  std::string out(static_cast<size_t>(Base64EncodedLength(static_cast<int>(bytes.size()))), '\0');
-  if (!bytes.empty()) Base64Encode(bytes.data(), &out[0], static_cast<int>(bytes.size()));
-  return out;
-}
 
 // One send: the socket, the last reply's text (after its code) and the host names of
 // the EHLO reply.
@@ -130,14 +120,6 @@ class CSenderSession : public CSMTPDataSink {
   }
 
  private:
-  bool LoginName(int variant, std::string* name) const {
-    const std::string& user = m_channel.m_user;
-    if (variant == 0) return *name = user, true;
-    if (variant == 1 && !m_shortHost.empty()) return *name = user + "@" + m_shortHost, true;
-    if (variant == 2 && !m_fullHost.empty()) return *name = user + "@" + m_fullHost, true;
-    return false;
-  }
-
   // 0 when the server accepted, -4000029 for a refusal, -4000028 for a failed exchange.
   int Step(const std::string& line, int wanted) {
     if (SendRaw(line.data(), static_cast<int>(line.size())) != 0) return ORV_MAIL_IO_FAILED;
@@ -148,7 +130,8 @@ class CSenderSession : public CSMTPDataSink {
 
   int Authenticate(int variant) {
     std::string login;
-    if (!LoginName(variant, &login)) return ORV_MAIL_UNEXPECTED_REPLY;
+    if (!smtp_auth::LoginName(m_channel.m_user, m_shortHost, m_fullHost, variant, &login))
+      return ORV_MAIL_UNEXPECTED_REPLY;
     const std::string& user = m_channel.m_user;
     const std::string& password = m_channel.m_password;
     DebugTrace(ORV_TRACE_INFO, kLabel, "AUTH (variant %d) ****\n", variant);
@@ -157,21 +140,13 @@ class CSenderSession : public CSMTPDataSink {
         if (int rc = Step("AUTH LOGIN\r\n", 334)) return rc;
         if (int rc = Step(Base64Of(login) + "\r\n", 334)) return rc;
         return Step(Base64Of(password) + "\r\n", 235);
-      case AUTH_PLAIN: {
-        std::string message = user.substr(0, user.find('@')) + '\0' + login + '\0' + password;
-        return Step("AUTH PLAIN " + Base64Of(message) + "\r\n", 235);
-      }
+      case AUTH_PLAIN:
+        return Step("AUTH PLAIN " + smtp_auth::PlainArgument(user.substr(0, user.find('@')), login, password) + "\r\n",
+                    235);
       case AUTH_CRAM_MD5: {
         if (int rc = Step("AUTH CRAM-MD5\r\n", 334)) return rc;
-        std::string b64 = m_text.substr(0, m_text.find_first_of("\r\n"));
-        std::vector<unsigned char> challenge(b64.size() + 1, 0);
-        int length = Base64Decode(b64.data(), challenge.data(), static_cast<int>(b64.size()),
-                                  static_cast<int>(challenge.size()));
-        unsigned char digest[16];
-        HmacMD5(challenge.data(), static_cast<size_t>(length), password.data(), password.size(), digest);
-        char hex[33];
-        DigestToHex(digest, hex);
-        return Step(Base64Of(login + " " + hex) + "\r\n", 235);
+        std::string challenge = smtp_auth::DecodeChallenge(m_text.substr(0, m_text.find_first_of("\r\n")));
+        return Step(smtp_auth::CramMd5Answer(login, password, challenge) + "\r\n", 235);
       }
       default:
         return 0;
@@ -183,19 +158,6 @@ class CSenderSession : public CSMTPDataSink {
   std::string m_text;
   std::string m_shortHost, m_fullHost;
 };
-
-// Lines that begin with "." get one more (RFC 5321 4.5.2), and the text ends in CR LF.
-std::string DotStuffed(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  bool lineStart = true;
-  for (char c : text) {
-    if (lineStart && c == '.') out += '.';
-    out += c;
-    lineStart = c == '\n';
-  }
-  return out + "\r\n";
-}
 
 }  // namespace
 
@@ -215,14 +177,14 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
     subjectLine = EncodedWord(subjectLine, mailCharset.c_str());
   }
 
-  std::unique_ptr<OrvSocket, SocketRelease> socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
+  SocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
   if (!socket) {
     channel.m_lastResult = ORV_MAIL_SOCKET_FAILED;
     return 0;
   }
   socket->setTimeOut(channel.m_timeout * 1000);
   socket->PrepareAddressInfo(channel.m_server.c_str(), channel.m_port);
-  if (!socket->create(socket->preparedFamily(), 0, SOCK_STREAM, nullptr)) {
+  if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) {
     channel.m_lastResult = ORV_MAIL_SOCKET_FAILED;
     return 0;
   }
@@ -266,7 +228,7 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
                                                                                          : "base64";
       std::string part = std::string("--") + boundary + "\r\nContent-Type: text/plain; charset=\"" + mailCharset +
                          "\"\r\nContent-Transfer-Encoding: " + encoding + "\r\n\r\n\r\n";
-      part += std::strcmp(encoding, "base64") == 0 ? Base64Lines(text) : DotStuffed(text);
+      part += std::strcmp(encoding, "base64") == 0 ? Base64Lines(text) : DotStuffed(text) + "\r\n";
       rc = session.Write(part.data(), static_cast<int>(part.size()));
     }
 

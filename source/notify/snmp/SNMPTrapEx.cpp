@@ -2,10 +2,6 @@
 // SendSNMPTrapExWithEnterprise. Each call starts the SNMP layer, builds sysUpTime.0,
 // snmpTrapOID.0 (RFC 3416 section 4.2.6) and one binding per text line, sends the trap
 // and ends the session; nothing is kept between calls.
-#include <netdb.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +14,7 @@
 #include "source/notify/snmp/SNMPLimits.hpp"
 #include "source/notify/snmp/SNMPTextLines.hpp"
 #include "source/notify/snmp/WinSnmp.hpp"
+#include "source/util/net/LocalHost.hpp"
 
 namespace {
 
@@ -27,27 +24,6 @@ const char kSnmpTrapOid[] = ".1.3.6.1.6.3.1.1.4.1.0";
 const char kFallbackSource[] = "127.0.0.1";
 
 int Noop(winsnmp::Session*, void*, unsigned, uintptr_t, intptr_t, void*) { return winsnmp::kSuccess; }
-
-// The numeric form of the local host's first IPv6 or IPv4 address.
-bool LocalAddressText(std::string* text) {
-  char name[1026] = "";
-  if (::gethostname(name, sizeof name - 1) != 0) return false;
-  addrinfo hints{};
-  hints.ai_flags = AI_CANONNAME;
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  if (::getaddrinfo(name, nullptr, &hints, &list) != 0) return false;
-  for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
-    if (a->ai_family != AF_INET6 && a->ai_family != AF_INET) continue;
-    char host[1026];
-    if (::getnameinfo(a->ai_addr, a->ai_addrlen, host, sizeof host, nullptr, 0, NI_NUMERICHOST) == 0)
-      *text = host;
-    break;
-  }
-  ::freeaddrinfo(list);
-  return true;
-}
 
 // The local address text, looked up again once it is older than kLocalAddressTtl. The
 // lookup goes through the resolver (tens of microseconds, more with a slow resolver)
@@ -67,7 +43,7 @@ bool CachedLocalAddressText(std::string* text) {
       return true;
     }
   }
-  if (!LocalAddressText(text)) return false;
+  if (!ResolveLocalHost(nullptr, text)) return false;
   std::lock_guard<std::mutex> guard(lock);
   cached = *text;
   fetched = now;

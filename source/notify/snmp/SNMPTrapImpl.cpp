@@ -7,18 +7,16 @@
 //       variable-bindings SEQUENCE OF SEQUENCE { name OID, value OCTET STRING } }
 #include "source/notify/snmp/SNMPTrapImpl.hpp"
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPTextLines.hpp"
 #include "source/util/wire/BerWriter.hpp"
-#include "source/util/net/OrvSocket.hpp"
 
 namespace {
 
@@ -124,24 +122,17 @@ bool CSNMPTrapImpl::Initialize(const char* address) {
     Uninitialize();  // a send to another address re-targets the socket
   }
   g_startMark.store(snmp::UpTimeCounter(), std::memory_order_relaxed);
-  OrvSocket* socket = OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr);
-  if (socket == nullptr) return false;
-  if (!socket->PrepareAddressInfo(address, snmp::TrapPort())) {
-    socket->release();
-    return false;
-  }
-  if (!socket->create(socket->preparedFamily(), 0, SOCK_DGRAM, nullptr)) {
+  SocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
+  if (!socket) return false;
+  if (!socket->PrepareAddressInfo(address, snmp::TrapPort())) return false;
+  if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr)) {
     DebugTrace(ORV_TRACE_ERROR, "InitSNMPTrap", "Fail to crate scoket!");
-    socket->release();
     return false;
   }
   int32_t timeoutMs = 1000;
-  if (!socket->setOpts(3, &timeoutMs, sizeof timeoutMs, 0)) {
-    socket->release();
-    return false;
-  }
+  if (!socket->setOpts(3, &timeoutMs, sizeof timeoutMs, 0)) return false;
   OrvSocket::GetHostByName(nullptr, m_agentAddress);  // a failed lookup keeps the old value
-  m_socket = socket;
+  m_socket = std::move(socket);
   m_destination = address;
   m_initialized = 1;
   return true;
@@ -151,12 +142,11 @@ void CSNMPTrapImpl::Uninitialize() {
   if (m_initialized) {
     try {
       m_socket->close();
-      m_socket->release();
+      m_socket.Reset();
     } catch (...) {
       DebugTrace(ORV_TRACE_ERROR, "CSNMPTrapImpl::Uninitialize()",
                  "Exception occurs while closing socket!\n");
     }
-    m_socket = nullptr;
   }
   m_initialized = 0;
 }

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "source/notify/snmp/SNMPLimits.hpp"
-
-class OrvSocket;
+#include "source/util/net/SocketRef.hpp"
 
 class CSNMPTrapImpl {
  public:
@@ -50,7 +49,7 @@ class CSNMPTrapImpl {
   uint32_t m_timeStamp = 0;
   int m_sentenceCount = 0;
   std::string m_sentences[snmp::kMaxSentences];
-  OrvSocket* m_socket = nullptr;
+  SocketRef m_socket;
   std::string m_destination;      // the address the socket was prepared for
   std::vector<uint8_t> m_buffer;  // reused message buffer
 };

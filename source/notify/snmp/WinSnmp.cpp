@@ -7,23 +7,18 @@
 //                              SEQUENCE { name OBJECT IDENTIFIER, value ObjectSyntax } } }
 #include "source/notify/snmp/WinSnmp.hpp"
 
-#include <sys/socket.h>
-
 #include <atomic>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "source/notify/snmp/SNMPLimits.hpp"
-#include "source/util/net/OrvSocket.hpp"
+#include "source/util/net/SocketRef.hpp"
 
 namespace winsnmp {
 
 struct Entity {
-  OrvSocket* socket = nullptr;  // prepared for the address; opened for each send
-  ~Entity() {
-    if (socket) socket->release();
-  }
+  SocketRef socket;  // prepared for the address; opened for each send
 };
 
 struct Context {
@@ -146,8 +141,8 @@ Entity* SnmpStrToEntity(Session* session, const char* text) {
     return nullptr;
   }
   auto entity = std::make_unique<Entity>();
-  entity->socket = OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr);
-  if (entity->socket == nullptr || !entity->socket->PrepareAddressInfo(text, snmp::TrapPort())) {
+  entity->socket.Reset(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
+  if (!entity->socket || !entity->socket->PrepareAddressInfo(text, snmp::TrapPort())) {
     Fail(session, kErrEntity);
     return nullptr;
   }
@@ -276,8 +271,8 @@ int SnmpSendMsg(Session* session, Entity* source, Entity* destination, Context* 
     return Fail(session, kErrAlloc);
   }
   if (message.size() > snmp::kMaxDatagramBytes) return Fail(session, kErrTransport);
-  OrvSocket* socket = destination->socket;
-  if (!socket->create(socket->preparedFamily(), 0, SOCK_DGRAM, nullptr)) return Fail(session, kErrTransport);
+  OrvSocket* socket = destination->socket.get();
+  if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr)) return Fail(session, kErrTransport);
   int sent = socket->sendTo(message.data(), static_cast<int>(message.size()), nullptr, 0, 0);
   socket->close();
   if (sent != static_cast<int>(message.size())) return Fail(session, kErrTransport);

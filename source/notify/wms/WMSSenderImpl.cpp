@@ -15,6 +15,7 @@
 #include "source/notify/wms/NetBiosNodeStatus.hpp"
 #include "source/notify/wms/WMSMessagePacket.hpp"
 #include "source/util/net/OrvSocket.hpp"
+#include "source/util/net/SocketRef.hpp"
 #include "source/util/text/TextHelpers.hpp"
 
 namespace {
@@ -27,29 +28,6 @@ const char kSingleLabel[] = "CWMSSenderImpl::SendMessage_Single";
 const char kMultipleLabel[] = "CWMSSenderImpl::SendMessage_Multiple";
 const char kSingleServerError[] = "Server Response Error <type=%d, code=%d>, in (%s, %d)\n";
 const char kMultipleServerError[] = "Server Response Error (type=%d, code=%d), in (%s, %d)\n";
-
-// Releases its socket on every way out of a scope.
-class CSocketRef {
- public:
-  explicit CSocketRef(OrvSocket* socket) : m_socket(socket) {}
-  ~CSocketRef() { Reset(); }
-  CSocketRef(const CSocketRef&) = delete;
-  CSocketRef& operator=(const CSocketRef&) = delete;
-  OrvSocket* get() const { return m_socket; }
-  OrvSocket* operator->() const { return m_socket; }
-  OrvSocket* Detach() {
-    OrvSocket* s = m_socket;
-    m_socket = nullptr;
-    return s;
-  }
-  void Reset() {
-    if (m_socket != nullptr) m_socket->release();
-    m_socket = nullptr;
-  }
-
- private:
-  OrvSocket* m_socket;
-};
 
 bool EqualsIgnoringCase(const char* a, const char* b) { return StrNICmp(a, b, std::strlen(b) + 1) == 0; }
 
@@ -133,7 +111,7 @@ int CWMSSenderImpl::Query_NetBIOS_Name(const char* receiverAddress) {
   uint8_t buffer[wms::kPacketBufferSize] = {};
   int length = record.Format(buffer, sizeof buffer);
 
-  CSocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
+  SocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
   if (socket.get() == nullptr) {
     DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::CreateInstance() failed, in (%s, %d)\n", ORV_POS);
     return ORV_WMS_SOCKET_FAILED;
@@ -210,7 +188,7 @@ int CWMSSenderImpl::OpenSession(const char* label, const char* serverError, OrvS
     DebugTrace(ORV_TRACE_ERROR, label, "Format_SessionRequestPacket() failed, in (%s, %d)\n", ORV_POS);
     return kBase + length;
   }
-  CSocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
+  SocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
   if (socket.get() == nullptr) {
     DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::CreateInstance() failed, in (%s, %d)\n", ORV_POS);
     return ORV_WMS_SOCKET_FAILED;
@@ -301,7 +279,7 @@ int CWMSSenderImpl::SendMessage_Single(const char* text, unsigned int length) {
   OrvSocket* opened = nullptr;
   int rc = OpenSession(kSingleLabel, kSingleServerError, &opened);
   if (rc != 0) return rc;
-  CSocketRef session(opened);
+  SocketRef session(opened);
 
   wms::CWMSMessagePacket packet;
   Exchange single{kSingleLabel, "Format_SingleMessagePacket", "CheckResult_SingleMessage", kSingleServerError,
@@ -336,7 +314,7 @@ int CWMSSenderImpl::SendMultiBlock(const char* text, unsigned int length) {
   OrvSocket* opened = nullptr;
   int rc = OpenSession(kMultipleLabel, kMultipleServerError, &opened);
   if (rc != 0) return rc;
-  CSocketRef session(opened);
+  SocketRef session(opened);
 
   wms::CWMSMessagePacket packet;
   bool peerClosed = false;

@@ -60,12 +60,6 @@ std::string Widen(const std::string& s) {
   return out;
 }
 
-std::string Base64Of(const std::string& bytes) {
-  std::string out(static_cast<size_t>(Base64EncodedLength(static_cast<int>(bytes.size()))), '\0');
-  Base64Encode(bytes.data(), &out[0], static_cast<int>(bytes.size()));
-  return out;
-}
-
 }  // namespace
 
 void OrvNTLMAuthenticator::DesKey(const uint8_t b[7], uint8_t k[8]) {

@@ -3,7 +3,7 @@
 // 308 keep it).
 #include "source/util/http/HttpConn.hpp"
 
-#include <sys/socket.h>
+#include <utility>
 
 #include "frame/DebugTrace.hpp"
 #include "source/util/http/CookieManager.hpp"
@@ -33,11 +33,8 @@ CHttpConn::CHttpConn() {
 }
 
 CHttpConn::~CHttpConn() {
-  if (m_socket != nullptr) {
-    m_reader.reset();
-    m_socket->release();
-    m_socket = nullptr;
-  }
+  m_reader.reset();  // before the socket it reads from
+  m_socket.Reset();
 }
 
 void CHttpConn::setProxy(const char* host, int port) {
@@ -57,47 +54,37 @@ void CHttpConn::setServerCredentials(const char* user, const char* password) {
 
 int CHttpConn::_connect() {
   const char* label = "CHttpConn::_connect";
-  if (m_socket != nullptr) disconnect();
+  if (m_socket) disconnect();
+  SocketRef socket;
   if (m_viaHttpProxy) {
-    m_socket = OrvSocket::CreateInstance(0, nullptr, 0, nullptr, nullptr);
-    if (m_socket == nullptr) return CONN_CREATE_FAILED;
-    m_socket->PrepareAddressInfo(m_proxyHost, static_cast<unsigned short>(m_proxyPort));
-    if (!m_socket->create(m_socket->preparedFamily(), 0, SOCK_STREAM, nullptr)) {
-      m_socket->release();
-      m_socket = nullptr;
-      return CONN_CREATE_FAILED;
-    }
-    m_socket->setTimeOut(m_timeout);
-    if (!m_socket->connect(m_proxyHost, static_cast<unsigned short>(m_proxyPort), 0)) {
+    socket.Reset(OrvSocket::CreateInstance(0, nullptr, 0, nullptr, nullptr));
+    if (!socket) return CONN_CREATE_FAILED;
+    socket->PrepareAddressInfo(m_proxyHost, static_cast<unsigned short>(m_proxyPort));
+    if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) return CONN_CREATE_FAILED;
+    socket->setTimeOut(m_timeout);
+    if (!socket->connect(m_proxyHost, static_cast<unsigned short>(m_proxyPort), 0)) {
       DebugTrace(ORV_TRACE_ERROR, label, "Connect (%s) failed\n", "HTTP Proxy");
-      m_socket->release();
-      m_socket = nullptr;
       return CONN_PROXY_FAILED;
     }
   } else {
     bool socks = m_proxyKind == OrvSocket::KIND_SOCKS4 || m_proxyKind == OrvSocket::KIND_SOCKS5;
-    m_socket = OrvSocket::CreateInstance(m_proxyKind, m_proxyHost, static_cast<unsigned short>(m_proxyPort),
-                                         m_proxyUser, m_proxyPassword);
-    if (m_socket == nullptr) return CONN_CREATE_FAILED;
+    socket.Reset(OrvSocket::CreateInstance(m_proxyKind, m_proxyHost, static_cast<unsigned short>(m_proxyPort),
+                                           m_proxyUser, m_proxyPassword));
+    if (!socket) return CONN_CREATE_FAILED;
     if (socks)
-      m_socket->PrepareAddressInfo(m_proxyHost, static_cast<unsigned short>(m_proxyPort));
+      socket->PrepareAddressInfo(m_proxyHost, static_cast<unsigned short>(m_proxyPort));
     else
-      m_socket->PrepareAddressInfo(m_serverHost, static_cast<unsigned short>(m_serverPort));
-    if (!m_socket->create(m_socket->preparedFamily(), 0, SOCK_STREAM, nullptr)) {
-      m_socket->release();
-      m_socket = nullptr;
-      return CONN_CREATE_FAILED;
-    }
-    m_socket->setTimeOut(m_timeout);
-    if (!m_socket->connect(m_serverHost, static_cast<unsigned short>(m_serverPort), 0)) {
-      int result = m_socket->LastError();
+      socket->PrepareAddressInfo(m_serverHost, static_cast<unsigned short>(m_serverPort));
+    if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) return CONN_CREATE_FAILED;
+    socket->setTimeOut(m_timeout);
+    if (!socket->connect(m_serverHost, static_cast<unsigned short>(m_serverPort), 0)) {
+      int result = socket->LastError();
       DebugTrace(ORV_TRACE_ERROR, label, "Connect (%s) failed, code=%d\n", "Web Server", result);
-      m_socket->release();
-      m_socket = nullptr;
       return result;
     }
   }
-  m_reader.reset(new SocketByteSource(m_socket, true));
+  m_socket = std::move(socket);
+  m_reader.reset(new SocketByteSource(m_socket.get(), true));
   DebugTrace(ORV_TRACE_INFO, label, "Connect (%s) OK\n", m_viaHttpProxy ? "HTTP Proxy" : "Web Server");
   m_connected = true;
   return CONN_OK;
@@ -106,10 +93,7 @@ int CHttpConn::_connect() {
 void CHttpConn::disconnect() {
   m_connected = false;
   m_reader.reset();
-  if (m_socket != nullptr) {
-    m_socket->release();
-    m_socket = nullptr;
-  }
+  m_socket.Reset();
 }
 
 int CHttpConn::authenticate(CHttpRequest& request, const CHttpResponse& response) {
@@ -179,7 +163,7 @@ int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
       int r = _connect();
       if (r != 0) return r;
     }
-    if (!request.writeToSocket(m_socket)) {
+    if (!request.writeToSocket(m_socket.get())) {
       DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Now try to reconnect for writing.....\n");
       disconnect();
       if (consumeRetry()) continue;

@@ -8,9 +8,9 @@
 
 #include <memory>
 
+#include "source/util/net/SocketRef.hpp"
 #include "source/util/text/ByteString.hpp"
 
-class OrvSocket;
 class OrvAuthenticator;
 class CCookieManager;
 class CHttpRequest;
@@ -75,7 +75,7 @@ class CHttpConn {
   CByteString m_serverPassword;
   bool m_viaHttpProxy = false;
   bool m_keepAlive = true;
-  OrvSocket* m_socket = nullptr;
+  SocketRef m_socket;
   int m_proxyKind = 0;
   int m_timeout = 15000;
   int m_retries = 0;

@@ -19,10 +19,9 @@ CHttpsConn::CHttpsConn() = default;
 CHttpsConn::~CHttpsConn() { dropTLS(); }
 
 void CHttpsConn::dropTLS() {
-  if (m_tls != nullptr) {
+  if (m_tls) {
     m_tls->shutdown();
-    delete m_tls;
-    m_tls = nullptr;
+    m_tls.reset();
   }
 }
 
@@ -47,9 +46,9 @@ int CHttpsConn::establishTunnel(CHttpRequest& request, CHttpResponse& response) 
     if (m_socket->send(connect, connect.GetLength(), true, 0) != connect.GetLength()) return kFamily - 28;
     response.setURLObject(request.url());
     // Unbuffered: after the tunnel opens, every further byte belongs to TLS.
-    bool read = response.readFromSocket(m_socket);
+    bool read = response.readFromSocket(m_socket.get());
     for (int interim = 0; read && response.getStatus() == 100 && interim < httplimits::kMaxHeaderLines; ++interim)
-      read = response.readFromSocket(m_socket);
+      read = response.readFromSocket(m_socket.get());
     if (!read) {
       DebugTrace(ORV_TRACE_INFO, label, "Now try to reconnect with retry=%d.\n", m_retries);
       disconnect();
@@ -79,9 +78,9 @@ int CHttpsConn::establishTunnel(CHttpRequest& request, CHttpResponse& response) 
 
 bool CHttpsConn::startTLS() {
   dropTLS();
-  if (m_socket == nullptr) return false;
-  m_tls = OrvSecureHandler::Start(m_socket->handle(), OrvCertStore::Trusted(), m_socket->getTimeOut(),
-                                  m_serverHost, nullptr);
+  if (!m_socket) return false;
+  m_tls.reset(OrvSecureHandler::Start(m_socket->handle(), OrvCertStore::Trusted(), m_socket->getTimeOut(),
+                                      m_serverHost, nullptr));
   return m_tls != nullptr;
 }
 
@@ -110,7 +109,7 @@ int CHttpsConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
   if (ok && request.getMethod() == "POST" && request.bodyLength() > 0)
     ok = m_tls->writeAll(request.body(), request.bodyLength()) == request.bodyLength();
   response.setURLObject(request.url());
-  ok = ok && response.readFromSSL(m_tls);
+  ok = ok && response.readFromSSL(m_tls.get());
   disconnect();
   return ok ? 0 : HTTPS_FAILED;
 }

@@ -4,6 +4,8 @@
 // before any request byte is written. One thread at a time.
 #pragma once
 
+#include <memory>
+
 #include "source/util/http/HttpConn.hpp"
 
 class OrvSecureHandler;
@@ -26,5 +28,5 @@ class CHttpsConn : public CHttpConn {
  private:
   void dropTLS();
 
-  OrvSecureHandler* m_tls = nullptr;
+  std::unique_ptr<OrvSecureHandler> m_tls;  // the TLS session of the current exchange
 };

@@ -110,10 +110,6 @@ BIO* NewNoSignalSocketBio(int* fd) {
   return bio;
 }
 
-struct Loader {
-  Loader() { OrvSecureHandler::GlobalInit(); }
-} g_loader;
-
 }  // namespace
 
 bool OrvSecureHandler::GlobalInit() {
@@ -180,7 +176,6 @@ OrvSecureHandler* OrvSecureHandler::Start(int socketHandle, OrvCertStore* store,
 
 OrvSecureHandler::OrvSecureHandler(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host)
     : m_store(store), m_timeout(timeoutMs), m_socket(socketHandle), m_host(host ? host : "") {
-  GlobalInit();
   sockaddr_storage peer{};
   socklen_t len = sizeof peer;
   if (socketHandle < 0 || getpeername(socketHandle, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {

@@ -53,7 +53,8 @@ class OrvSecureHandler {
   int getError() const { return m_error; }
   static const char* ErrorText(int code);
 
-  // Process-wide OpenSSL set-up, run once at library load (and on first use).
+  // Process-wide OpenSSL set-up, run once by the library's load step (frame/Library.cpp)
+  // before any handler exists; later calls return the first result.
   static bool GlobalInit();
 
  private:

@@ -20,6 +20,11 @@
 
 #include "frame/DebugTrace.hpp"
 #include "source/platform/SocketPlatform.hpp"
+#include "source/util/net/LocalHost.hpp"
+
+static_assert(static_cast<int>(OrvSocket::TYPE_STREAM) == static_cast<int>(SOCK_STREAM) &&
+                  static_cast<int>(OrvSocket::TYPE_DATAGRAM) == static_cast<int>(SOCK_DGRAM),
+              "OrvSocket's socket types are the system's");
 
 namespace {
 
@@ -122,18 +127,21 @@ std::string AddressText(const sockaddr* sa) {
 
 // getaddrinfo with the wrapper's hints; null/empty host means the local host name, and
 // then no service is asked for.
-int Resolve(const char* host, const char* service, addrinfo** out) {
-  char localName[128] = "";
+int Resolve(const char* host, const char* service, AddrInfoList* out) {
+  std::string localName;
   if (host == nullptr || *host == '\0') {
-    ::gethostname(localName, sizeof localName - 1);
-    host = localName;
+    localName = LocalHostName();
+    host = localName.c_str();
     service = nullptr;
   }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
-  return ::getaddrinfo(host, service, &hints, out);
+  addrinfo* list = nullptr;
+  int r = ::getaddrinfo(host, service, &hints, &list);
+  out->reset(list);
+  return r;
 }
 
 }  // namespace
@@ -146,7 +154,7 @@ OrvSocket::OrvSocket() {
 OrvSocket::~OrvSocket() {
   DebugTrace(ORV_TRACE_DETAIL, "OrvSocket::~OrvSocket()", "m_socket=%d[%s(%d)]\n\n", m_socket, ORV_POS);
   if (m_socket != -1) OrvSocket::close();
-  releaseAddressInfo();
+  m_addrInfo.reset();  // before the platform clean-up below, as the socket itself
   std::lock_guard<std::mutex> lock(g_instanceLock);
   if (--g_instances == 0) SocketPlatformCleanup();
 }
@@ -179,11 +187,6 @@ int OrvSocket::PublicCode(int internalCode) {
 }
 
 void OrvSocket::noteSystemError() { m_systemError = WinsockCodeFromErrno(errno); }
-
-void OrvSocket::releaseAddressInfo() {
-  if (m_addrInfo != nullptr) ::freeaddrinfo(m_addrInfo);
-  m_addrInfo = nullptr;
-}
 
 bool OrvSocket::create(int family, unsigned short port, int type, const char* address) {
   close();
@@ -267,7 +270,7 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
   }
   m_connectedHost = host ? host : "";
   setnonblock();
-  const addrinfo* target = m_addrInfo;
+  const addrinfo* target = m_addrInfo.get();
   if (target->ai_family != AF_INET && target->ai_family != AF_INET6) {
     m_lastError = ERR_UNKNOWN;
     return false;
@@ -636,28 +639,26 @@ OrvSocket* OrvSocket::_clone() {
 }
 
 bool OrvSocket::PrepareAddressInfo(const char* host, unsigned short port) {
-  releaseAddressInfo();
+  m_addrInfo.reset();
   char service[8];
   std::snprintf(service, sizeof service, "%d", port);
-  addrinfo* list = nullptr;
+  AddrInfoList list;
   int r = Resolve(host, service, &list);
   if (r != 0) {
     DebugTrace(ORV_TRACE_DETAIL, "OrvSocket::PrepareAddressInfo()",
                "getaddrinfo() failed, GetLastError=%d, [%s(%d)]\n\n", r, ORV_POS);
     return false;
   }
-  m_addrInfo = list;
+  m_addrInfo = std::move(list);
   return true;
 }
 
 int OrvSocket::preparedFamily() const { return m_addrInfo ? m_addrInfo->ai_family : AF_INET; }
 
 int OrvSocket::GetIPFamily(const char* host) {
-  addrinfo* list = nullptr;
-  if (Resolve(host, nullptr, &list) != 0 || list == nullptr) return AF_INET;
-  int family = list->ai_family;
-  ::freeaddrinfo(list);
-  return family;
+  AddrInfoList list;
+  if (Resolve(host, nullptr, &list) != 0 || !list) return AF_INET;
+  return list->ai_family;
 }
 
 namespace {
@@ -681,10 +682,10 @@ bool IsDottedIPv4(const char* text) {
 }  // namespace
 
 int OrvSocket::GetHostByName(const char* host, unsigned char address[4]) {
-  char localName[64] = "";
+  std::string localName;
   if (host == nullptr || *host == '\0') {
-    ::gethostname(localName, sizeof localName - 1);
-    host = localName;
+    localName = LocalHostName();
+    host = localName.c_str();
   }
   if (IsDottedIPv4(host)) {
     in_addr_t a = ::inet_addr(host);
@@ -694,11 +695,12 @@ int OrvSocket::GetHostByName(const char* host, unsigned char address[4]) {
   // getaddrinfo instead of gethostbyname: the same answer, and safe across threads.
   addrinfo hints{};
   hints.ai_family = AF_INET;
-  addrinfo* list = nullptr;
-  if (::getaddrinfo(host, nullptr, &hints, &list) != 0 || list == nullptr) return ERR_RESOLVE;
+  addrinfo* found = nullptr;
+  int r = ::getaddrinfo(host, nullptr, &hints, &found);
+  AddrInfoList list(found);
+  if (r != 0 || !list) return ERR_RESOLVE;
   const auto* sin = reinterpret_cast<const sockaddr_in*>(list->ai_addr);
   std::memcpy(address, &sin->sin_addr, 4);
-  ::freeaddrinfo(list);
   return address[0] == 0 ? ERR_RESOLVE : 0;
 }
 

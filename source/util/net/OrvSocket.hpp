@@ -13,7 +13,8 @@
 #include <cstdint>
 #include <string>
 
-struct addrinfo;
+#include "source/util/net/AddrInfoList.hpp"
+
 class OrvSecureHandler;  // TLS session over a connected socket
 class OrvCertStore;      // trusted certificates for the peer check
 
@@ -57,6 +58,9 @@ class OrvSocket {
 
   // Kinds for CreateInstance.
   enum { KIND_PLAIN = 0, KIND_SOCKS4 = 4, KIND_SOCKS5 = 5 };
+  // Socket types for create (the system's SOCK_STREAM and SOCK_DGRAM), so that callers
+  // need no system header.
+  enum { TYPE_STREAM = 1, TYPE_DATAGRAM = 2 };
 
   // Kind 4 and 5 are proxy sockets; any other kind is a plain socket and ignores the
   // rest. Null when memory runs out. The new socket has one reference.
@@ -143,11 +147,10 @@ class OrvSocket {
   int m_timeout = 0;
   std::atomic<int> m_refCount{1};
   OrvSecureHandler* m_sslHandler = nullptr;
-  addrinfo* m_addrInfo = nullptr;
+  AddrInfoList m_addrInfo;  // the prepared addresses, first one used
   int m_systemError = 0;  // Winsock code of the last failed system call
   std::string m_connectedHost;
 
  private:
-  void releaseAddressInfo();
   int transferLoop(char* buffer, int length, bool all, int flags, bool sending);
 };

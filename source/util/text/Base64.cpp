@@ -160,7 +160,11 @@ int Base64Decode(const char* src, unsigned char* dst, int len, int dstSize) {
   return static_cast<int>(out - dst);
 }
 
-int Base64Decode(const char* src, unsigned char* dst, int len) { return Base64Decode(src, dst, len, INT_MAX); }
+std::string Base64Of(const std::string& bytes) {
+  std::string out(static_cast<size_t>(Base64EncodedLength(static_cast<int>(bytes.size()))), '\0');
+  if (!bytes.empty()) Base64Encode(bytes.data(), &out[0], static_cast<int>(bytes.size()));
+  return out;
+}
 
 int CBase64::EncodeLine(char* out, int outSize) {
   if (out == nullptr || outSize / 4 < 1) return -1;

@@ -5,14 +5,17 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Writes 4 * ceil(len / 3) characters, no terminator; nothing for len < 1.
 void Base64Encode(const void* src, char* dst, int len);
+// The Base64 text of bytes, as one unbroken line (SMTP AUTH arguments, NTLM fields).
+std::string Base64Of(const std::string& bytes);
 // Decodes len bytes of text, skipping every byte outside the alphabet (padding, line
-// breaks, blanks); leftover bits are dropped, so it never fails. Returns the bytes
-// written, at most len * 3 / 4; 0 for len < 1.
-int Base64Decode(const char* src, unsigned char* dst, int len);
-// The same, writing at most dstSize bytes (for text whose size the caller did not choose).
+// breaks, blanks); leftover bits are dropped, so it never fails. Writes at most dstSize
+// bytes and never more than len * 3 / 4 (Base64DecodedMaxLength); returns the count, 0
+// for len < 1 or dstSize < 1. There is no form without dstSize: text from the network
+// must not choose how much is written.
 int Base64Decode(const char* src, unsigned char* dst, int len, int dstSize);
 
 // Sizes to reserve.

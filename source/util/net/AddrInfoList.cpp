@@ -1,0 +1,8 @@
+// The release of an AddrInfoList.
+#include "source/util/net/AddrInfoList.hpp"
+
+#include <netdb.h>
+
+void AddrInfoRelease::operator()(addrinfo* list) const {
+  if (list != nullptr) ::freeaddrinfo(list);
+}

@@ -1,0 +1,13 @@
+// AddrInfoList: owns a list that getaddrinfo (RFC 3493 section 6.1) returned and hands it
+// back with freeaddrinfo when it goes. Declared without <netdb.h>, so that headers can
+// hold one.
+#pragma once
+
+#include <memory>
+
+struct addrinfo;
+
+struct AddrInfoRelease {
+  void operator()(addrinfo* list) const;
+};
+using AddrInfoList = std::unique_ptr<addrinfo, AddrInfoRelease>;

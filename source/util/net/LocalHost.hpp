@@ -1,0 +1,14 @@
+// This host's own name and address, for protocols that name the sending host: the
+// SMTP greeting (RFC 5321 section 4.1.1.1) and an SNMP trap's source entity. Each call
+// asks the system afresh (gethostname, then the resolver); safe on any thread.
+#pragma once
+
+#include <string>
+
+// The name the host gives itself; "" when it has none.
+std::string LocalHostName();
+
+// The resolver's answer for that name: its canonical name, and the numeric text of its
+// first IPv6 or IPv4 address. Either pointer may be null; a text the answer lacks is
+// left as it was. False when the host has no name or the name does not resolve.
+bool ResolveLocalHost(std::string* canonicalName, std::string* firstAddress);
