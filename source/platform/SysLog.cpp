@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 
+#include "source/platform/AddrInfoList.hpp"
+
 namespace syslogsource {
 
 namespace {
@@ -60,15 +62,16 @@ bool Resolve(const std::string& host, Source* source, int* error) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
   hints.ai_protocol = IPPROTO_UDP;
-  addrinfo* list = nullptr;
+  addrinfo* found = nullptr;
   std::string port = std::to_string(kSyslogPort);
-  int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+  int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+  AddrInfoList list(found);
   if (rc != 0) {
     *error = (rc == EAI_SYSTEM && errno != 0) ? errno : EHOSTUNREACH;
     return false;
   }
   *error = EAFNOSUPPORT;
-  for (addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
+  for (addrinfo* ai = list.get(); ai != nullptr; ai = ai->ai_next) {
     int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
     if (fd < 0) {
       *error = errno;
@@ -79,7 +82,6 @@ bool Resolve(const std::string& host, Source* source, int* error) {
     source->addressLength = ai->ai_addrlen;
     break;
   }
-  ::freeaddrinfo(list);
   return source->fd >= 0;
 }
 

@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "source/util/net/AddrInfoList.hpp"
+#include "source/platform/AddrInfoList.hpp"
 
 std::string LocalHostName() {
   char name[256] = {0};  // HOST_NAME_MAX is 64 on Linux

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "source/util/net/AddrInfoList.hpp"
+#include "source/platform/AddrInfoList.hpp"
 
 class OrvSecureHandler;  // TLS session over a connected socket
 class OrvCertStore;      // trusted certificates for the peer check

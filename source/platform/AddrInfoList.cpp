@@ -1,5 +1,5 @@
 // The release of an AddrInfoList.
-#include "source/util/net/AddrInfoList.hpp"
+#include "source/platform/AddrInfoList.hpp"
 
 #include <netdb.h>
 
