@@ -134,6 +134,13 @@ TEST(WireWriter, EdgesOfTheContract) {
   none.U8(1);
   EXPECT_FALSE(none.Ok());
 
+  // A prefixed field goes whole or not at all: not even its length lands.
+  uint8_t small[3] = {kUnwritten, kUnwritten, kUnwritten};
+  WireWriter cut(small, sizeof small);
+  cut.PrefixedBE16("hi", 2);
+  EXPECT_FALSE(cut.Ok());
+  EXPECT_EQ(Bytes(small, small + 3), Bytes(3, kUnwritten));
+
   // The longest field an 8-bit prefix holds.
   std::string longest(255, 'x');
   Bytes out(256, kUnwritten);

@@ -49,19 +49,20 @@ class WireWriter {
       m_at += count;
     }
   }
-  // count, then the bytes; a count the prefix cannot hold fails the writer.
+  // count, then the bytes, or neither: a count the prefix cannot hold, or a field that
+  // does not fit whole, fails the writer.
   void Prefixed8(const void* data, size_t count) {
-    if (count > 0xFF) return Fail();
+    if (count > 0xFF || !Room(1 + count)) return Fail();
     U8(static_cast<uint8_t>(count));
     Bytes(data, count);
   }
   void PrefixedBE16(const void* data, size_t count) {
-    if (count > 0xFFFF) return Fail();
+    if (count > 0xFFFF || !Room(2 + count)) return Fail();
     BE16(static_cast<uint16_t>(count));
     Bytes(data, count);
   }
   void PrefixedLE16(const void* data, size_t count) {
-    if (count > 0xFFFF) return Fail();
+    if (count > 0xFFFF || !Room(2 + count)) return Fail();
     LE16(static_cast<uint16_t>(count));
     Bytes(data, count);
   }
