@@ -1,47 +1,31 @@
 // Reading and writing the value file of a registry key.
 #include "source/platform/RegistryValues.hpp"
 
+#include "source/util/wire/WireReader.hpp"
+
 namespace registryvalues {
 
 namespace {
 
-// Bounds-checked reader over [p, end).
-class Reader {
- public:
-  explicit Reader(const std::string& bytes) : m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
-  bool AtEnd() const { return m_p == m_end; }
-  bool Char(char* c) {
-    if (m_p == m_end) return false;
-    *c = *m_p++;
-    return true;
-  }
-  bool Expect(char c) {
-    char got;
-    return Char(&got) && got == c;
-  }
-  bool Number(size_t* value, char terminator) {
-    size_t v = 0;
-    int digits = 0;
-    char c = 0;
-    while (Char(&c) && c != terminator) {
-      if (c < '0' || c > '9' || ++digits > 9) return false;
-      v = v * 10 + static_cast<size_t>(c - '0');
-    }
-    if (digits == 0 || c != terminator) return false;
-    *value = v;
-    return true;
-  }
-  bool Bytes(size_t n, std::string* out) {
-    if (static_cast<size_t>(m_end - m_p) < n) return false;
-    out->assign(m_p, n);
-    m_p += n;
-    return true;
-  }
+using wire::WireReader;
 
- private:
-  const char* m_p;
-  const char* m_end;
-};
+bool Expect(WireReader& in, char wanted) { return in.U8() == static_cast<uint8_t>(wanted) && in.Ok(); }
+
+// Decimal digits up to terminator, at most nine of them.
+bool Number(WireReader& in, char terminator, size_t* value) {
+  size_t v = 0;
+  int digits = 0;
+  for (;;) {
+    char c = static_cast<char>(in.U8());
+    if (!in.Ok()) return false;
+    if (c == terminator) break;
+    if (c < '0' || c > '9' || ++digits > 9) return false;
+    v = v * 10 + static_cast<size_t>(c - '0');
+  }
+  if (digits == 0) return false;
+  *value = v;
+  return true;
+}
 
 bool IsNumber(const std::string& digits) {
   if (digits.empty() || digits.size() > 10) return false;
@@ -56,15 +40,17 @@ bool IsNumber(const std::string& digits) {
 }  // namespace
 
 bool ParseValues(const std::string& bytes, ValueMap* values) {
-  Reader in(bytes);
+  WireReader in(bytes.data(), bytes.size());
   while (!in.AtEnd()) {
     Value v;
     size_t nameLen = 0, dataLen = 0;
-    std::string name;
-    if (!in.Char(&v.type) || (v.type != 's' && v.type != 'd') || !in.Expect(' ') ||
-        !in.Number(&nameLen, ' ') || !in.Number(&dataLen, '\n') || !in.Bytes(nameLen, &name) ||
-        !in.Bytes(dataLen, &v.data) || !in.Expect('\n'))
+    v.type = static_cast<char>(in.U8());
+    if (!in.Ok() || (v.type != 's' && v.type != 'd') || !Expect(in, ' ') || !Number(in, ' ', &nameLen) ||
+        !Number(in, '\n', &dataLen))
       return false;
+    std::string name = in.String(nameLen);
+    v.data = in.String(dataLen);
+    if (!Expect(in, '\n')) return false;
     if (v.type == 'd' && !IsNumber(v.data)) return false;
     (*values)[name] = v;
   }

@@ -28,6 +28,22 @@ std::string Zeros(int n) {
   return out;
 }
 
+TEST(WMSMessagePacket, SessionPacketSizeIsTheHeaderAndWhatItDeclares) {
+  struct Row {
+    std::vector<uint8_t> received;
+    size_t size;
+  } rows[] = {
+      {{}, 4},
+      {{0x00, 0x00, 0x01}, 4},
+      {{0x82, 0x00, 0x00, 0x00}, 4},
+      {{0x00, 0x00, 0x00, 0x25, 0xFF}, 41},
+      {{0x00, 0x00, 0x12, 0x34}, 4 + 0x1234},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(wms::SessionPacketSize(row.received.data(), row.received.size()), row.size)
+        << row.received.size();
+}
+
 TEST(WMSMessagePacket, SingleBlockExample) {
   CWMSMessagePacket packet;
   uint8_t out[4096];

@@ -15,6 +15,8 @@
 
 #include "Cli.hpp"
 #include "orvnotify/CWMSSender.hpp"
+#include "source/util/wire/WireReader.hpp"
+#include "source/util/wire/WireWriter.hpp"
 
 namespace {
 
@@ -23,6 +25,12 @@ const char kName[] = "DEMODESK";
 constexpr int kWaitMs = 10000;
 
 using cli::ScopedFd;
+using wire::WireReader;
+using wire::WireWriter;
+
+constexpr size_t kNodeStatusQuery = 50;  // RFC 1002 section 4.2.17
+constexpr size_t kSmbHeader = 32;        // 0xFF 'S' 'M' 'B', command, 27 bytes of status, flags, ids
+constexpr size_t kSmbHeaderRest = kSmbHeader - 5;
 
 int Listen(int type, uint16_t port, std::string* why) {
   int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
@@ -49,16 +57,26 @@ void AnswerNodeStatus(int fd) {
   socklen_t len = sizeof from;
   if (!Ready(fd)) return;
   ssize_t n = ::recvfrom(fd, q, sizeof q, 0, reinterpret_cast<sockaddr*>(&from), &len);
-  if (n < 50) return;
-  std::string r(reinterpret_cast<char*>(q), 50);
-  r[2] = '\x84';
-  r[3] = r[4] = r[5] = '\0';
-  r[7] = '\x01';  // one answer, no question
-  r += std::string(4, '\0') + std::string("\x00\x41\x01", 3);
+  if (n < static_cast<ssize_t>(kNodeStatusQuery)) return;
+  // The query echoed as a response (RFC 1002 section 4.2.18) with one answer: time to
+  // live, data length, and a name table of one unique, active messenger name.
+  constexpr size_t kStatistics = 46;
   std::string name = kName;
   name.resize(15, ' ');
-  r += name + std::string("\x03\x04\x00", 3) + std::string(46, '\0');
-  ::sendto(fd, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+  uint8_t r[kNodeStatusQuery + 4 + 2 + 1 + 18 + kStatistics];
+  WireWriter w(r, sizeof r);
+  w.Bytes(q, kNodeStatusQuery);
+  w.PatchBE16(2, 0x8400);  // response, authoritative answer
+  w.PatchBE16(4, 0);       // no question
+  w.PatchBE16(6, 1);       // one answer
+  w.BE32(0);
+  w.BE16(1 + 18 + kStatistics);
+  w.U8(1);
+  w.Bytes(name.data(), name.size());
+  w.U8(0x03);      // messenger suffix
+  w.BE16(0x0400);  // unique, active
+  w.Zeros(kStatistics);
+  ::sendto(fd, r, w.Length(), 0, reinterpret_cast<sockaddr*>(&from), len);
 }
 
 bool ReadPacket(int fd, std::string* p) {
@@ -70,18 +88,35 @@ bool ReadPacket(int fd, std::string* p) {
     ssize_t n = ::recv(fd, c, std::min(sizeof c, wanted - p->size()), 0);
     if (n <= 0) return false;
     p->append(c, static_cast<size_t>(n));
-    if (p->size() >= 4) wanted = 4 + (static_cast<unsigned char>((*p)[2]) << 8 | static_cast<unsigned char>((*p)[3]));
+    WireReader header(p->data(), p->size());
+    header.Skip(2);  // type, flags
+    uint16_t declared = header.BE16();
+    if (header.Ok()) wanted = 4 + size_t{declared};
   }
   return true;
 }
 
 // The reply to an SMB command: no error, the group id word for a start.
-std::string Reply(unsigned char command) {
-  std::string smb = std::string("\xFFSMB", 4) + static_cast<char>(command) + std::string(27, '\0');
-  smb[9] = '\x80';
-  smb += command == 0xD5 ? std::string("\x01\x01\x00", 3) : std::string(1, '\0');
-  smb += std::string(2, '\0');
-  return std::string(3, '\0') + static_cast<char>(smb.size()) + smb;
+std::string Reply(uint8_t command) {
+  uint8_t r[4 + kSmbHeader + 1 + 2 + 2];
+  WireWriter w(r, sizeof r);
+  w.U8(0x00);  // session message
+  w.U8(0);
+  w.BE16(0);  // length, patched below
+  w.Bytes("\xFFSMB", 4);
+  w.U8(command);
+  w.Zeros(4);  // error class, reserved, error code: success
+  w.U8(0x80);  // flags: a reply
+  w.Zeros(kSmbHeaderRest - 5);
+  if (command == 0xD5) {
+    w.U8(1);    // one word:
+    w.LE16(1);  // the message group id
+  } else {
+    w.U8(0);
+  }
+  w.LE16(0);  // no bytes
+  w.PatchBE16(2, static_cast<uint16_t>(w.Length() - 4));
+  return std::string(reinterpret_cast<const char*>(r), w.Length());
 }
 
 // Plays the session: positive response, then collects the message text.
@@ -91,10 +126,14 @@ void ReceiveMessage(int listenFd, std::string* from, std::string* text) {
   std::string p;
   if (!ReadPacket(fd.Get(), &p) || static_cast<unsigned char>(p[0]) != 0x81) return;
   ::send(fd.Get(), "\x82\0\0\0", 4, MSG_NOSIGNAL);
-  while (ReadPacket(fd.Get(), &p) && p.size() >= 39) {
-    unsigned char command = static_cast<unsigned char>(p[8]);
-    size_t bytes = 4 + 33 + 2 * static_cast<unsigned char>(p[36]) + 2;
-    std::string data = p.size() > bytes ? p.substr(bytes) : std::string();
+  while (ReadPacket(fd.Get(), &p) && p.size() >= 4 + kSmbHeader + 3) {
+    WireReader in(p.data(), p.size());
+    in.Skip(4 + 4);  // session header, 0xFF 'S' 'M' 'B'
+    uint8_t command = in.U8();
+    in.Skip(kSmbHeaderRest);
+    in.Skip(2 * size_t{in.U8()});  // the words
+    in.Skip(2);                    // byte count
+    std::string data = in.String(in.Remaining());
     // 0xD0 and 0xD5 bytes: 04 sender 00 04 receiver 00, then for 0xD0: 01 length text.
     if ((command == 0xD0 || command == 0xD5) && data.size() > 2) {
       size_t senderEnd = data.find('\0', 1);

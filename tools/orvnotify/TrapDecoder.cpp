@@ -4,45 +4,44 @@
 
 #include <cstdio>
 
+#include "source/util/wire/WireReader.hpp"
+
 namespace cli {
 
 namespace {
 
+// The content of one BER value, read as the tag-length-value elements inside it.
 class Reader {
  public:
-  Reader() : m_p(nullptr), m_limit(nullptr) {}
-  Reader(const uint8_t* p, size_t n) : m_p(p), m_limit(p + n) {}
+  Reader() = default;
+  explicit Reader(wire::WireReader content) : m_in(content) {}
 
   // Reads one tag and length; the content becomes *inner and is skipped here.
   bool Next(uint8_t* tag, Reader* inner) {
-    if (m_limit - m_p < 2) return false;
-    *tag = *m_p++;
-    size_t length = *m_p++;
+    *tag = m_in.U8();
+    size_t length = m_in.U8();
     if (length & 0x80) {
       size_t n = length & 0x7F;
-      if (n == 0 || n > 4 || static_cast<size_t>(m_limit - m_p) < n) return false;
-      length = 0;
-      while (n--) length = length << 8 | *m_p++;
+      if (n == 0 || n > 4) return false;
+      length = m_in.BE(n);
     }
-    if (static_cast<size_t>(m_limit - m_p) < length) return false;
-    *inner = Reader(m_p, length);
-    m_p += length;
-    return true;
+    *inner = Reader(m_in.Sub(length));
+    return m_in.Ok();
   }
   bool Expect(uint8_t wanted, Reader* inner) {
     uint8_t tag;
     return Next(&tag, inner) && tag == wanted;
   }
-  bool AtEnd() const { return m_p == m_limit; }
-  size_t Size() const { return static_cast<size_t>(m_limit - m_p); }
-  const uint8_t* Data() const { return m_p; }
+  bool AtEnd() const { return m_in.AtEnd(); }
+  size_t Size() const { return m_in.Remaining(); }
+  wire::WireReader Content() const { return m_in; }
 
-  std::string Text() const { return std::string(reinterpret_cast<const char*>(m_p), Size()); }
+  std::string Text() const { return Content().String(Size()); }
   bool Integer(long* value) const {
     if (Size() == 0 || Size() > 5) return false;
-    long v = (m_p[0] & 0x80) ? -1 : 0;
-    for (const uint8_t* q = m_p; q < m_limit; ++q)
-      v = static_cast<long>(static_cast<unsigned long>(v) << 8 | *q);
+    wire::WireReader in = Content();
+    long v = (in.Data()[0] & 0x80) ? -1 : 0;
+    while (!in.AtEnd()) v = static_cast<long>(static_cast<unsigned long>(v) << 8 | in.U8());
     *value = v;
     return true;
   }
@@ -50,9 +49,10 @@ class Reader {
     std::string text;
     unsigned long arc = 0;
     bool first = true;
-    for (const uint8_t* q = m_p; q < m_limit; ++q) {
-      arc = arc << 7 | (*q & 0x7F);
-      if (*q & 0x80) continue;
+    for (wire::WireReader in = Content(); !in.AtEnd();) {
+      uint8_t b = in.U8();
+      arc = arc << 7 | (b & 0x7F);
+      if (b & 0x80) continue;
       if (first) {
         unsigned long top = arc < 80 ? arc / 40 : 2;
         text += std::to_string(top) + "." + std::to_string(arc - top * 40);
@@ -66,8 +66,7 @@ class Reader {
   }
 
  private:
-  const uint8_t* m_p;
-  const uint8_t* m_limit;
+  wire::WireReader m_in;
 };
 
 std::string ShowValue(uint8_t tag, const Reader& value) {
@@ -104,7 +103,7 @@ bool ReadBindings(Reader list, DecodedTrap* out) {
 }  // namespace
 
 bool DecodeTrap(const uint8_t* data, size_t length, DecodedTrap* out) {
-  Reader all(data, length), message, version, community, pdu;
+  Reader all(wire::WireReader(data, length)), message, version, community, pdu;
   uint8_t tag;
   if (!all.Expect(0x30, &message) || !message.Expect(0x02, &version) || !version.Integer(&out->version) ||
       !message.Expect(0x04, &community) || !message.Next(&tag, &pdu))
@@ -119,9 +118,9 @@ bool DecodeTrap(const uint8_t* data, size_t length, DecodedTrap* out) {
         !pdu.Expect(0x30, &list))
       return false;
     out->enterprise = enterprise.Oid();
-    const uint8_t* a = agent.Data();
-    out->agent = std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
-                 std::to_string(a[3]);
+    out->agent.clear();
+    for (wire::WireReader a = agent.Content(); !a.AtEnd();)
+      out->agent += (out->agent.empty() ? "" : ".") + std::to_string(a.U8());
     out->timeStamp = static_cast<unsigned long>(ticks) & 0xFFFFFFFFul;
     return ReadBindings(list, out);
   }

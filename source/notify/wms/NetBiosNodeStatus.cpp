@@ -14,12 +14,16 @@
 #include <random>
 
 #include "source/notify/wms/NetBiosName.hpp"
-#include "source/util/wire/WireReader.hpp"
 #include "source/notify/wms/WMSLimits.hpp"
+#include "source/util/wire/WireReader.hpp"
+#include "source/util/wire/WireWriter.hpp"
 
 namespace netbios {
 
 namespace {
+
+using wire::WireReader;
+using wire::WireWriter;
 
 constexpr uint16_t kTypeNodeStatus = 0x0021;
 constexpr uint16_t kClassInternet = 0x0001;
@@ -45,15 +49,14 @@ CNodeStatusPacket::CNodeStatusPacket(time_t now) : m_transactionId(TransactionId
 
 int CNodeStatusPacket::Format(uint8_t* out, size_t capacity) const {
   if (out == nullptr) return wms::kBadInput;
-  CWireWriter w(out, capacity);
+  WireWriter w(out, capacity);
   w.BE16(m_transactionId);
   w.BE16(static_cast<uint16_t>((m_opcode & 0x1F) << 11 | (m_nmFlags & 0x7F) << 4 | (m_rcode & 0x0F)));
   w.BE16(m_questionCount);
   w.BE16(m_answerCount);
   w.BE16(m_authorityCount);
   w.BE16(m_additionalCount);
-  w.U8(kNameLengthByte);
-  w.Bytes(kWildcard, kEncodedNameLength);
+  w.Prefixed8(kWildcard, kEncodedNameLength);  // one label of 32 (0x20), then the root
   w.U8(0);
   w.BE16(kTypeNodeStatus);
   w.BE16(kClassInternet);
@@ -64,7 +67,7 @@ int CNodeStatusPacket::CheckResult_NodeStatusRequest(const uint8_t* response, si
                                                      std::string* name) {
   if (response == nullptr || name == nullptr) return wms::kBadInput;
   if (length < kMinimumResponse) return wms::kMismatch;
-  CWireReader r(response, length);
+  WireReader r(response, length);
   m_receivedId = r.BE16();
   if (m_receivedId != m_transactionId) return wms::kMismatch;
   // Flags and counts are taken as they come: the answer is judged by what it carries.
@@ -84,14 +87,16 @@ int CNodeStatusPacket::CheckResult_NodeStatusRequest(const uint8_t* response, si
   if (!r.Ok() || count == 0 || length < kFixedResponsePart + kEntryLength * count) return wms::kMismatch;
 
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* entry = r.Bytes(kEntryLength);
-    if (entry == nullptr) return wms::kMismatch;
-    uint16_t flags = static_cast<uint16_t>(entry[16] << 8 | entry[17]);
+    WireReader entry = r.Sub(kEntryLength);
+    const uint8_t* entryName = entry.Bytes(kEntryNameLength);
+    entry.U8();  // suffix
+    uint16_t flags = entry.BE16();
+    if (!entry.Ok()) return wms::kMismatch;
     if ((flags & kSelectMask) != kUniqueActive) continue;
     size_t end = 0;
-    while (end < kEntryNameLength && entry[end] != 0 && entry[end] != ' ') ++end;
+    while (end < kEntryNameLength && entryName[end] != 0 && entryName[end] != ' ') ++end;
     if (end == 0) return wms::kMismatch;
-    name->assign(reinterpret_cast<const char*>(entry), end);
+    name->assign(reinterpret_cast<const char*>(entryName), end);
     return 0;
   }
   return wms::kMismatch;

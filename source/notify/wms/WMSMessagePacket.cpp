@@ -16,15 +16,16 @@
 #include <cstring>
 
 #include "source/notify/wms/NetBiosName.hpp"
-#include "source/util/wire/WireReader.hpp"
 #include "source/notify/wms/WMSLimits.hpp"
+#include "source/util/wire/WireReader.hpp"
+#include "source/util/wire/WireWriter.hpp"
 
 namespace wms {
 
 namespace {
 
-using netbios::CWireReader;
-using netbios::CWireWriter;
+using wire::WireReader;
+using wire::WireWriter;
 
 constexpr uint8_t kSmbTag[4] = {0xFF, 'S', 'M', 'B'};
 constexpr uint8_t kBufferFormatString = 0x04;  // a zero-terminated name follows
@@ -35,7 +36,7 @@ constexpr size_t kStartReply = kSmallReply + 2;            // 41: one word, the 
 
 bool Present(const char* text) { return text != nullptr && text[0] != '\0'; }
 
-void PutUpperName(CWireWriter& w, const char* name) {
+void PutUpperName(WireWriter& w, const char* name) {
   w.U8(kBufferFormatString);
   for (const char* p = name; *p != '\0'; ++p) w.U8(netbios::AsciiUpper(*p));
   w.U8(0);
@@ -47,7 +48,7 @@ template <typename WriteBytes>
 int FormatSmb(uint8_t* out, size_t capacity, uint8_t command, const uint16_t* words,
               uint8_t wordCount, WriteBytes writeBytes) {
   if (out == nullptr) return kBadInput;
-  CWireWriter w(out, capacity);
+  WireWriter w(out, capacity);
   w.U8(kSessionMessage);
   w.U8(0);
   w.BE16(0);  // filled in below
@@ -63,13 +64,19 @@ int FormatSmb(uint8_t* out, size_t capacity, uint8_t command, const uint16_t* wo
   size_t byteCount = w.Length() - byteCountAt - 2;
   size_t smbLength = w.Length() - 4;
   if (smbLength > 0xFFFF) return kBadInput;
-  out[byteCountAt] = static_cast<uint8_t>(byteCount);
-  out[byteCountAt + 1] = static_cast<uint8_t>(byteCount >> 8);
+  w.PatchLE16(byteCountAt, static_cast<uint16_t>(byteCount));
   w.PatchBE16(2, static_cast<uint16_t>(smbLength));
-  return static_cast<int>(w.Length());
+  return w.Ok() ? static_cast<int>(w.Length()) : kBadInput;
 }
 
 }  // namespace
+
+size_t SessionPacketSize(const uint8_t* received, size_t length) {
+  WireReader r(received, length);
+  r.Skip(2);  // type, flags
+  size_t declared = r.BE16();
+  return r.Ok() ? 4 + declared : 4;
+}
 
 int CWMSMessagePacket::Format_SessionRequestPacket(uint8_t* out, size_t capacity,
                                                    const char* calledName, const char* callingName) {
@@ -78,15 +85,14 @@ int CWMSMessagePacket::Format_SessionRequestPacket(uint8_t* out, size_t capacity
   uint8_t calling[netbios::kEncodedNameLength];
   if (netbios::EncodeNetBiosName(called, calledName, true) != 0) return kBadInput;
   if (netbios::EncodeNetBiosName(calling, callingName, false) != 0) return kBadInput;
-  CWireWriter w(out, capacity);
+  WireWriter w(out, capacity);
   w.U8(kSessionRequest);
   w.U8(0);
   w.BE16(static_cast<uint16_t>(kSessionRequestLength - 4));
-  w.U8(0x20);
-  w.Bytes(called, sizeof called);
+  // Each name is one label of 32 bytes (0x20) and the empty root label.
+  w.Prefixed8(called, sizeof called);
   w.U8(0);
-  w.U8(0x20);
-  w.Bytes(calling, sizeof calling);
+  w.Prefixed8(calling, sizeof calling);
   w.U8(0);
   return w.Ok() ? static_cast<int>(w.Length()) : kBadInput;
 }
@@ -97,7 +103,7 @@ int CWMSMessagePacket::CheckSessionHeader(const uint8_t* reply, size_t length) {
   m_sessionType = 0;
   m_sessionError = 0;
   if (reply == nullptr) return kBadInput;
-  CWireReader r(reply, length);
+  WireReader r(reply, length);
   uint8_t type = r.U8();
   uint8_t flags = r.U8();
   r.BE16();
@@ -121,7 +127,7 @@ int CWMSMessagePacket::CheckSmbReply(const uint8_t* reply, size_t length, uint8_
   m_smbErrorCode = 0;
   int rc = CheckSessionHeader(reply, length);
   if (rc != 0 || m_sessionType != kSessionMessage) return rc;
-  CWireReader r(reply, length);
+  WireReader r(reply, length);
   r.Skip(2);
   size_t declared = r.BE16();
   const uint8_t* tag = r.Bytes(sizeof kSmbTag);
@@ -157,12 +163,11 @@ int CWMSMessagePacket::Format_SingleMessagePacket(uint8_t* out, size_t capacity,
                                                   const char* receiver, const char* text, size_t length) {
   if (!Present(sender) || !Present(receiver) || text == nullptr || length == 0 || length > kMaxSingleBlock)
     return kBadInput;
-  return FormatSmb(out, capacity, kSmbSendSingleBlock, nullptr, 0, [&](CWireWriter& w) {
+  return FormatSmb(out, capacity, kSmbSendSingleBlock, nullptr, 0, [&](WireWriter& w) {
     PutUpperName(w, sender);
     PutUpperName(w, receiver);
     w.U8(kBufferFormatData);
-    w.LE16(static_cast<uint16_t>(length));
-    w.Bytes(text, length);
+    w.PrefixedLE16(text, length);
   });
 }
 
@@ -173,7 +178,7 @@ int CWMSMessagePacket::CheckResult_SingleMessage(const uint8_t* reply, size_t le
 int CWMSMessagePacket::Format_MultiMessageStartPacket(uint8_t* out, size_t capacity, const char* sender,
                                                       const char* receiver) {
   if (!Present(sender) || !Present(receiver)) return kBadInput;
-  return FormatSmb(out, capacity, kSmbSendStartMultiBlock, nullptr, 0, [&](CWireWriter& w) {
+  return FormatSmb(out, capacity, kSmbSendStartMultiBlock, nullptr, 0, [&](WireWriter& w) {
     PutUpperName(w, sender);
     PutUpperName(w, receiver);
   });
@@ -186,10 +191,9 @@ int CWMSMessagePacket::CheckResult_MultiMessageStart(const uint8_t* reply, size_
 int CWMSMessagePacket::Format_MultiMessageTextPacket(uint8_t* out, size_t capacity, const char* block,
                                                      size_t length) {
   if (block == nullptr || length == 0 || length > kMaxTextBlock || block[0] == '\0') return kBadInput;
-  return FormatSmb(out, capacity, kSmbSendTextMultiBlock, &m_groupId, 1, [&](CWireWriter& w) {
+  return FormatSmb(out, capacity, kSmbSendTextMultiBlock, &m_groupId, 1, [&](WireWriter& w) {
     w.U8(kBufferFormatData);
-    w.LE16(static_cast<uint16_t>(length));
-    w.Bytes(block, length);
+    w.PrefixedLE16(block, length);
   });
 }
 
@@ -198,7 +202,7 @@ int CWMSMessagePacket::CheckResult_MultiMessageText(const uint8_t* reply, size_t
 }
 
 int CWMSMessagePacket::Format_MultiMessageEndPacket(uint8_t* out, size_t capacity) {
-  return FormatSmb(out, capacity, kSmbSendEndMultiBlock, &m_groupId, 1, [](CWireWriter&) {});
+  return FormatSmb(out, capacity, kSmbSendEndMultiBlock, &m_groupId, 1, [](WireWriter&) {});
 }
 
 int CWMSMessagePacket::CheckResult_MultiMessageEnd(const uint8_t* reply, size_t length) {

@@ -30,6 +30,10 @@ enum : uint8_t {
 constexpr size_t kSessionRequestLength = 72;
 constexpr size_t kSmbHeaderLength = 32;
 
+// The size of a whole session packet, its 4 header bytes and the length they declare,
+// from the bytes received of it so far; 4 while the header itself is incomplete.
+size_t SessionPacketSize(const uint8_t* received, size_t length);
+
 // One send's record: what the replies told (session type and error, the message group
 // id of a multi-block message, the SMB error of a refused command).
 class CWMSMessagePacket {

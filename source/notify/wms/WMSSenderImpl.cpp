@@ -164,8 +164,7 @@ int CWMSSenderImpl::ReceivePacket(OrvSocket* session, uint8_t* buffer, bool* pee
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wms::kSocketTimeoutMs);
   for (;;) {
-    size_t wanted = 4;
-    if (got >= 4) wanted = 4 + (static_cast<size_t>(buffer[2]) << 8 | buffer[3]);
+    size_t wanted = wms::SessionPacketSize(buffer, static_cast<size_t>(got));
     if (wanted > wms::kPacketBufferSize) wanted = wms::kPacketBufferSize;
     if (static_cast<size_t>(got) >= wanted) break;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

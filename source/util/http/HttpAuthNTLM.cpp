@@ -24,23 +24,34 @@
 #include "source/util/crypto/Digest.hpp"
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
+#include "source/util/wire/WireReader.hpp"
+#include "source/util/wire/WireWriter.hpp"
 
 namespace {
 
 const char kSignature[8] = {'N', 'T', 'L', 'M', 'S', 'S', 'P', '\0'};
+constexpr size_t kNegotiateHeader = 32;     // type 1 up to its payload
+constexpr size_t kAuthenticateHeader = 64;  // type 3 up to its payload
+constexpr size_t kResponseLength = 24;      // each of the LM and NT responses
 
-void Put16(std::string& m, size_t at, uint32_t v) {
-  m[at] = static_cast<char>(v & 0xFF);
-  m[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+// Where a field of the payload is: { uint16 length, uint16 max length, uint32 offset }.
+void PutSecurityBuffer(wire::WireWriter& out, size_t length, size_t offset) {
+  out.LE16(static_cast<uint16_t>(length));
+  out.LE16(static_cast<uint16_t>(length));
+  out.LE32(static_cast<uint32_t>(offset));
 }
-void Put32(std::string& m, size_t at, uint32_t v) {
-  Put16(m, at, v & 0xFFFF);
-  Put16(m, at + 2, v >> 16);
-}
-void PutBuffer(std::string& m, size_t at, size_t length, size_t offset) {
-  Put16(m, at, static_cast<uint32_t>(length));
-  Put16(m, at + 2, static_cast<uint32_t>(length));
-  Put32(m, at + 4, static_cast<uint32_t>(offset));
+
+void PutText(wire::WireWriter& out, const std::string& text) { out.Bytes(text.data(), text.size()); }
+
+// The message written into a string of its exact size; empty if the sizes disagree.
+template <typename Write>
+std::string Message(size_t size, Write write) {
+  std::string m(size, '\0');
+  wire::WireWriter out(&m[0], m.size());
+  write(out);
+  if (out.Ok() && out.Length() == m.size()) return m;
+  OPENSSL_cleanse(&m[0], m.size());
+  return std::string();
 }
 
 std::string Upper(const std::string& s) {
@@ -116,13 +127,15 @@ void OrvNTLMAuthenticator::Response(const uint8_t hash[16], const uint8_t challe
 
 std::string OrvNTLMAuthenticator::NegotiateMessage(const std::string& domain, const std::string& workstation) {
   std::string d = Upper(domain), w = Upper(workstation);
-  std::string m(32, '\0');
-  memcpy(&m[0], kSignature, 8);
-  Put32(m, 8, 1);
-  Put32(m, 12, 0x0000B203);
-  PutBuffer(m, 16, d.size(), 32 + w.size());
-  PutBuffer(m, 24, w.size(), 32);
-  return m + w + d;
+  return Message(kNegotiateHeader + w.size() + d.size(), [&](wire::WireWriter& out) {
+    out.Bytes(kSignature, sizeof kSignature);
+    out.LE32(1);
+    out.LE32(0x0000B203);
+    PutSecurityBuffer(out, d.size(), kNegotiateHeader + w.size());
+    PutSecurityBuffer(out, w.size(), kNegotiateHeader);
+    PutText(out, w);
+    PutText(out, d);
+  });
 }
 
 std::string OrvNTLMAuthenticator::AuthenticateMessage(const std::string& domain, const std::string& user,
@@ -130,33 +143,43 @@ std::string OrvNTLMAuthenticator::AuthenticateMessage(const std::string& domain,
                                                       const uint8_t challenge[8]) {
   std::string d = Widen(domain), u = Widen(user), w = Widen(workstation);
   size_t names = d.size() + u.size() + w.size();
-  uint8_t hash[16], lm[24], nt[24];
+  uint8_t hash[16], lm[kResponseLength], nt[kResponseLength];
   LmHash(password, hash);
   Response(hash, challenge, lm);
   NtHash(password, hash);
   Response(hash, challenge, nt);
   OPENSSL_cleanse(hash, sizeof hash);
-  std::string m(64, '\0');
-  memcpy(&m[0], kSignature, 8);
-  Put32(m, 8, 3);
-  PutBuffer(m, 12, 24, 64 + names);
-  PutBuffer(m, 20, 24, 88 + names);
-  PutBuffer(m, 28, d.size(), 64);
-  PutBuffer(m, 36, u.size(), 64 + d.size());
-  PutBuffer(m, 44, w.size(), 64 + d.size() + u.size());
-  PutBuffer(m, 52, 0, 112 + names);
-  Put32(m, 60, 0x00008201);
-  m += d + u + w;
-  m.append(reinterpret_cast<const char*>(lm), 24);
-  m.append(reinterpret_cast<const char*>(nt), 24);
-  return m;
+  const size_t payload = kAuthenticateHeader + names;  // the names, then LM and NT
+  return Message(payload + 2 * kResponseLength, [&](wire::WireWriter& out) {
+    out.Bytes(kSignature, sizeof kSignature);
+    out.LE32(3);
+    PutSecurityBuffer(out, kResponseLength, payload);
+    PutSecurityBuffer(out, kResponseLength, payload + kResponseLength);
+    PutSecurityBuffer(out, d.size(), kAuthenticateHeader);
+    PutSecurityBuffer(out, u.size(), kAuthenticateHeader + d.size());
+    PutSecurityBuffer(out, w.size(), kAuthenticateHeader + d.size() + u.size());
+    PutSecurityBuffer(out, 0, payload + 2 * kResponseLength);  // no session key
+    out.LE32(0x00008201);
+    PutText(out, d);
+    PutText(out, u);
+    PutText(out, w);
+    out.Bytes(lm, sizeof lm);
+    out.Bytes(nt, sizeof nt);
+  });
 }
 
 bool OrvNTLMAuthenticator::ServerChallenge(const unsigned char* message, int length, uint8_t challenge[8]) {
-  // Signature, type 2, and the challenge at offset 24: the first 32 bytes must be there.
-  if (message == nullptr || length < 32 || memcmp(message, kSignature, 8) != 0) return false;
-  if (message[8] != 2 || message[9] != 0 || message[10] != 0 || message[11] != 0) return false;
-  memcpy(challenge, message + 24, 8);
+  // Signature, type 2, target name buffer, flags, and the challenge at offset 24: the
+  // first 32 bytes must be there.
+  if (message == nullptr || length < 0) return false;
+  wire::WireReader in(message, static_cast<size_t>(length));
+  const uint8_t* signature = in.Bytes(sizeof kSignature);
+  uint32_t type = in.LE32();
+  in.Skip(8);  // target name
+  in.LE32();   // flags
+  const uint8_t* serverChallenge = in.Bytes(8);
+  if (!in.Ok() || memcmp(signature, kSignature, sizeof kSignature) != 0 || type != 2) return false;
+  memcpy(challenge, serverChallenge, 8);
   return true;
 }
 

@@ -16,10 +16,48 @@
 #include <new>
 
 #include "frame/DebugTrace.hpp"
+#include "source/util/wire/WireReader.hpp"
+#include "source/util/wire/WireWriter.hpp"
 
 namespace {
+
+using wire::WireReader;
+using wire::WireWriter;
+
 const char kConnectLabel[] = "OrvSocketS::connect";
+
+constexpr uint8_t kVersion4 = 4;
+constexpr uint8_t kVersion5 = 5;
+constexpr uint8_t kLoginVersion = 1;  // of the RFC 1929 sub-negotiation
+constexpr uint8_t kConnectCommand = 1;
+enum : uint8_t { kMethodNone = 0, kMethodLogin = 2 };
+enum : uint8_t { kAddressIPv4 = 1, kAddressDomain = 3, kAddressIPv6 = 4 };
+constexpr size_t kV5ReplyHead = 4;  // VER REP RSV ATYP
+constexpr size_t kV4ReplyLength = 8;
+
+// The size of a whole SOCKS 5 reply from the bytes received of it so far: the head, then
+// the bound address its type calls for (a domain name's length byte first) and the
+// port. 0 for an address type this client does not know.
+size_t V5ReplySize(const uint8_t* received, size_t length) {
+  WireReader in(received, length);
+  in.Skip(3);  // VER REP RSV, judged by checkResult
+  uint8_t addressType = in.U8();
+  if (!in.Ok()) return kV5ReplyHead;
+  switch (addressType) {
+    case kAddressIPv4:
+      return kV5ReplyHead + 4 + 2;
+    case kAddressIPv6:
+      return kV5ReplyHead + 16 + 2;
+    case kAddressDomain: {
+      size_t nameLength = in.U8();
+      return in.Ok() ? kV5ReplyHead + 1 + nameLength + 2 : kV5ReplyHead + 1;
+    }
+    default:
+      return 0;
+  }
 }
+
+}  // namespace
 
 OrvSocketS::OrvSocketS(const char* proxyHost, unsigned short proxyPort, const char* user, const char* password)
     : m_proxyHost(proxyHost ? proxyHost : ""), m_proxyPort(proxyPort), m_version(user != nullptr ? 5 : 4) {
@@ -79,20 +117,27 @@ bool OrvSocketS::recvExactly(unsigned char* buffer, int length) {
 bool OrvSocketS::authenticationV5() {
   const char* label = "OrvSocketS::authenticationV5()";
   bool login = !m_user.empty() && !m_password.empty();
-  unsigned char methods[3] = {5, 1, static_cast<unsigned char>(login ? 2 : 0)};
+  unsigned char methods[3];
+  WireWriter offer(methods, sizeof methods);
+  offer.U8(kVersion5);
+  offer.U8(1);  // one method offered
+  offer.U8(login ? kMethodLogin : kMethodNone);
   DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00001, [%s(%d)]\n\n", ORV_POS);
-  if (!sendAll(methods, 3)) {
+  if (!sendAll(methods, static_cast<int>(offer.Length()))) {
     m_lastError = ERR_PROXY_NO_METHOD;
     return false;
   }
   unsigned char reply[2];
-  if (!recvExactly(reply, 2) || reply[0] != 5) {
+  WireReader chosen(reply, recvExactly(reply, 2) ? sizeof reply : 0);
+  uint8_t version = chosen.U8();
+  uint8_t method = chosen.U8();
+  if (!chosen.Ok() || version != kVersion5) {
     DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00100, count=%d, [%s(%d)]\n\n", 0, ORV_POS);
     m_lastError = ERR_PROXY_NO_METHOD;
     return false;
   }
-  if (reply[1] == 0) return true;
-  if (reply[1] != 2) {
+  if (method == kMethodNone) return true;
+  if (method != kMethodLogin) {
     DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00100, count=%d, [%s(%d)]\n\n", 2, ORV_POS);
     m_lastError = ERR_PROXY_NO_METHOD;
     return false;
@@ -103,18 +148,16 @@ bool OrvSocketS::authenticationV5() {
     return false;
   }
   unsigned char request[3 + 255 + 255];
-  int n = 0;
-  request[n++] = 1;
-  request[n++] = static_cast<unsigned char>(m_user.size());
-  memcpy(request + n, m_user.data(), m_user.size());
-  n += static_cast<int>(m_user.size());
-  request[n++] = static_cast<unsigned char>(m_password.size());
-  memcpy(request + n, m_password.data(), m_password.size());
-  n += static_cast<int>(m_password.size());
-  bool sent = sendAll(request, n);
+  WireWriter credentials(request, sizeof request);
+  credentials.U8(kLoginVersion);
+  credentials.Prefixed8(m_user.data(), m_user.size());
+  credentials.Prefixed8(m_password.data(), m_password.size());
+  bool sent = credentials.Ok() && sendAll(request, static_cast<int>(credentials.Length()));
   memset(request, 0, sizeof request);
   unsigned char status[2];
-  if (!sent || !recvExactly(status, 2) || status[1] != 0) {
+  WireReader verdict(status, sent && recvExactly(status, 2) ? sizeof status : 0);
+  verdict.U8();  // VER
+  if (verdict.U8() != 0 || !verdict.Ok()) {
     m_lastError = ERR_PROXY_AUTH;
     return false;
   }
@@ -123,12 +166,16 @@ bool OrvSocketS::authenticationV5() {
 }
 
 bool OrvSocketS::checkResult(const unsigned char* reply) {
+  // Both versions begin with a version byte and the reply code.
+  WireReader in(reply, 2);
+  uint8_t version = in.U8();
+  uint8_t code = in.U8();
   if (m_version == 4) {
-    if (reply[0] != 0 && reply[0] != 4) {
+    if (version != 0 && version != kVersion4) {
       m_lastError = ERR_PROXY_GENERAL;
       return false;
     }
-    switch (reply[1]) {
+    switch (code) {
       case 90:
         return true;
       case 92:
@@ -143,12 +190,12 @@ bool OrvSocketS::checkResult(const unsigned char* reply) {
     }
   }
   if (m_version == 5) {
-    if (reply[0] != 5) {
+    if (version != kVersion5) {
       m_lastError = ERR_PROXY_GENERAL;
       return false;
     }
-    if (reply[1] == 0) return true;
-    m_lastError = (reply[1] >= 2 && reply[1] <= 8) ? ERR_PROXY_RULESET - (reply[1] - 2) : ERR_PROXY_GENERAL;
+    if (code == 0) return true;
+    m_lastError = (code >= 2 && code <= 8) ? ERR_PROXY_RULESET - (code - 2) : ERR_PROXY_GENERAL;
     return false;
   }
   m_lastError = ERR_FATAL;
@@ -172,27 +219,36 @@ bool OrvSocketS::connect(const char* host, unsigned short port, int timeoutMs) {
     m_lastError = ERR_PROXY_GENERAL;
     return false;
   }
-  unsigned short netPort = HostToNet16(port);
   bool ok = false;
   if (m_version == 5) {
-    unsigned char request[10] = {5, 1, 0, 1};
-    memcpy(request + 4, address, 4);
-    memcpy(request + 8, &netPort, 2);
-    unsigned char reply[4 + 1 + 255 + 2];
-    if (authenticationV5() && sendAll(request, 10) && recvExactly(reply, 4)) {
-      // The bound address that follows depends on its type; read it all so no reply
-      // byte is taken for application data.
-      int rest = reply[3] == 1 ? 6 : reply[3] == 4 ? 18 : -1;
-      if (reply[3] == 3 && recvExactly(reply + 4, 1)) rest = reply[4] + 2;
-      ok = rest > 0 && recvExactly(reply + 4 + (reply[3] == 3 ? 1 : 0), rest) && checkResult(reply);
+    unsigned char request[10];
+    WireWriter w(request, sizeof request);
+    w.U8(kVersion5);
+    w.U8(kConnectCommand);
+    w.U8(0);  // RSV
+    w.U8(kAddressIPv4);
+    w.Bytes(address, sizeof address);
+    w.BE16(port);
+    unsigned char reply[kV5ReplyHead + 1 + 255 + 2];
+    ok = authenticationV5() && sendAll(request, static_cast<int>(w.Length()));
+    // The bound address that follows the head depends on its type; read it all so no
+    // reply byte is taken for application data.
+    size_t got = 0;
+    for (size_t wanted = kV5ReplyHead; ok && got < wanted; wanted = V5ReplySize(reply, got)) {
+      ok = recvExactly(reply + got, static_cast<int>(wanted - got));
+      got = wanted;
     }
+    ok = ok && V5ReplySize(reply, got) == got && checkResult(reply);
   } else {
-    unsigned char request[9] = {4, 1};
-    memcpy(request + 2, &netPort, 2);
-    memcpy(request + 4, address, 4);
-    request[8] = 0;
-    unsigned char reply[8];
-    ok = sendAll(request, 9) && recvExactly(reply, 8);
+    unsigned char request[9];
+    WireWriter w(request, sizeof request);
+    w.U8(kVersion4);
+    w.U8(kConnectCommand);
+    w.BE16(port);
+    w.Bytes(address, sizeof address);
+    w.U8(0);  // an empty USERID
+    unsigned char reply[kV4ReplyLength];
+    ok = sendAll(request, static_cast<int>(w.Length())) && recvExactly(reply, sizeof reply);
     DebugTrace(ORV_TRACE_DETAIL, kConnectLabel, "OrvSocket::recv() count=%d, [%s(%d)]\n\n", ok ? 8 : 0, ORV_POS);
     ok = ok && checkResult(reply);
     if (!ok) {

@@ -1,8 +1,6 @@
 // BER encoding for SNMP messages (X.690 section 8; RFC 1157, RFC 3416).
 #include "source/util/wire/BerWriter.hpp"
 
-#include <cstring>
-
 namespace ber {
 
 size_t IntegerContentSize(uint32_t value) {
@@ -61,43 +59,30 @@ bool ParseOid(const char* text, Oid* out) {
   return EncodeOid(arcs, count, out);
 }
 
-void Writer::Put(uint8_t byte) {
-  if (m_p >= m_limit) {
-    m_ok = false;
-    return;
-  }
-  *m_p++ = byte;
-}
-
 void Writer::Length(size_t length) {
   if (length < 128) {
-    Put(static_cast<uint8_t>(length));
+    m_out.U8(static_cast<uint8_t>(length));
     return;
   }
   size_t n = IntegerContentSize(static_cast<uint32_t>(length));
-  Put(static_cast<uint8_t>(0x80 | n));
-  for (size_t i = n; i-- > 0;) Put(static_cast<uint8_t>(length >> (i * 8)));
+  m_out.U8(static_cast<uint8_t>(0x80 | n));
+  m_out.BE(static_cast<uint32_t>(length), n);
 }
 
 void Writer::Header(uint8_t tag, size_t contentLength) {
-  Put(tag);
+  m_out.U8(tag);
   Length(contentLength);
 }
 
 void Writer::Integer(uint8_t tag, uint32_t value) {
   size_t n = IntegerContentSize(value);
   Header(tag, n);
-  for (size_t i = n; i-- > 0;) Put(static_cast<uint8_t>(value >> (i * 8)));
+  m_out.BE(value, n);
 }
 
 void Writer::Bytes(uint8_t tag, const void* data, size_t length) {
   Header(tag, length);
-  if (!m_ok || static_cast<size_t>(m_limit - m_p) < length) {
-    m_ok = false;
-    return;
-  }
-  if (length != 0) std::memcpy(m_p, data, length);
-  m_p += length;
+  m_out.Bytes(data, length);
 }
 
 }  // namespace ber

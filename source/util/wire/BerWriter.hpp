@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "source/util/wire/WireWriter.hpp"
+
 namespace ber {
 
 enum Tag : uint8_t {
@@ -45,9 +47,10 @@ bool EncodeOid(const uint32_t* arcs, size_t count, Oid* out);
 // Parses dotted text ("1.3.6.1" or ".1.3.6.1"); false for anything else.
 bool ParseOid(const char* text, Oid* out);
 
+// The BER forms over a WireWriter, whose bound and sticky failure it shares.
 class Writer {
  public:
-  Writer(uint8_t* begin, size_t capacity) : m_p(begin), m_begin(begin), m_limit(begin + capacity) {}
+  Writer(uint8_t* begin, size_t capacity) : m_out(begin, capacity) {}
 
   // A tag and the length of the content that follows (a constructed value's members).
   void Header(uint8_t tag, size_t contentLength);
@@ -56,17 +59,13 @@ class Writer {
   void ObjectId(const Oid& oid) { Bytes(kObjectId, oid.data(), oid.size()); }
 
   // False once a write would have passed the end (nothing past it is written).
-  bool Ok() const { return m_ok; }
-  size_t Size() const { return static_cast<size_t>(m_p - m_begin); }
+  bool Ok() const { return m_out.Ok(); }
+  size_t Size() const { return m_out.Length(); }
 
  private:
-  void Put(uint8_t byte);
   void Length(size_t length);
 
-  uint8_t* m_p;
-  uint8_t* m_begin;
-  uint8_t* m_limit;
-  bool m_ok = true;
+  wire::WireWriter m_out;
 };
 
 }  // namespace ber

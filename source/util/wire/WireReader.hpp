@@ -1,107 +1,112 @@
-// Bounds-checked access to NetBIOS (RFC 1002, big-endian) and SMB (little-endian)
-// packets: every read or write is checked against [begin, limit), and one that would
-// pass the limit fails the whole reader or writer instead of touching memory.
+// WireReader: bounds-checked reading of binary protocol fields over [begin, limit):
+// big-endian (network order, RFC 1700) and little-endian (SMB, NTLMSSP) integers,
+// byte runs, and fields that carry their length in front of them:
+//
+//   Prefixed8     | len (1)    | len bytes |
+//   PrefixedBE16  | len (2 BE) | len bytes |     a TLV: type = BE16(), value = PrefixedBE16()
+//   PrefixedLE16  | len (2 LE) | len bytes |
+//
+// A read that would pass the limit fails the reader instead of touching memory, and the
+// failure sticks: every later read fails too and returns 0 (or null, or an empty field),
+// so a parser may read a whole header and ask Ok() once. A length field is trusted only
+// after it is checked against what is left. One reader belongs to one thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <string>
 
-namespace netbios {
+namespace wire {
 
-class CWireReader {
+class WireReader {
  public:
-  CWireReader(const uint8_t* data, size_t length) : m_at(data), m_limit(data + length) {}
+  // An empty reader.
+  WireReader() = default;
+  // Reads data[0, length); a null data with a length is a failed reader.
+  WireReader(const void* data, size_t length) {
+    if (data == nullptr) {
+      m_ok = length == 0;
+      return;
+    }
+    m_at = static_cast<const uint8_t*>(data);
+    m_limit = m_at + length;
+  }
 
   bool Ok() const { return m_ok; }
   size_t Remaining() const { return m_ok ? static_cast<size_t>(m_limit - m_at) : 0; }
+  bool AtEnd() const { return Remaining() == 0; }
+  // The unread bytes (Remaining() of them), or null once the reader failed.
+  const uint8_t* Data() const { return m_ok ? m_at : nullptr; }
+  // Fails the reader, for a field that was read but holds a value the format forbids.
+  void Fail() { m_ok = false; }
 
   uint8_t U8() {
     const uint8_t* p = Take(1);
     return p ? p[0] : 0;
   }
-  uint16_t BE16() {
-    const uint8_t* p = Take(2);
-    return p ? static_cast<uint16_t>(p[0] << 8 | p[1]) : 0;
+  uint16_t BE16() { return static_cast<uint16_t>(BE(2)); }
+  uint32_t BE32() { return BE(4); }
+  uint16_t LE16() { return static_cast<uint16_t>(LE(2)); }
+  uint32_t LE32() { return LE(4); }
+  // An unsigned big-endian number of count bytes (0 to 4); more than 4 fails the reader.
+  uint32_t BE(size_t count) {
+    const uint8_t* p = count <= 4 ? Take(count) : Refuse();
+    uint32_t value = 0;
+    for (size_t i = 0; p != nullptr && i < count; ++i) value = value << 8 | p[i];
+    return value;
   }
-  uint32_t BE32() {
-    const uint8_t* p = Take(4);
-    return p ? static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-                   static_cast<uint32_t>(p[2]) << 8 | p[3]
-             : 0;
-  }
-  uint16_t LE16() {
-    const uint8_t* p = Take(2);
-    return p ? static_cast<uint16_t>(p[1] << 8 | p[0]) : 0;
-  }
+
   // The next count bytes, or null (and the reader failed) when fewer remain.
   const uint8_t* Bytes(size_t count) { return Take(count); }
+  // The next count bytes as text; empty when fewer remain.
+  std::string String(size_t count) {
+    const uint8_t* p = Take(count);
+    return p ? std::string(reinterpret_cast<const char*>(p), count) : std::string();
+  }
   void Skip(size_t count) { Take(count); }
 
+  // The next count bytes as a reader of their own; a failed reader when fewer remain.
+  WireReader Sub(size_t count) {
+    const uint8_t* p = Take(count);
+    return p ? WireReader(p, count) : Failed();
+  }
+  // A field after its length: a length that points past the end fails this reader and
+  // returns a failed field.
+  WireReader Prefixed8() { return PrefixedBy(U8()); }
+  WireReader PrefixedBE16() { return PrefixedBy(BE16()); }
+  WireReader PrefixedLE16() { return PrefixedBy(LE16()); }
+
  private:
+  static WireReader Failed() {
+    WireReader r;
+    r.m_ok = false;
+    return r;
+  }
+  WireReader PrefixedBy(size_t length) { return m_ok ? Sub(length) : Failed(); }
+
+  const uint8_t* Refuse() {
+    m_ok = false;
+    return nullptr;
+  }
   const uint8_t* Take(size_t count) {
-    if (!m_ok || static_cast<size_t>(m_limit - m_at) < count) {
-      m_ok = false;
-      return nullptr;
-    }
+    if (!m_ok || static_cast<size_t>(m_limit - m_at) < count) return Refuse();
     const uint8_t* p = m_at;
     m_at += count;
     return p;
   }
+  uint32_t LE(size_t count) {
+    const uint8_t* p = Take(count);
+    uint32_t value = 0;
+    for (size_t i = count; p != nullptr && i-- > 0;) value = value << 8 | p[i];
+    return value;
+  }
 
-  const uint8_t* m_at;
-  const uint8_t* m_limit;
+  // An empty reader still hands out a valid pointer for a zero-length read, so null
+  // means failure and nothing else.
+  static constexpr uint8_t kNothing[1] = {0};
+  const uint8_t* m_at = kNothing;
+  const uint8_t* m_limit = kNothing;
   bool m_ok = true;
 };
 
-class CWireWriter {
- public:
-  CWireWriter(uint8_t* data, size_t capacity) : m_begin(data), m_at(data), m_limit(data + capacity) {}
-
-  bool Ok() const { return m_ok; }
-  size_t Length() const { return static_cast<size_t>(m_at - m_begin); }
-  uint8_t* Begin() const { return m_begin; }
-
-  void U8(uint8_t value) { Put(&value, 1); }
-  void BE16(uint16_t value) {
-    uint8_t b[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    Put(b, 2);
-  }
-  void LE16(uint16_t value) {
-    uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    Put(b, 2);
-  }
-  void Bytes(const void* data, size_t count) { Put(data, count); }
-  void Zeros(size_t count) {
-    if (Room(count)) {
-      std::memset(m_at, 0, count);
-      m_at += count;
-    }
-  }
-  // Writes a big-endian 16-bit value at an offset already written (a length filled in
-  // once the rest of the packet is known).
-  void PatchBE16(size_t offset, uint16_t value) {
-    if (m_ok && offset + 2 <= Length()) {
-      m_begin[offset] = static_cast<uint8_t>(value >> 8);
-      m_begin[offset + 1] = static_cast<uint8_t>(value);
-    }
-  }
-
- private:
-  bool Room(size_t count) {
-    if (!m_ok || static_cast<size_t>(m_limit - m_at) < count) m_ok = false;
-    return m_ok;
-  }
-  void Put(const void* data, size_t count) {
-    if (count == 0 || !Room(count)) return;
-    std::memcpy(m_at, data, count);
-    m_at += count;
-  }
-
-  uint8_t* m_begin;
-  uint8_t* m_at;
-  uint8_t* m_limit;
-  bool m_ok = true;
-};
-
-}  // namespace netbios
+}  // namespace wire
