@@ -21,8 +21,6 @@
 namespace {
 
 constexpr int kBase = ORVNOTIFY_FAMILY_WMS;
-constexpr int kStreamSocket = 1;    // socket types of OrvSocket::create
-constexpr int kDatagramSocket = 2;
 
 const char kSingleLabel[] = "CWMSSenderImpl::SendMessage_Single";
 const char kMultipleLabel[] = "CWMSSenderImpl::SendMessage_Multiple";
@@ -117,7 +115,7 @@ int CWMSSenderImpl::Query_NetBIOS_Name(const char* receiverAddress) {
     return ORV_WMS_SOCKET_FAILED;
   }
   if (!socket->PrepareAddressInfo(receiverAddress, m_nameServicePort) ||
-      !socket->create(socket->preparedFamily(), 0, kDatagramSocket, nullptr)) {
+      !socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr)) {
     socket.Reset();
     DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::create() failed, in (%s, %d)\n", ORV_POS);
     return ORV_WMS_SOCKET_FAILED;
@@ -194,7 +192,7 @@ int CWMSSenderImpl::OpenSession(const char* label, const char* serverError, OrvS
   }
   // A failed lookup leaves IPv4, and connect reports the failure.
   socket->PrepareAddressInfo(m_receiver.c_str(), m_sessionServicePort);
-  if (!socket->create(socket->preparedFamily(), 0, kStreamSocket, nullptr)) {
+  if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) {
     socket.Reset();
     DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::create() failed, in (%s, %d)\n", ORV_POS);
     return ORV_WMS_SOCKET_FAILED;
