@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "source/util/wire/BerWriter.hpp"
 #include "source/util/wire/WireReader.hpp"
 
 namespace cli {
@@ -72,13 +73,13 @@ class Reader {
 std::string ShowValue(uint8_t tag, const Reader& value) {
   long n = 0;
   switch (tag) {
-    case 0x04:
+    case ber::kOctetString:
       return "STRING \"" + value.Text() + "\"";
-    case 0x06:
+    case ber::kObjectId:
       return "OID " + value.Oid();
-    case 0x02:
+    case ber::kInteger:
       return value.Integer(&n) ? "INTEGER " + std::to_string(n) : "INTEGER ?";
-    case 0x43:
+    case ber::kTimeTicks:
       return value.Integer(&n) ? "Timeticks " + std::to_string(static_cast<unsigned long>(n) & 0xFFFFFFFFul)
                                : "Timeticks ?";
     default: {
@@ -93,7 +94,8 @@ bool ReadBindings(Reader list, DecodedTrap* out) {
   while (!list.AtEnd()) {
     Reader binding, name, value;
     uint8_t tag;
-    if (!list.Expect(0x30, &binding) || !binding.Expect(0x06, &name) || !binding.Next(&tag, &value))
+    if (!list.Expect(ber::kSequence, &binding) || !binding.Expect(ber::kObjectId, &name) ||
+        !binding.Next(&tag, &value))
       return false;
     out->bindings.push_back(name.Oid() + " = " + ShowValue(tag, value));
   }
@@ -105,17 +107,18 @@ bool ReadBindings(Reader list, DecodedTrap* out) {
 bool DecodeTrap(const uint8_t* data, size_t length, DecodedTrap* out) {
   Reader all(wire::WireReader(data, length)), message, version, community, pdu;
   uint8_t tag;
-  if (!all.Expect(0x30, &message) || !message.Expect(0x02, &version) || !version.Integer(&out->version) ||
-      !message.Expect(0x04, &community) || !message.Next(&tag, &pdu))
+  if (!all.Expect(ber::kSequence, &message) || !message.Expect(ber::kInteger, &version) ||
+      !version.Integer(&out->version) || !message.Expect(ber::kOctetString, &community) ||
+      !message.Next(&tag, &pdu))
     return false;
   out->community = community.Text();
-  if (tag == 0xA4) {
+  if (tag == ber::kTrapV1) {
     Reader enterprise, agent, generic, specific, stamp, list;
     long ticks = 0;
-    if (!pdu.Expect(0x06, &enterprise) || !pdu.Expect(0x40, &agent) || agent.Size() != 4 ||
-        !pdu.Expect(0x02, &generic) || !generic.Integer(&out->genericTrap) || !pdu.Expect(0x02, &specific) ||
-        !specific.Integer(&out->specificTrap) || !pdu.Expect(0x43, &stamp) || !stamp.Integer(&ticks) ||
-        !pdu.Expect(0x30, &list))
+    if (!pdu.Expect(ber::kObjectId, &enterprise) || !pdu.Expect(ber::kIpAddress, &agent) ||
+        agent.Size() != 4 || !pdu.Expect(ber::kInteger, &generic) || !generic.Integer(&out->genericTrap) ||
+        !pdu.Expect(ber::kInteger, &specific) || !specific.Integer(&out->specificTrap) ||
+        !pdu.Expect(ber::kTimeTicks, &stamp) || !stamp.Integer(&ticks) || !pdu.Expect(ber::kSequence, &list))
       return false;
     out->enterprise = enterprise.Oid();
     out->agent.clear();
@@ -124,10 +127,11 @@ bool DecodeTrap(const uint8_t* data, size_t length, DecodedTrap* out) {
     out->timeStamp = static_cast<unsigned long>(ticks) & 0xFFFFFFFFul;
     return ReadBindings(list, out);
   }
-  if (tag == 0xA7) {
+  if (tag == ber::kTrapV2) {
     Reader requestId, errorStatus, errorIndex, list;
-    return pdu.Expect(0x02, &requestId) && pdu.Expect(0x02, &errorStatus) && pdu.Expect(0x02, &errorIndex) &&
-           pdu.Expect(0x30, &list) && ReadBindings(list, out);
+    return pdu.Expect(ber::kInteger, &requestId) && pdu.Expect(ber::kInteger, &errorStatus) &&
+           pdu.Expect(ber::kInteger, &errorIndex) && pdu.Expect(ber::kSequence, &list) &&
+           ReadBindings(list, out);
   }
   return false;
 }
