@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <new>
 #include <string>
 
+#include "frame/ExportEdge.hpp"
 #include "frame/Locks.hpp"
 #include "orvnotify/orvnotify.h"
 
@@ -56,16 +56,15 @@ int DebugTrace(int level, const char* function, const char* format, ...) {
   return 1;
 }
 
+// Out of memory for the path keeps the old settings and answers the level in force.
 extern "C" ORVNOTIFY_API int SetDebugOption(const char* logFile, int level) {
   CDebugLog& log = Log();
   if (level < 0) level = 0;
   if (level > 3) level = 3;
-  CLockGuard guard(&log.lock);
-  guard.Acquire();
-  try {
+  return ExportEdge(log.level.load(), [&] {
+    CLockGuard guard(&log.lock);
+    guard.Acquire();
     log.path = (logFile != nullptr) ? logFile : "";
-  } catch (const std::bad_alloc&) {
-    return log.level.load();  // nothing crosses the export: the old settings stay
-  }
-  return log.level.exchange(level);
+    return log.level.exchange(level);
+  });
 }

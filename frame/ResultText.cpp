@@ -1,9 +1,10 @@
 // ORVNotifyResultText: one meaning per result code, made from the code lists of the
 // public headers. A code without an entry of its own is explained from its parts:
 // the family, then a socket code added to the family base, then the reason pattern
-// that every family shares.
+// that every family shares (ResultReasons.hpp).
 #include <cstddef>
 
+#include "frame/ResultReasons.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -27,27 +28,14 @@ const Entry kEntries[] = {
     ORVNOTIFY_WMS_CODES(ORV_ROW)     //
 };
 const Entry kSocket[] = {ORVNOTIFY_SOCKET_CODES(ORV_ROW)};
+const Entry kReasons[] = {ORV_SHARED_REASONS(ORV_ROW)};
 #undef ORV_ROW
 
-// Reasons shared by every family (the e-mail family defines them all).
-const Entry kReasons[] = {
-    {1, "out of memory"},
-    {2, "the channel's sender or implementation object is missing"},
-    {7, "the socket could not be created"},
-    {21, "an argument is missing, empty or too long"},
-    {22, "an argument is missing, empty or too long"},
-    {23, "an argument is missing, empty or too long"},
-    {24, "an argument is missing, empty or too long"},
-    {26, "the peer's greeting is not the expected one"},
-    {28, "sending or receiving failed"},
-    {29, "the peer answered with an unexpected reply"},
-    {31, "the peer did not answer in time"},
-    {32, "the peer refused the request"},
-    {34, "the requested authentication method is not offered"},
-    {41, "a local file cannot be opened or read"},
-    {42, "the caller's data callback reported an error"},
-    {9999, "this kind of channel or function is not supported"},
-};
+// The distance between two family bases: a failure is -(F * kFamilySpan + reason).
+constexpr long kFamilySpan = -ORVNOTIFY_FAMILY_PRINTER;
+const long kFamilies[] = {ORVNOTIFY_FAMILY_PRINTER, ORVNOTIFY_FAMILY_PAGER, ORVNOTIFY_FAMILY_MAIL,
+                          ORVNOTIFY_FAMILY_SNMP,    ORVNOTIFY_FAMILY_EVENT, ORVNOTIFY_FAMILY_IM,
+                          ORVNOTIFY_FAMILY_WEB,     ORVNOTIFY_FAMILY_WMS};
 
 const char* Find(const Entry* table, size_t n, int code) {
   for (size_t i = 0; i < n; ++i)
@@ -55,22 +43,30 @@ const char* Find(const Entry* table, size_t n, int code) {
   return nullptr;
 }
 
+bool IsFamily(long base) {
+  for (long family : kFamilies)
+    if (family == base) return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" ORVNOTIFY_API const char* ORVNotifyResultText(int code) {
   if (const char* t = Find(kEntries, sizeof kEntries / sizeof kEntries[0], code)) return t;
   if (code > 0) return "success (a count or warning)";
-  if (code > -1000000) {
+  if (code > -kFamilySpan) {
     const char* t = Find(kSocket, sizeof kSocket / sizeof kSocket[0], code);
     return t ? t : "unknown result code";
   }
   // Long arithmetic: -INT_MIN does not fit an int.
   long magnitude = -static_cast<long>(code);
-  long family = magnitude / 1000000;
-  int reason = static_cast<int>(magnitude % 1000000);
-  if (family < 1 || family > 9 || family == 2) return "unknown result code";
-  if (family == 8 && reason >= 200000) return "the web server answered with an HTTP failure status";
-  if (family == 6 && reason >= 100000) return "the system refused the event-log operation";
+  long base = -(magnitude / kFamilySpan) * kFamilySpan;
+  int reason = static_cast<int>(magnitude % kFamilySpan);
+  if (!IsFamily(base)) return "unknown result code";
+  if (base == ORVNOTIFY_FAMILY_WEB && code <= ORVNOTIFY_WEB_STATUS_BASE)
+    return "the web server answered with an HTTP failure status";
+  if (base == ORVNOTIFY_FAMILY_EVENT && code <= ORV_EVENT_SYSTEM)
+    return "the system refused the event-log operation";
   if (const char* t = Find(kSocket, sizeof kSocket / sizeof kSocket[0], -reason)) return t;
   if (const char* t = Find(kReasons, sizeof kReasons / sizeof kReasons[0], reason)) return t;
   return "unknown result code";

@@ -5,8 +5,11 @@
 #include <orvnotify/orvnotify_export.h>
 #include <orvnotify/orvnotify_codes.h>
 
-/* X(name, value, meaning): see orvnotify_codes.h. A server status outside 200 to 206
- * is returned as -8200000 - status (for example -8200404). */
+/* A server status outside 200 to 206 is returned as ORVNOTIFY_WEB_STATUS_BASE - status
+ * (for example -8200404). */
+#define ORVNOTIFY_WEB_STATUS_BASE (-8200000)
+
+/* X(name, value, meaning): see orvnotify_codes.h. */
 #define ORVNOTIFY_WEB_CODES(X)                                                                 \
   X(ORV_WEB_BODY_CUT, 8000002, "the server answered 2xx, but the body was cut to the buffer or no buffer was given") \
   X(ORV_WEB_NO_SENDER, -8000002, "no web sender is available")                                \

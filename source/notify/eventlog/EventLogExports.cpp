@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <mutex>
 
+#include "frame/ExportEdge.hpp"
 #include "orvnotify/orvnotify_event.h"
 #include "source/notify/eventlog/EventLogLimits.hpp"
 #include "source/notify/eventlog/EventLoggerImpl.hpp"
@@ -18,7 +19,7 @@ std::mutex g_defaultLoggerLock;
 extern "C" {
 
 ORVNOTIFY_API int InitDefaultEventSource(const char* source) {
-  return EventLogNoThrow([&] {
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM, [&] {
     if (source == nullptr) source = eventlog::kDefaultSource;
     std::lock_guard<std::mutex> lock(g_defaultLoggerLock);
     g_defaultLogger.SetSource(source, nullptr);
@@ -31,7 +32,7 @@ ORVNOTIFY_API int InitDefaultEventSource(const char* source) {
 }
 
 ORVNOTIFY_API int ReportEventLog(int eventType, unsigned short category, const char* text) {
-  return EventLogNoThrow([&] {
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM, [&] {
     std::lock_guard<std::mutex> lock(g_defaultLoggerLock);
     if (!g_defaultLogger.IsOpen()) {
       g_defaultLogger.SetSource(eventlog::kDefaultSource, nullptr);
@@ -44,19 +45,23 @@ ORVNOTIFY_API int ReportEventLog(int eventType, unsigned short category, const c
 }
 
 ORVNOTIFY_API int CreateEventSource(const char* source, const char* messageFile, unsigned short categoryCount) {
-  return EventLogNoThrow([&] { return CEventLoggerImpl::CreateSource(source, messageFile, categoryCount); });
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM,
+                    [&] { return CEventLoggerImpl::CreateSource(source, messageFile, categoryCount); });
 }
 
 ORVNOTIFY_API int RemoveEventSource(const char* source) {
-  return EventLogNoThrow([&] { return CEventLoggerImpl::RemoveSource(source); });
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM,
+                    [&] { return CEventLoggerImpl::RemoveSource(source); });
 }
 
 ORVNOTIFY_API int OpenEventSource(const char* server, const char* source, void** handle) {
-  return EventLogNoThrow([&] { return CEventLoggerImpl::OpenEventSource(server, source, handle); });
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM,
+                    [&] { return CEventLoggerImpl::OpenEventSource(server, source, handle); });
 }
 
 ORVNOTIFY_API int CloseEventSource(void* handle) {
-  return EventLogNoThrow([&] { return CEventLoggerImpl::CloseEventSource(handle); });
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM,
+                    [&] { return CEventLoggerImpl::CloseEventSource(handle); });
 }
 
 ORVNOTIFY_API int ReportEventLogEx(void* handle, int eventType, unsigned short category,
@@ -79,8 +84,9 @@ ORVNOTIFY_API int ReportEventLogEx(void* handle, int eventType, unsigned short c
   }
   va_end(args);
   if (tooMany) return ORV_EVENT_BAD_SOURCE;
-  return EventLogNoThrow(
-      [&] { return CEventLoggerImpl::ReportEvent(handle, eventType, category, eventId, count, strings); });
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM, [&] {
+    return CEventLoggerImpl::ReportEvent(handle, eventType, category, eventId, count, strings);
+  });
 }
 
 }  // extern "C"

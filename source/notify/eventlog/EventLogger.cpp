@@ -1,25 +1,28 @@
-// CEventLogger: the exported face of CEventLoggerImpl. Nothing throws out of here.
+// CEventLogger: the exported face of CEventLoggerImpl. Without an implementation (out of
+// memory) opening and reporting answer ORV_EVENT_NO_MEMORY.
 #include "orvnotify/CEventLogger.hpp"
 
-#include <new>
-
+#include "frame/ExportEdge.hpp"
 #include "source/notify/eventlog/EventLoggerImpl.hpp"
 
 CEventLogger::CEventLogger(const char* source, const char* server)
-    : m_impl(new (std::nothrow) CEventLoggerImpl(source, server)) {}
+    : m_impl(ExportEdge(nullptr, [&] { return new CEventLoggerImpl(source, server); })) {}
 
 CEventLogger::~CEventLogger() { delete m_impl; }
 
 void CEventLogger::SetSource(const char* source, const char* server) {
-  if (m_impl) m_impl->SetSource(source, server);
+  if (m_impl) ExportEdge([&] { m_impl->SetSource(source, server); });
 }
 
 int CEventLogger::OpenSource(int, int) {
   if (!m_impl) return ORV_EVENT_NO_MEMORY;
-  return EventLogNoThrow([&] { return m_impl->OpenSource(); });
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM, [&] { return m_impl->OpenSource(); });
 }
 
-int CEventLogger::CloseSource() { return m_impl ? m_impl->CloseSource() : ORV_OK; }
+int CEventLogger::CloseSource() {
+  if (!m_impl) return ORV_OK;
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM, [&] { return m_impl->CloseSource(); });
+}
 
 int CEventLogger::ReportEventA(int type, int category, unsigned long eventId, const char* text) {
   const char* strings[1] = {text};
@@ -29,15 +32,17 @@ int CEventLogger::ReportEventA(int type, int category, unsigned long eventId, co
 int CEventLogger::ReportEventA(int type, int category, unsigned long eventId, unsigned short count,
                                const char** strings) {
   if (!m_impl) return ORV_EVENT_NO_MEMORY;
-  return EventLogNoThrow([&] {
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM, [&] {
     return m_impl->ReportEvent(type, static_cast<unsigned short>(category), eventId, count, strings);
   });
 }
 
 int CEventLogger::CreateSource(const char* source, const char* messageFile, unsigned short categoryCount) {
-  return EventLogNoThrow([&] { return CEventLoggerImpl::CreateSource(source, messageFile, categoryCount); });
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM,
+                    [&] { return CEventLoggerImpl::CreateSource(source, messageFile, categoryCount); });
 }
 
 int CEventLogger::RemoveSource(const char* source) {
-  return EventLogNoThrow([&] { return CEventLoggerImpl::RemoveSource(source); });
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM,
+                    [&] { return CEventLoggerImpl::RemoveSource(source); });
 }

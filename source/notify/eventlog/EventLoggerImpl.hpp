@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <new>
 
 #include "orvnotify/orvnotify_event.h"
 
@@ -38,15 +37,3 @@ class CEventLoggerImpl {
   char m_server[128];
   void* m_handle = nullptr;
 };
-
-// Runs an operation at the edge of the interface: no exception leaves it.
-template <typename Operation>
-int EventLogNoThrow(Operation operation) {
-  try {
-    return operation();
-  } catch (const std::bad_alloc&) {
-    return ORV_EVENT_NO_MEMORY;
-  } catch (...) {
-    return ORV_EVENT_SYSTEM;
-  }
-}

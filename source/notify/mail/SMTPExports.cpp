@@ -3,12 +3,14 @@
 #include <atomic>
 #include <cstring>
 
+#include "frame/ExportEdge.hpp"
 #include "orvnotify/CSMTPMail.hpp"
+#include "source/notify/mail/SMTPMailImpl.hpp"
 
 namespace {
 
 // Process-wide default of later calls; the last writer wins.
-std::atomic<int> g_mailTimeoutMs{15000};
+std::atomic<int> g_mailTimeoutMs{CSMTPMailImpl::kDefaultTimeoutMs};
 
 void CopyError(const CSMTPMail& mail, char* buffer, unsigned size) {
   if (buffer == nullptr || size <= 1) return;
@@ -19,7 +21,7 @@ void CopyError(const CSMTPMail& mail, char* buffer, unsigned size) {
 template <class Send>
 int SendOne(const char* server, unsigned short port, const char* user, const char* password, ORV_AuthMethod method,
             bool withAuth, char* errorBuffer, unsigned errorBufferSize, Send send) {
-  try {
+  return ExportEdge(ORV_MAIL_NO_MEMORY, [&] {
     CSMTPMail mail(server, static_cast<short>(port), nullptr);
     if (withAuth) {
       mail.SetUserName(user);
@@ -30,9 +32,7 @@ int SendOne(const char* server, unsigned short port, const char* user, const cha
     int rc = send(mail);
     if (rc != 0) CopyError(mail, errorBuffer, errorBufferSize);
     return rc;
-  } catch (...) {
-    return ORV_MAIL_NO_MEMORY;
-  }
+  });
 }
 
 }  // namespace

@@ -1,18 +1,15 @@
 // CSMTPMail: the exported mail object, forwarding to CSMTPMailImpl. Without an
-// implementation (out of memory) every send answers -4000001.
-#include <new>
-
-#include "frame/ChannelFactory.hpp"
+// implementation (out of memory) every send answers ORV_MAIL_NO_MEMORY.
+#include "frame/ExportEdge.hpp"
 #include "orvnotify/CSMTPMail.hpp"
 #include "source/notify/mail/SMTPMailImpl.hpp"
 
 // A constructor that throws (not only one that cannot allocate) leaves no implementation.
-CSMTPMail::CSMTPMail()
-    : m_impl(NoThrow(nullptr, [] { return new (std::nothrow) CSMTPMailImpl; })) {}
+CSMTPMail::CSMTPMail() : m_impl(ExportEdge(nullptr, [] { return new CSMTPMailImpl; })) {}
 
 CSMTPMail::CSMTPMail(const char* server, short port, const char* charset) : CSMTPMail() {
   if (m_impl == nullptr) return;
-  NoThrowVoid([&] {
+  ExportEdge([&] {
     m_impl->SetServer(server);
     m_impl->SetCharset(charset);
     m_impl->SetPort(port);
@@ -25,7 +22,7 @@ CSMTPMail::~CSMTPMail() { delete m_impl; }
 // share one.
 CSMTPMail& CSMTPMail::operator=(const CSMTPMail& other) {
   if (this == &other || m_impl == nullptr || other.m_impl == nullptr) return *this;
-  NoThrowVoid([&] {
+  ExportEdge([&] {
     m_impl->SetServer(other.m_impl->Server().c_str());
     m_impl->SetCharset(other.m_impl->Charset().c_str());
     m_impl->SetPort(other.m_impl->Port());
@@ -40,26 +37,27 @@ CSMTPMail& CSMTPMail::operator=(const CSMTPMail& other) {
 int CSMTPMail::SendMail(const char* from, const char* to, const char* subject, const char* message,
                         const char* attachments, const char* charset) {
   if (m_impl == nullptr) return ORV_MAIL_NO_MEMORY;
-  return NoThrow(ORV_MAIL_NO_MEMORY, [&] { return m_impl->SendComposed(from, to, subject, message, attachments, charset); });
+  return ExportEdge(ORV_MAIL_NO_MEMORY,
+                    [&] { return m_impl->SendComposed(from, to, subject, message, attachments, charset); });
 }
 
 int CSMTPMail::SendMail(const char* from, const char* to, const char* data, unsigned long length) {
   if (m_impl == nullptr) return ORV_MAIL_NO_MEMORY;
-  return NoThrow(ORV_MAIL_NO_MEMORY, [&] { return m_impl->SendRaw(from, to, data, length); });
+  return ExportEdge(ORV_MAIL_NO_MEMORY, [&] { return m_impl->SendRaw(from, to, data, length); });
 }
 
 int CSMTPMail::SendMail(const char* from, const char* to, int (*reader)(void*, char*, unsigned), void* context) {
   if (m_impl == nullptr) return ORV_MAIL_NO_MEMORY;
-  return NoThrow(ORV_MAIL_NO_MEMORY, [&] { return m_impl->SendFromReader(from, to, reader, context); });
+  return ExportEdge(ORV_MAIL_NO_MEMORY, [&] { return m_impl->SendFromReader(from, to, reader, context); });
 }
 
 int CSMTPMail::SendMail(ORV_MailStruct& mail, int* conversionError) {
   if (m_impl == nullptr) return ORV_MAIL_NO_MEMORY;
-  return NoThrow(ORV_MAIL_NO_MEMORY, [&] { return m_impl->SendRecord(mail, conversionError); });
+  return ExportEdge(ORV_MAIL_NO_MEMORY, [&] { return m_impl->SendRecord(mail, conversionError); });
 }
 
 void CSMTPMail::SetSMTPServer(const char* server) {
-  if (m_impl != nullptr) NoThrowVoid([&] { m_impl->SetServer(server); });
+  if (m_impl != nullptr) ExportEdge([&] { m_impl->SetServer(server); });
 }
 const char* CSMTPMail::GetSMTPServer() const { return m_impl != nullptr ? m_impl->Server().c_str() : ""; }
 void CSMTPMail::SetSMTPPort(short port) {
@@ -67,11 +65,11 @@ void CSMTPMail::SetSMTPPort(short port) {
 }
 short CSMTPMail::GetSMTPPort() const { return m_impl != nullptr ? m_impl->Port() : 0; }
 void CSMTPMail::SetUserName(const char* user) {
-  if (m_impl != nullptr) NoThrowVoid([&] { m_impl->SetUserName(user); });
+  if (m_impl != nullptr) ExportEdge([&] { m_impl->SetUserName(user); });
 }
 const char* CSMTPMail::GetUserName() const { return m_impl != nullptr ? m_impl->UserName().c_str() : ""; }
 void CSMTPMail::SetPassword(const char* password) {
-  if (m_impl != nullptr) NoThrowVoid([&] { m_impl->SetPassword(password); });
+  if (m_impl != nullptr) ExportEdge([&] { m_impl->SetPassword(password); });
 }
 const char* CSMTPMail::GetPassword() const { return m_impl != nullptr ? m_impl->Password().c_str() : ""; }
 void CSMTPMail::SetAuthMethod(ORV_AuthMethod method) {
@@ -79,8 +77,11 @@ void CSMTPMail::SetAuthMethod(ORV_AuthMethod method) {
 }
 ORV_AuthMethod CSMTPMail::GetAuthMethod() const { return m_impl != nullptr ? m_impl->AuthMethod() : AUTH_NONE; }
 void CSMTPMail::SetCharset(const char* charset) {
-  if (m_impl != nullptr) NoThrowVoid([&] { m_impl->SetCharset(charset); });
+  if (m_impl != nullptr) ExportEdge([&] { m_impl->SetCharset(charset); });
 }
 const char* CSMTPMail::GetCharSet() const { return m_impl != nullptr ? m_impl->Charset().c_str() : ""; }
 const char* CSMTPMail::GetErrorMessage() const { return m_impl != nullptr ? m_impl->ErrorMessage().c_str() : ""; }
-int CSMTPMail::SetTimeout(int ms) { return m_impl != nullptr ? m_impl->SetTimeout(ms) : 0; }
+int CSMTPMail::SetTimeout(int ms) {
+  if (m_impl == nullptr) return 0;
+  return ExportEdge(0, [&] { return m_impl->SetTimeout(ms); });
+}

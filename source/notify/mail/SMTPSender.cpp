@@ -94,7 +94,7 @@ class CSenderSession : public CSMTPDataSink {
         int rc = 0;
         for (int variant = 0; variant < 3; ++variant) {
           rc = Authenticate(variant);
-          if (rc % 100000 != -29) break;
+          if (rc != ORV_MAIL_UNEXPECTED_REPLY) break;
         }
         DebugTrace(ORV_TRACE_INFO, kLabel, "authentication result %d\n", rc);
       }

@@ -1,10 +1,11 @@
-// CPager and PagerNotify: a numeric page is a dial of the pager service, a wait, a dial of
+// CPager: a numeric page is a dial of the pager service, a wait, a dial of
 // the message digits as touch tones into the open call, and a hang-up (ITU-T V.250).
 #include "orvnotify/CPager.hpp"
 
-#include <new>
+#include <memory>
 
 #include "frame/DebugTrace.hpp"
+#include "frame/ExportEdge.hpp"
 #include "frame/Locks.hpp"
 #include "orvnotify/orvnotify_pager.h"
 #include "source/notify/pager/PagerModem.hpp"
@@ -98,17 +99,6 @@ int CPager::SetCOMPort(int port) {
 }
 
 int CPager::DoNotify(const char* phone, const char* message, unsigned int waitSeconds) {
-  try {
-    return Page(m_port, phone, message, waitSeconds);
-  } catch (const std::bad_alloc&) {
-    return ORV_PAGER_NO_MEMORY;
-  } catch (...) {
-    return ORV_PAGER_MODEM_FAILED;
-  }
-}
-
-extern "C" ORVNOTIFY_API int PagerNotify(const char* phone, const char* message, unsigned int waitSeconds,
-                                         int port) {
-  CPager pager(port);
-  return pager.DoNotify(phone, message, waitSeconds);
+  return ExportEdge(ORV_PAGER_NO_MEMORY, ORV_PAGER_MODEM_FAILED,
+                    [&] { return Page(m_port, phone, message, waitSeconds); });
 }

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
-#include <new>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "frame/DebugTrace.hpp"
+#include "frame/ExportEdge.hpp"
 #include "orvnotify/CPrintJob.hpp"
 #include "orvnotify/orvnotify_print.h"
 #include "source/notify/print/PrintLocks.hpp"
@@ -28,16 +30,13 @@ CPrintJob* FindJob(void* handle) {
   return it == list.end() ? nullptr : *it;
 }
 
-int Register(CPrintJob* job, void** handle) {
-  try {
-    CLockGuard guard(&PrintJobListLock());
-    guard.Acquire();
-    PrintJobList().push_back(job);
-  } catch (const std::bad_alloc&) {
-    delete job;
-    return ORV_PRINT_NO_MEMORY;
-  }
-  *handle = job;
+// Hands the job to the list and the caller. Out of memory in the list leaves the job
+// with the caller's unique_ptr, which deletes it.
+int Register(std::unique_ptr<CPrintJob> job, void** handle) {
+  CLockGuard guard(&PrintJobListLock());
+  guard.Acquire();
+  PrintJobList().push_back(job.get());
+  *handle = job.release();
   return 0;
 }
 
@@ -51,16 +50,13 @@ bool Forget(void* handle) {
   return true;
 }
 
-// Runs f on the job behind handle; -1000024 for an unknown handle. Nothing throws out.
+// Runs f on the job behind handle; ORV_PRINT_INVALID_PARAMETER for an unknown handle.
 template <typename F>
 int WithJob(void* handle, F f) {
-  try {
+  return ExportEdge(ORV_PRINT_NO_MEMORY, [&] {
     CPrintJob* job = FindJob(handle);
-    if (!job) return ORV_PRINT_INVALID_PARAMETER;
-    return f(*job);
-  } catch (...) {
-    return ORV_PRINT_NO_MEMORY;
-  }
+    return job ? f(*job) : ORV_PRINT_INVALID_PARAMETER;
+  });
 }
 
 bool OpenArgumentsValid(const char* printerName, void** handle) {
@@ -72,51 +68,72 @@ bool OpenArgumentsValid(const char* printerName, void** handle) {
   return true;
 }
 
+// OpenPrinterNotify's column list: title and width pairs; a zero width skips its column.
+int OpenWithListedColumns(const char* printerName, void** handle, unsigned int columnCount, va_list& args) {
+  if (!OpenArgumentsValid(printerName, handle)) return ORV_PRINT_INVALID_PARAMETER;
+  // Too many columns is refused before any argument is read: the list holds only what
+  // the caller passed.
+  if (columnCount > kMaxVarColumns) return ORV_PRINT_BAD_COLUMNS;
+  auto job = std::make_unique<CPrintJob>(printerName);
+  for (unsigned i = 0; i < columnCount; ++i) {
+    const char* title = va_arg(args, const char*);
+    unsigned long width = va_arg(args, unsigned long);
+    if (title == nullptr) {
+      DebugTrace(ORV_TRACE_ERROR, "OpenPrinterNotify", "va_list parameter error!\n");
+      return ORV_PRINT_INVALID_PARAMETER;
+    }
+    if (width != 0) job->AddColumn(title, width);
+  }
+  return Register(std::move(job), handle);
+}
+
+int OpenWithColumnArray(const char* printerName, void** handle, unsigned int columnCount,
+                        const ORV_PrintColumn* columns) {
+  if (!OpenArgumentsValid(printerName, handle)) return ORV_PRINT_INVALID_PARAMETER;
+  if (columnCount > kMaxArrayColumns || (columnCount > 0 && columns == nullptr)) return ORV_PRINT_BAD_COLUMNS;
+  auto job = std::make_unique<CPrintJob>(printerName);
+  for (unsigned i = 0; i < columnCount; ++i) {
+    if (columns[i].title == nullptr || columns[i].width == 0 ||
+        job->AddColumn(columns[i].title, columns[i].width) != 0)
+      return ORV_PRINT_BAD_COLUMNS;
+  }
+  return Register(std::move(job), handle);
+}
+
+// DoPrinterNotify's row: one text per column of the job behind handle.
+int AddListedRow(void* handle, va_list& args) {
+  CPrintJob* job = FindJob(handle);
+  if (!job) return ORV_PRINT_INVALID_PARAMETER;
+  unsigned long count = job->GetColumn();
+  if (count == 0) return ORV_PRINT_NO_COLUMNS;
+  std::vector<const char*> values(count);
+  for (unsigned long i = 0; i < count; ++i) values[i] = va_arg(args, const char*);
+  for (const char* v : values)
+    if (v == nullptr) return ORV_PRINT_BAD_COLUMNS;
+  return job->AddRow(values.data(), static_cast<int>(count));
+}
+
 }  // namespace
 
 extern "C" {
 
 ORVNOTIFY_API int OrvEnumPrinter(char* buffer, unsigned long size, unsigned long* count) {
-  return CPrintJob::EnumPrinter(buffer, size, count);
+  return ExportEdge(0, [&] { return CPrintJob::EnumPrinter(buffer, size, count); });
 }
 
 ORVNOTIFY_API int OpenPrinterNotify(const char* printerName, void** handle, unsigned int columnCount, ...) {
-  if (!OpenArgumentsValid(printerName, handle)) return ORV_PRINT_INVALID_PARAMETER;
-  // Too many columns is refused before any argument is read: the list holds only what
-  // the caller passed.
-  if (columnCount > kMaxVarColumns) return ORV_PRINT_BAD_COLUMNS;
-  CPrintJob* job = new (std::nothrow) CPrintJob(printerName);
-  if (job == nullptr) return ORV_PRINT_NO_MEMORY;
   va_list args;
   va_start(args, columnCount);
-  for (unsigned i = 0; i < columnCount; ++i) {
-    const char* title = va_arg(args, const char*);
-    unsigned long width = va_arg(args, unsigned long);
-    if (title == nullptr) {
-      va_end(args);
-      DebugTrace(ORV_TRACE_ERROR, "OpenPrinterNotify", "va_list parameter error!\n");
-      delete job;
-      return ORV_PRINT_INVALID_PARAMETER;
-    }
-    if (width != 0) job->AddColumn(title, width);
-  }
+  int rc = ExportEdge(ORV_PRINT_NO_MEMORY,
+                      [&] { return OpenWithListedColumns(printerName, handle, columnCount, args); });
   va_end(args);
-  return Register(job, handle);
+  return rc;
 }
 
 ORVNOTIFY_API int OpenPrinterNotifyNew(const char* printerName, void** handle, unsigned int columnCount,
                                        const ORV_PrintColumn* columns) {
-  if (!OpenArgumentsValid(printerName, handle)) return ORV_PRINT_INVALID_PARAMETER;
-  if (columnCount > kMaxArrayColumns || (columnCount > 0 && columns == nullptr)) return ORV_PRINT_BAD_COLUMNS;
-  CPrintJob* job = new (std::nothrow) CPrintJob(printerName);
-  if (job == nullptr) return ORV_PRINT_NO_MEMORY;
-  for (unsigned i = 0; i < columnCount; ++i) {
-    if (columns[i].title == nullptr || columns[i].width == 0 || job->AddColumn(columns[i].title, columns[i].width) != 0) {
-      delete job;
-      return ORV_PRINT_BAD_COLUMNS;
-    }
-  }
-  return Register(job, handle);
+  return ExportEdge(ORV_PRINT_NO_MEMORY,
+                    [&] { return OpenWithColumnArray(printerName, handle, columnCount, columns); });
 }
 
 ORVNOTIFY_API int SetPrinterNotifyTitle(void* handle, const char* title) {
@@ -166,22 +183,11 @@ ORVNOTIFY_API int PrinterNotifyFlushBuffer(void* handle) {
 }
 
 ORVNOTIFY_API int DoPrinterNotify(void* handle, ...) {
-  try {
-    CPrintJob* job = FindJob(handle);
-    if (!job) return ORV_PRINT_INVALID_PARAMETER;
-    unsigned long count = job->GetColumn();
-    if (count == 0) return ORV_PRINT_NO_COLUMNS;
-    std::vector<const char*> values(count);
-    va_list args;
-    va_start(args, handle);
-    for (unsigned long i = 0; i < count; ++i) values[i] = va_arg(args, const char*);
-    va_end(args);
-    for (const char* v : values)
-      if (v == nullptr) return ORV_PRINT_BAD_COLUMNS;
-    return job->AddRow(values.data(), static_cast<int>(count));
-  } catch (...) {
-    return ORV_PRINT_NO_MEMORY;
-  }
+  va_list args;
+  va_start(args, handle);
+  int rc = ExportEdge(ORV_PRINT_NO_MEMORY, [&] { return AddListedRow(handle, args); });
+  va_end(args);
+  return rc;
 }
 
 ORVNOTIFY_API int DoPrinterNotifyNew(void* handle, int count, const char** values) {
@@ -190,10 +196,9 @@ ORVNOTIFY_API int DoPrinterNotifyNew(void* handle, int count, const char** value
 
 ORVNOTIFY_API int ClosePrinterNotify(void* handle) {
   int result = PrinterNotifyFlushBuffer(handle);
-  try {
+  ExportEdge([&] {
     if (Forget(handle)) delete static_cast<CPrintJob*>(handle);
-  } catch (...) {
-  }
+  });
   return result;
 }
 

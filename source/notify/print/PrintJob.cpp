@@ -1,10 +1,10 @@
-// CPrintJob: the exported print job; every member forwards to CPrintJobImpl, and no
-// exception leaves it.
+// CPrintJob: the exported print job; every member forwards to CPrintJobImpl. Without an
+// implementation (out of memory) the members that answer give ORV_PRINT_NO_MEMORY.
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "frame/ExportEdge.hpp"
 #include "frame/Locks.hpp"
 #include "orvnotify/CPrintJob.hpp"
 #include "orvnotify/orvnotify_print.h"
@@ -14,42 +14,28 @@
 
 CPrintJobImpl* PrintJobAccess::Impl(CPrintJob* job) { return job ? job->m_impl : nullptr; }
 
-CPrintJob::CPrintJob(const char* printerName) : m_impl(nullptr) {
-  try {
-    m_impl = new CPrintJobImpl(printerName);
-  } catch (...) {
-  }
-}
+CPrintJob::CPrintJob(const char* printerName)
+    : m_impl(ExportEdge(nullptr, [&] { return new CPrintJobImpl(printerName); })) {}
 
 CPrintJob::~CPrintJob() { delete m_impl; }
 
-namespace {
-// Runs a member that may run out of memory; setters then leave the job as it was.
-template <typename F>
-int Guarded(CPrintJobImpl* impl, F f) {
-  if (!impl) return ORV_PRINT_NO_MEMORY;
-  try {
-    return f(*impl);
-  } catch (...) {
-    return ORV_PRINT_NO_MEMORY;
-  }
-}
-}  // namespace
-
+// Setters that run out of memory leave the job as it was.
 void CPrintJob::SetTitle(const char* title) {
-  Guarded(m_impl, [&](CPrintJobImpl& j) { return j.SetTitle(title), 0; });
+  if (m_impl) ExportEdge([&] { m_impl->SetTitle(title); });
 }
 void CPrintJob::SetFont(const char* face, unsigned long size) {
-  Guarded(m_impl, [&](CPrintJobImpl& j) { return j.SetFont(face, size), 0; });
+  if (m_impl) ExportEdge([&] { m_impl->SetFont(face, size); });
 }
 int CPrintJob::AddColumn(const char* title, unsigned long width) {
-  return Guarded(m_impl, [&](CPrintJobImpl& j) { return j.AddColumn(title, width); });
+  if (!m_impl) return ORV_PRINT_NO_MEMORY;
+  return ExportEdge(ORV_PRINT_NO_MEMORY, [&] { return m_impl->AddColumn(title, width); });
 }
 int CPrintJob::AddRow(const char** values, int count) {
-  return Guarded(m_impl, [&](CPrintJobImpl& j) { return j.AddRow(values, count); });
+  if (!m_impl) return ORV_PRINT_NO_MEMORY;
+  return ExportEdge(ORV_PRINT_NO_MEMORY, [&] { return m_impl->AddRow(values, count); });
 }
 void CPrintJob::SetPrinterName(const char* name) {
-  Guarded(m_impl, [&](CPrintJobImpl& j) { return j.SetPrinterName(name), 0; });
+  if (m_impl) ExportEdge([&] { m_impl->SetPrinterName(name); });
 }
 void CPrintJob::SetRowNum(unsigned long rows) {
   if (m_impl) m_impl->SetRowNum(rows);
@@ -77,34 +63,39 @@ void CPrintJob::SetMargin(unsigned long margin) {
 }
 
 int CPrintJob::FlushOutToPrinter() {
-  return Guarded(m_impl, [&](CPrintJobImpl& j) { return j.FlushOutToPrinter(); });
+  if (!m_impl) return ORV_PRINT_NO_MEMORY;
+  return ExportEdge(ORV_PRINT_NO_MEMORY, [&] { return m_impl->FlushOutToPrinter(); });
 }
 unsigned long CPrintJob::GetRowDataSize() { return m_impl ? m_impl->GetRowDataSize() : 0; }
 unsigned long CPrintJob::GetColumn() { return m_impl ? m_impl->GetColumn() : 0; }
 
+namespace {
+
+// The queue names, each with its zero byte, then a final zero byte; 1, or 0 when the
+// spooler cannot list them.
+int ListPrinters(char* buffer, unsigned long size, unsigned long* count) {
+  CLockGuard guard(&PrinterLock());
+  guard.Acquire();
+  std::vector<std::string> names;
+  if (!spooler::ListQueues(&names)) return 0;
+  // Each name with its zero byte must leave room for the final zero byte.
+  unsigned long used = 0, copied = 0;
+  for (const std::string& name : names) {
+    if (used + name.size() + 1 >= size) break;
+    std::memcpy(buffer + used, name.c_str(), name.size() + 1);
+    used += name.size() + 1;
+    ++copied;
+  }
+  buffer[used] = '\0';
+  *count = copied;
+  return 1;
+}
+
+}  // namespace
+
 int CPrintJob::EnumPrinter(char* buffer, unsigned long size, unsigned long* count) {
   if (buffer == nullptr || size == 0 || count == nullptr) return 0;
-  try {
-    CLockGuard guard(&PrinterLock());
-    guard.Acquire();
-    std::vector<std::string> names;
-    if (!spooler::ListQueues(&names)) {
-      *count = 0;
-      return 0;
-    }
-    // Each name with its zero byte must leave room for the final zero byte.
-    unsigned long used = 0, copied = 0;
-    for (const std::string& name : names) {
-      if (used + name.size() + 1 >= size) break;
-      std::memcpy(buffer + used, name.c_str(), name.size() + 1);
-      used += name.size() + 1;
-      ++copied;
-    }
-    buffer[used] = '\0';
-    *count = copied;
-    return 1;
-  } catch (...) {
-    *count = 0;
-    return 0;
-  }
+  int listed = ExportEdge(0, [&] { return ListPrinters(buffer, size, count); });
+  if (listed == 0) *count = 0;
+  return listed;
 }

@@ -1,26 +1,22 @@
-// CSNMPTrap: the exported handle over CSNMPTrapImpl. Nothing throws out of it.
+// CSNMPTrap: the exported handle over CSNMPTrapImpl. Without an implementation (out of
+// memory) a send answers ORV_SNMP_NO_MEMORY; a text that cannot be stored is dropped, as
+// with any limit.
 #include "orvnotify/CSNMPTrap.hpp"
 
-#include <new>
-
+#include "frame/ExportEdge.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPTrapImpl.hpp"
 
-CSNMPTrap::CSNMPTrap() : m_impl(new (std::nothrow) CSNMPTrapImpl) {}
+CSNMPTrap::CSNMPTrap() : m_impl(ExportEdge(nullptr, [] { return new CSNMPTrapImpl; })) {}
 
 CSNMPTrap::~CSNMPTrap() { delete m_impl; }
 
 void CSNMPTrap::SetConfig(unsigned long specificTrap, const char* community) {
-  if (m_impl) m_impl->SetConfig(specificTrap, community);
+  if (m_impl) ExportEdge([&] { m_impl->SetConfig(specificTrap, community); });
 }
 
 void CSNMPTrap::InsertOneSentence(const char* text) {
-  if (m_impl == nullptr) return;
-  try {
-    m_impl->InsertOneSentence(text);
-  } catch (const std::bad_alloc&) {
-    // Out of memory: the rest of the text is dropped, as with any limit.
-  }
+  if (m_impl) ExportEdge([&] { m_impl->InsertOneSentence(text); });
 }
 
 void CSNMPTrap::ResetBuffer() {
@@ -29,11 +25,7 @@ void CSNMPTrap::ResetBuffer() {
 
 int CSNMPTrap::SendTrap(const char* address) {
   if (m_impl == nullptr) return ORV_SNMP_NO_MEMORY;
-  try {
-    return m_impl->SendTrap(address);
-  } catch (const std::bad_alloc&) {
-    return ORV_SNMP_NO_MEMORY;
-  }
+  return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return m_impl->SendTrap(address); });
 }
 
 int CSNMPTrap::SendTrap(const char* address, unsigned long specificTrap, const char* community,

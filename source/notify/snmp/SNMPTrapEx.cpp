@@ -1,5 +1,5 @@
-// The SNMPv2c trap exports: SendSNMPTrapEx, SendSNMPTrapEx2 and
-// SendSNMPTrapExWithEnterprise. Each call starts the SNMP layer, builds sysUpTime.0,
+// The SNMPv2c trap sender of SendSNMPTrapEx, SendSNMPTrapEx2 and SendSNMPTrapExWithEnterprise
+// (SNMPTrapExports.cpp). Each call starts the SNMP layer, builds sysUpTime.0,
 // snmpTrapOID.0 (RFC 3416 section 4.2.6) and one binding per text line, sends the trap
 // and ends the session; nothing is kept between calls.
 #include <chrono>
@@ -13,12 +13,12 @@
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPLimits.hpp"
 #include "source/notify/snmp/SNMPTextLines.hpp"
+#include "source/notify/snmp/SNMPTrapEx.hpp"
 #include "source/notify/snmp/WinSnmp.hpp"
 #include "source/util/net/LocalHost.hpp"
 
 namespace {
 
-const char kDefaultEnterprise[] = ".1.3.6.1.4.1.5931";
 const char kSysUpTime[] = ".1.3.6.1.2.1.1.3.0";
 const char kSnmpTrapOid[] = ".1.3.6.1.6.3.1.1.4.1.0";
 const char kFallbackSource[] = "127.0.0.1";
@@ -67,6 +67,8 @@ int Failed(winsnmp::Session* session, int step) {
   return step;
 }
 
+}  // namespace
+
 int SendTrapV2(const char* destination, const char* enterprise, const char* suffix, const char* community,
                const char* text) {
   using namespace winsnmp;
@@ -106,12 +108,7 @@ int SendTrapV2(const char* destination, const char* enterprise, const char* suff
 
   Oid textName;
   if (SnmpStrToOid(joined, &textName) == 0) return Failed(session, ORV_SNMP_EX_TEXT_NAME);
-  std::string copy;
-  try {
-    copy = text;
-  } catch (const std::bad_alloc&) {
-    return ORV_SNMP_EX_NO_MEMORY;
-  }
+  std::string copy = text;
   bool bound = true;
   value = Value{};
   value.syntax = ber::kOctetString;
@@ -127,38 +124,4 @@ int SendTrapV2(const char* destination, const char* enterprise, const char* suff
   if (SnmpSendMsg(session, source, target, context, pdu) != kSuccess)
     return Failed(session, ORV_SNMP_EX_SEND);
   return ORV_OK;
-}
-
-// The common entry: arguments the body cannot do without are refused first, and no
-// exception leaves the library.
-int SendTrapV2Checked(const char* destination, const char* enterprise, const char* suffix,
-                      const char* community, const char* text) {
-  if (destination == nullptr || suffix == nullptr || community == nullptr || text == nullptr)
-    return ORV_SNMP_MISSING_ARGUMENT;
-  if (enterprise == nullptr) enterprise = kDefaultEnterprise;
-  try {
-    return SendTrapV2(destination, enterprise, suffix, community, text);
-  } catch (const std::bad_alloc&) {
-    return ORV_SNMP_EX_NO_MEMORY;
-  }
-}
-
-}  // namespace
-
-extern "C" ORVNOTIFY_API int SendSNMPTrapEx(const char* destination, int number, const char* community,
-                                            const char* text) {
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "141.0.%d", number);
-  return SendTrapV2Checked(destination, kDefaultEnterprise, suffix, community, text);
-}
-
-extern "C" ORVNOTIFY_API int SendSNMPTrapEx2(const char* destination, const char* suffix,
-                                             const char* community, const char* text) {
-  return SendTrapV2Checked(destination, kDefaultEnterprise, suffix, community, text);
-}
-
-extern "C" ORVNOTIFY_API int SendSNMPTrapExWithEnterprise(const char* destination, const char* enterprise,
-                                                          const char* suffix, const char* community,
-                                                          const char* text) {
-  return SendTrapV2Checked(destination, enterprise, suffix, community, text);
 }

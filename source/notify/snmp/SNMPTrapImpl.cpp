@@ -155,11 +155,7 @@ int CSNMPTrapImpl::SendTrap(const char* address) {
   if (m_sentenceCount == 0 || address == nullptr || *address == '\0') return ORV_SNMP_MISSING_ARGUMENT;
   if (!Initialize(address)) return ORV_SNMP_INIT_FAILED;
   size_t size = EncodedSize();
-  try {
-    m_buffer.resize(size);
-  } catch (const std::bad_alloc&) {
-    return ORV_SNMP_NO_MEMORY;
-  }
+  m_buffer.resize(size);  // out of memory: CSNMPTrap's edge answers ORV_SNMP_NO_MEMORY
   Encode(m_buffer.data(), size);
   int sent =
       m_socket->sendTo(reinterpret_cast<const char*>(m_buffer.data()), static_cast<int>(size), nullptr, 0, 0);

@@ -12,8 +12,8 @@
 
 namespace {
 
-const int kFamily = -8000000;
-const int kStatusBase = -8200000;
+const int kFamily = ORVNOTIFY_FAMILY_WEB;
+const int kStatusBase = ORVNOTIFY_WEB_STATUS_BASE;
 
 bool FitsOrNull(const char* text, size_t limit) { return text == nullptr || strlen(text) <= limit; }
 bool Sized(const char* text, size_t low, size_t high) {

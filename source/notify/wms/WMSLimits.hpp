@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "orvnotify/orvnotify_wms.h"
+
 namespace wms {
 
 constexpr size_t kPacketBufferSize = 4096;  // every request and reply buffer
@@ -24,9 +26,12 @@ constexpr uint16_t kNameServicePort = 137;
 constexpr uint16_t kSessionServicePort = 139;
 
 // Codes of the builders and checkers; the channel adds them to its family base.
-constexpr int kBadInput = -100;    // missing buffer or input a packet cannot carry
-constexpr int kMismatch = -29;     // the reply does not have the expected shape
-constexpr int kNameLengthByte = -1;
-constexpr int kRefused = -32;      // an SMB reply with an error class other than 0
+// Missing buffer or input a packet cannot carry:
+constexpr int kBadInput = ORV_WMS_INVALID_PARAMETER - ORVNOTIFY_FAMILY_WMS;
+// The reply does not have the expected shape:
+constexpr int kMismatch = ORV_WMS_BAD_REPLY - ORVNOTIFY_FAMILY_WMS;
+constexpr int kNameLengthByte = ORV_WMS_BAD_NAME_LENGTH - ORVNOTIFY_FAMILY_WMS;
+// An SMB reply with an error class other than 0:
+constexpr int kRefused = ORV_WMS_REFUSED - ORVNOTIFY_FAMILY_WMS;
 
 }  // namespace wms

@@ -1,8 +1,8 @@
-// The exported messenger-service interface: CWMSSender over its CWMSSenderImpl, and the
-// C export SendWMSMessage. Nothing thrown inside crosses these functions.
+// The exported messenger-service class: CWMSSender over its CWMSSenderImpl; copies share
+// one implementation.
 #include <atomic>
-#include <new>
 
+#include "frame/ExportEdge.hpp"
 #include "orvnotify/CWMSSender.hpp"
 #include "orvnotify/orvnotify_wms.h"
 #include "source/notify/wms/WMSLimits.hpp"
@@ -26,21 +26,9 @@ CWMSSenderImpl* Share(CWMSSenderImpl* impl) {
   return impl;
 }
 
-// Runs one member call; a missing implementation or anything thrown (memory) reads as
-// an object that could not be made.
-template <typename Call>
-int Guarded(CWMSSenderImpl* impl, Call call) {
-  if (impl == nullptr) return ORV_WMS_SOCKET_FAILED;
-  try {
-    return call(*impl);
-  } catch (...) {
-    return ORV_WMS_SOCKET_FAILED;
-  }
-}
-
 }  // namespace
 
-CWMSSender::CWMSSender() : m_impl(new (std::nothrow) CSharedImpl) {}
+CWMSSender::CWMSSender() : m_impl(ExportEdge(nullptr, [] { return new CSharedImpl; })) {}
 
 CWMSSender::CWMSSender(const CWMSSender& other) : m_impl(Share(other.m_impl)) {}
 
@@ -55,29 +43,30 @@ CWMSSender& CWMSSender::operator=(const CWMSSender& other) {
 
 CWMSSender::~CWMSSender() { Drop(m_impl); }
 
+// A missing implementation or anything thrown (memory) reads as an object that could
+// not be made.
 int CWMSSender::SetReceiver(const char* receiver) {
-  return Guarded(m_impl, [&](CWMSSenderImpl& impl) { return impl.SetReceiver(receiver); });
+  if (m_impl == nullptr) return ORV_WMS_SOCKET_FAILED;
+  return ExportEdge(ORV_WMS_SOCKET_FAILED, [&] { return m_impl->SetReceiver(receiver); });
 }
 
 int CWMSSender::SetSender(const char* sender) {
-  return Guarded(m_impl, [&](CWMSSenderImpl& impl) { return impl.SetSender(sender); });
+  if (m_impl == nullptr) return ORV_WMS_SOCKET_FAILED;
+  return ExportEdge(ORV_WMS_SOCKET_FAILED, [&] { return m_impl->SetSender(sender); });
 }
 
 int CWMSSender::SendMessageA(const char* text, unsigned int length) {
-  return Guarded(m_impl, [&](CWMSSenderImpl& impl) { return impl.SendMessage(text, length, wms::kDefaultAttempts); });
+  if (m_impl == nullptr) return ORV_WMS_SOCKET_FAILED;
+  return ExportEdge(ORV_WMS_SOCKET_FAILED,
+                    [&] { return m_impl->SendMessage(text, length, wms::kDefaultAttempts); });
 }
 
 int CWMSSender::SendMessageA(const char* receiver, const char* sender, const char* text, unsigned int length) {
-  return Guarded(m_impl, [&](CWMSSenderImpl& impl) {
-    int rc = impl.SetReceiver(receiver);
-    if (rc == 0) rc = impl.SetSender(sender);
-    if (rc == 0) rc = impl.SendMessage(text, length, wms::kDefaultAttempts);
+  if (m_impl == nullptr) return ORV_WMS_SOCKET_FAILED;
+  return ExportEdge(ORV_WMS_SOCKET_FAILED, [&] {
+    int rc = m_impl->SetReceiver(receiver);
+    if (rc == 0) rc = m_impl->SetSender(sender);
+    if (rc == 0) rc = m_impl->SendMessage(text, length, wms::kDefaultAttempts);
     return rc;
   });
-}
-
-extern "C" ORVNOTIFY_API int SendWMSMessage(const char* receiver, const char* sender, const char* text,
-                                            unsigned int length) {
-  CWMSSender messenger;
-  return messenger.SendMessageA(receiver, sender, text, length);
 }

@@ -2,6 +2,8 @@
 #include "source/util/http/HttpsConn.hpp"
 
 #include "frame/DebugTrace.hpp"
+#include "frame/ResultReasons.hpp"
+#include "orvnotify/orvnotify_codes.h"
 #include "source/util/http/HttpAuthenticator.hpp"
 #include "source/util/http/HttpLimits.hpp"
 #include "source/util/http/HttpRequest.hpp"
@@ -11,7 +13,7 @@
 #include "source/util/net/OrvSocket.hpp"
 
 namespace {
-const int kFamily = -7000000;
+const int kFamily = ORVNOTIFY_FAMILY_IM;
 }
 
 CHttpsConn::CHttpsConn() = default;
@@ -41,9 +43,10 @@ int CHttpsConn::establishTunnel(CHttpRequest& request, CHttpResponse& response) 
   int serverState = 1;
   for (int rounds = 0;; ++rounds) {
     if (rounds > httplimits::kMaxAuthRounds) return kFamily + CONN_PROXY_AUTH;
-    if (!m_connected && _connect() != 0) return kFamily - 27;
+    if (!m_connected && _connect() != 0) return kFamily + CONN_PROXY_FAILED;
     CByteString connect = request.toConnectText();
-    if (m_socket->send(connect, connect.GetLength(), true, 0) != connect.GetLength()) return kFamily - 28;
+    if (m_socket->send(connect, connect.GetLength(), true, 0) != connect.GetLength())
+      return kFamily + ORV_SOCK_IO_FAILED;
     response.setURLObject(request.url());
     // Unbuffered: after the tunnel opens, every further byte belongs to TLS.
     bool read = response.readFromSocket(m_socket.get());
@@ -53,16 +56,17 @@ int CHttpsConn::establishTunnel(CHttpRequest& request, CHttpResponse& response) 
       DebugTrace(ORV_TRACE_INFO, label, "Now try to reconnect with retry=%d.\n", m_retries);
       disconnect();
       if (consumeRetry()) continue;
-      return kFamily - 27;
+      return kFamily + CONN_PROXY_FAILED;
     }
     int status = response.getStatus();
     if (status == 200) return 0;
     if (status == 407 || status == 401) {
       int& state = status == 407 ? proxyState : serverState;
-      if (state == 0) return status == 407 ? kFamily - 33 : kFamily - 32;
+      if (state == 0) return kFamily + (status == 407 ? CONN_PROXY_AUTH : CONN_SERVER_AUTH);
       state = authenticate(request, response);
       if (status == 401) proxyState = 1;
-      if (state == OrvAuthenticator::AUTH_CANNOT) return status == 407 ? kFamily - 33 : kFamily - 32;
+      if (state == OrvAuthenticator::AUTH_CANNOT)
+        return kFamily + (status == 407 ? CONN_PROXY_AUTH : CONN_SERVER_AUTH);
       storeCookies(response);
       if (!response.isKeepAlive()) disconnect();
       continue;
@@ -70,9 +74,9 @@ int CHttpsConn::establishTunnel(CHttpRequest& request, CHttpResponse& response) 
     if (status == 404 || status == 405) {
       DebugTrace(ORV_TRACE_INFO, label, ">>>>>>URL has been changed!\n");
       disconnect();
-      return kFamily - 8;
+      return kFamily + ORV_SOCK_CONNECT_FAILED;
     }
-    return kFamily - 29;
+    return kFamily - ORV_REASON_UNEXPECTED_REPLY;
   }
 }
 

@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "frame/DebugTrace.hpp"
+#include "orvnotify/orvnotify_codes.h"
 #include "source/platform/SocketPlatform.hpp"
 #include "source/util/net/LocalHost.hpp"
 
@@ -37,38 +38,9 @@ struct ErrorText {
   int code;
   const char* text;
 };
-const ErrorText kErrorTexts[] = {
-    {0, "No error"},
-    {-1, "Unknown Error"},
-    {-2, "Fatal error"},
-    {-3, "Can't bind to the given address/port/protocal"},
-    {-4, "can't Listen"},
-    {-5, "can't resolve server ip ,may be dns error or the server is not exist at all"},
-    {-6, "Must call WSAStartup() first (win32-only) "},
-    {-7, "Can't connect to server"},
-    {-8, "Create socket failed"},
-    {-9, "Bind failed"},
-    {-10, "Send failed"},
-    {-11, "Recv failed"},
-    {-12, "Accept failed"},
-    {-13, "Timeout"},
-    {-14, "Connection reset by peer"},
-    {-15, "Invalid package"},
-    {-16, "Invalid data"},
-    {-51, "General SockS Proxy failure"},
-    {-52, "Connection to host through proxy was not built"},
-    {-53, "can't connect to host through proxy"},
-    {-54, "Access denied (Username/Password error?)"},
-    {-55, "connection not allowed by ruleset"},
-    {-56, "Network unreachable"},
-    {-57, "Host unreachable"},
-    {-58, "Connection refused"},
-    {-59, "TTL expired"},
-    {-60, "Command not supported"},
-    {-61, "Address type not supported"},
-    {-62, "No acceptable authentication methods"},
-    {-63, "authentication failed"},
-};
+#define ORV_SOCKET_ERROR_ROW(name, value, description) {(value), (description)},
+const ErrorText kErrorTexts[] = {ORV_SOCKET_ERRORS(ORV_SOCKET_ERROR_ROW)};
+#undef ORV_SOCKET_ERROR_ROW
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -168,21 +140,22 @@ const char* OrvSocket::ErrorText(int internalCode) {
 }
 
 int OrvSocket::PublicCode(int internalCode) {
-  if (internalCode == 0) return 0;
-  if (internalCode > 0) return -9998;
+  if (internalCode == ERR_NONE) return ORV_SOCK_OK;
+  if (internalCode > 0) return ORV_SOCK_UNKNOWN;
   switch (internalCode) {
     case ERR_CREATE:
-      return -7;
+      return ORV_SOCK_CREATE_FAILED;
     case ERR_CONNECT:
-      return -8;
+      return ORV_SOCK_CONNECT_FAILED;
     case ERR_RESOLVE:
-      return -6;
+      return ORV_SOCK_UNRESOLVED;
     case ERR_PROXY_AUTH:
-      return -33;
+      return ORV_SOCK_PROXY_AUTH;
     case ERR_TIMEOUT:
-      return -31;
+      return ORV_SOCK_TIMEOUT;
     default:
-      return internalCode < -50 ? -27 : -28;
+      // Every proxy code (ERR_PROXY_GENERAL and below) reads as a failed proxy.
+      return internalCode <= ERR_PROXY_GENERAL ? ORV_SOCK_PROXY_FAILED : ORV_SOCK_IO_FAILED;
   }
 }
 

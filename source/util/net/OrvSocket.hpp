@@ -14,47 +14,15 @@
 #include <string>
 
 #include "source/platform/AddrInfoList.hpp"
+#include "source/util/net/OrvSocketErrors.hpp"
 
 class OrvSecureHandler;  // TLS session over a connected socket
 class OrvCertStore;      // trusted certificates for the peer check
 
 class OrvSocket {
  public:
-  // Internal codes kept in m_lastError.
-  enum {
-    ERR_NONE = 0,
-    ERR_UNKNOWN = -1,
-    ERR_FATAL = -2,
-    ERR_CANT_BIND_ADDR = -3,
-    ERR_LISTEN = -4,
-    ERR_RESOLVE = -5,
-    ERR_STARTUP = -6,
-    ERR_CONNECT = -7,
-    ERR_CREATE = -8,
-    ERR_BIND = -9,
-    ERR_SEND = -10,
-    ERR_RECV = -11,
-    ERR_ACCEPT = -12,
-    ERR_TIMEOUT = -13,
-    ERR_RESET = -14,
-    ERR_INVALID_PACKAGE = -15,
-    ERR_INVALID_DATA = -16,
-    ERR_TLS_HANDSHAKE = -18,
-    ERR_TLS_PEER = -19,
-    ERR_PROXY_GENERAL = -51,
-    ERR_PROXY_NOT_CONNECTED = -52,
-    ERR_PROXY_CANT_CONNECT = -53,  // also a connect refused at once
-    ERR_PROXY_ACCESS_DENIED = -54,
-    ERR_PROXY_RULESET = -55,
-    ERR_PROXY_NET_UNREACHABLE = -56,
-    ERR_PROXY_HOST_UNREACHABLE = -57,
-    ERR_PROXY_REFUSED = -58,
-    ERR_PROXY_TTL = -59,
-    ERR_PROXY_COMMAND = -60,
-    ERR_PROXY_ADDRESS_TYPE = -61,
-    ERR_PROXY_NO_METHOD = -62,
-    ERR_PROXY_AUTH = -63,
-  };
+  // Internal codes kept in m_lastError (OrvSocketErrors.hpp).
+  enum { ORV_SOCKET_ERRORS(ORVNOTIFY_ENUM_CODE) };
 
   // Kinds for CreateInstance.
   enum { KIND_PLAIN = 0, KIND_SOCKS4 = 4, KIND_SOCKS5 = 5 };
