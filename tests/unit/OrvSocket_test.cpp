@@ -71,7 +71,7 @@ TEST(OrvSocket, PublicCodesFollowTheMapping) {
   for (const Row& r : rows) EXPECT_EQ(OrvSocket::PublicCode(r.internal), r.expected) << r.internal;
   EXPECT_STREQ(OrvSocket::ErrorText(-13), "Timeout");
   EXPECT_STREQ(OrvSocket::ErrorText(-53), "can't connect to host through proxy");
-  EXPECT_STREQ(OrvSocket::ErrorText(-18), "");
+  EXPECT_STREQ(OrvSocket::ErrorText(-18), "TLS handshake failed");
 }
 
 TEST(OrvSocket, RefusedConnectionIsReportedAfterTheWait) {

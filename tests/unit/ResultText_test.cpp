@@ -103,14 +103,13 @@ TEST(ResultText, EverySocketCodeAndReasonIsExplainedInEveryFamily) {
     }
 }
 
-// The socket's description table is made from its code list. The TLS codes have no
-// description of their own (OrvSocket_test).
+// The socket's description table is made from its code list: every code has a text.
 TEST(ResultText, EverySocketErrorHasItsDescription) {
-  const std::set<int> withoutDescription = {OrvSocket::ERR_TLS_HANDSHAKE, OrvSocket::ERR_TLS_PEER};
   for (const Code& c : kSocketErrors.codes) {
     EXPECT_STREQ(OrvSocket::ErrorText(c.value), c.text) << c.name;
-    EXPECT_EQ(std::strlen(c.text) == 0, withoutDescription.count(c.value) == 1) << c.name;
+    EXPECT_GT(std::strlen(c.text), 0u) << c.name;
   }
+  EXPECT_STREQ(OrvSocket::ErrorText(-17), "");  // no such code
 }
 
 TEST(ResultText, NoTwoCodesShareAValue) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "frame/ResultReasons.hpp"
 #include "source/util/net/SocketRef.hpp"
 #include "source/util/text/ByteString.hpp"
 
@@ -19,13 +20,14 @@ class SocketByteSource;
 
 class CHttpConn {
  public:
+  // Socket codes and shared reasons, without a family base.
   enum {
-    CONN_OK = 0,
-    CONN_CREATE_FAILED = -7,
-    CONN_NO_EXCHANGE = -26,
-    CONN_PROXY_FAILED = -27,
-    CONN_SERVER_AUTH = -32,
-    CONN_PROXY_AUTH = -33,
+    CONN_OK = ORV_SOCK_OK,
+    CONN_CREATE_FAILED = ORV_SOCK_CREATE_FAILED,
+    CONN_NO_EXCHANGE = -ORV_REASON_BAD_GREETING,
+    CONN_PROXY_FAILED = ORV_SOCK_PROXY_FAILED,
+    CONN_SERVER_AUTH = -ORV_REASON_REFUSED,
+    CONN_PROXY_AUTH = ORV_SOCK_PROXY_AUTH,
   };
 
   CHttpConn();

@@ -12,7 +12,9 @@ class OrvSecureHandler;
 
 class CHttpsConn : public CHttpConn {
  public:
-  enum { HTTPS_FAILED = -7000011 };
+  // The instant-message family's "the secure request failed": the Passport login is this
+  // class's caller.
+  enum { HTTPS_FAILED = ORVNOTIFY_FAMILY_IM - 11 };
 
   CHttpsConn();
   ~CHttpsConn() override;

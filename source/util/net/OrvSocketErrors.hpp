@@ -1,7 +1,7 @@
 // OrvSocket's internal error codes (m_lastError), each once with its fixed description,
 // in the order of the description table: X(name, value, description). The enum in
-// OrvSocket and OrvSocket::ErrorText are both made from this list. The two TLS codes
-// carry no description of their own: OrvSecureHandler::ErrorText tells the cause.
+// OrvSocket and OrvSocket::ErrorText are both made from this list. For the two TLS codes
+// OrvSecureHandler::ErrorText tells the cause in more detail.
 // ERR_PROXY_CANT_CONNECT also stands for a connect that the system refuses at once.
 #pragma once
 
@@ -25,8 +25,8 @@
   X(ERR_RESET, -14, "Connection reset by peer")                                                     \
   X(ERR_INVALID_PACKAGE, -15, "Invalid package")                                                    \
   X(ERR_INVALID_DATA, -16, "Invalid data")                                                          \
-  X(ERR_TLS_HANDSHAKE, -18, "")                                                                     \
-  X(ERR_TLS_PEER, -19, "")                                                                          \
+  X(ERR_TLS_HANDSHAKE, -18, "TLS handshake failed")                                                 \
+  X(ERR_TLS_PEER, -19, "Peer certificate rejected")                                                 \
   X(ERR_PROXY_GENERAL, -51, "General SockS Proxy failure")                                          \
   X(ERR_PROXY_NOT_CONNECTED, -52, "Connection to host through proxy was not built")                 \
   X(ERR_PROXY_CANT_CONNECT, -53, "can't connect to host through proxy")                             \
