@@ -16,6 +16,7 @@ CORVNotify::CSenderPool::~CSenderPool() {
 }
 
 CORVNotify::CSenderPool& CORVNotify::CSenderPool::operator=(const CSenderPool& other) {
+  if (this == &other) return *this;
   for (int i = 0; i < kSlots; ++i)
     __atomic_store_n(&m_slot[i], __atomic_load_n(&other.m_slot[i], __ATOMIC_ACQUIRE), __ATOMIC_RELEASE);
   return *this;

@@ -35,7 +35,7 @@ unsigned UsedLength(const char* text, unsigned given) {
 CSMTPChannel::CSMTPChannel(CSMTPChannelImpl* impl) : m_impl(impl) {}
 CSMTPChannel::CSMTPChannel(const CSMTPChannel& other) : m_impl(other.m_impl) {}
 CSMTPChannel& CSMTPChannel::operator=(const CSMTPChannel& other) {
-  m_impl = other.m_impl;
+  if (this != &other) m_impl = other.m_impl;
   return *this;
 }
 CSMTPChannel::~CSMTPChannel() { delete m_impl; }
@@ -87,7 +87,7 @@ CSMTPChannel* CORVNotify::EstabChannelSMTP(const char* from, unsigned fromLength
     impl->SetCharsets(textCharset, mailCharset);
     impl->SetAddresses(from, UsedLength(from, fromLength), to, UsedLength(to, toLength));
     auto* handle = new (std::nothrow) CSMTPChannel(impl.get());
-    if (handle != nullptr) impl.release();
+    if (handle != nullptr) static_cast<void>(impl.release());  // the handle owns it now
     return handle;
   });
 }

@@ -63,7 +63,7 @@ const char* CSMTPMail::GetSMTPServer() const { return m_impl != nullptr ? m_impl
 void CSMTPMail::SetSMTPPort(short port) {
   if (m_impl != nullptr) m_impl->SetPort(port);
 }
-short CSMTPMail::GetSMTPPort() const { return m_impl != nullptr ? m_impl->Port() : 0; }
+short CSMTPMail::GetSMTPPort() const { return m_impl != nullptr ? m_impl->Port() : short{0}; }
 void CSMTPMail::SetUserName(const char* user) {
   if (m_impl != nullptr) ExportEdge([&] { m_impl->SetUserName(user); });
 }

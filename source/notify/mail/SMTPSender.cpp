@@ -249,9 +249,13 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
           name = EncodedWord(converted, mailCharset.c_str());
         else
           name = EncodedWord(name, textCharset.c_str());
-        std::string partHead = std::string("--") + boundary + "\r\nContent-Type: application/octet-stream; name=\"" +
-                               name + "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" +
-                               name + "\"\r\n\r\n";
+        std::string partHead = "--";
+        partHead += boundary;
+        partHead += "\r\nContent-Type: application/octet-stream; name=\"";
+        partHead += name;
+        partHead += "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"";
+        partHead += name;
+        partHead += "\"\r\n\r\n";
         if (session.Write(partHead.data(), static_cast<int>(partHead.size())) != 0) rc = ORV_MAIL_IO_FAILED;
         else if (int fileRc = WriteFileBase64(file.get(), session)) rc = fileRc == ORV_MAIL_FILE_FAILED ? fileRc : ORV_MAIL_IO_FAILED;
       }

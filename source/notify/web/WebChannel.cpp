@@ -15,7 +15,7 @@
 CWebChannel::CWebChannel(CWebChannelImpl* impl) : m_impl(impl) {}
 CWebChannel::CWebChannel(const CWebChannel& other) : m_impl(other.m_impl) {}
 CWebChannel& CWebChannel::operator=(const CWebChannel& other) {
-  m_impl = other.m_impl;
+  if (this != &other) m_impl = other.m_impl;
   return *this;
 }
 CWebChannel::~CWebChannel() { delete m_impl; }
@@ -67,7 +67,7 @@ CWebChannel* CORVNotify::EstabChannelWeb(const char* host, unsigned short port, 
     std::unique_ptr<CWebChannelImpl> impl = MakeWebChannelImpl(host, port, user, password);
     if (impl == nullptr) return nullptr;
     CWebChannel* handle = new (std::nothrow) CWebChannel(impl.get());
-    if (handle != nullptr) impl.release();
+    if (handle != nullptr) static_cast<void>(impl.release());  // the handle owns it now
     return handle;
   });
 }

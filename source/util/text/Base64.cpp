@@ -24,14 +24,16 @@ constexpr PairTable MakePairTable() {
   return table;
 }
 
+// The value of each byte, -1 outside the alphabet (a number, not a character: hence not
+// a signed char table).
 struct DecodeTable {
-  int8_t values[256];
+  int16_t values[256];
 };
 
 constexpr DecodeTable MakeDecodeTable() {
   DecodeTable table{};
   for (int i = 0; i < 256; ++i) table.values[i] = -1;
-  for (int i = 0; i < 64; ++i) table.values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+  for (int i = 0; i < 64; ++i) table.values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int16_t>(i);
   return table;
 }
 

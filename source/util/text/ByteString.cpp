@@ -191,7 +191,7 @@ void CByteString::Release() {
 }
 
 CByteString& CByteString::operator=(const CByteString& other) {
-  if (m_data == other.m_data) return *this;
+  if (this == &other || m_data == other.m_data) return *this;
   if (other.m_data == EmptyData()) {
     Release();
     return *this;
@@ -541,7 +541,7 @@ void CByteString::AppendFormat(const char* format, ...) {
   CByteString tail;
   tail.FormatV(format, args);
   va_end(args);
-  *this += tail;
+  Append(tail.m_data, tail.GetLength());  // tail is never *this, so no keep-alive copy is needed
 }
 
 void CByteString::FormatV(const char* format, va_list args) {
