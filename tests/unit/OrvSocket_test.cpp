@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "source/platform/SocketPlatform.hpp"
+#include "source/util/net/SocketRef.hpp"
 #include "support/ScriptedServer.hpp"
 #include "support/SockAddr.hpp"
 #include "support/UdpReceiver.hpp"
@@ -26,12 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Releaser {
-  void operator()(OrvSocket* s) const {
-    if (s) s->release();
-  }
-};
-using SocketPtr = std::unique_ptr<OrvSocket, Releaser>;
+using SocketPtr = SocketRef;
 
 SocketPtr NewSocket() { return SocketPtr(OrvSocket::CreateInstance(0, nullptr, 0, nullptr, nullptr)); }
 
@@ -319,7 +315,7 @@ TEST(OrvSocket, ListenAndAccept) {
   SocketPtr client = Connected("127.0.0.1", orvtest::BoundPort(server->handle()), 2000);
   std::string peer;
   SocketPtr accepted(server->accept(&peer));
-  ASSERT_NE(accepted, nullptr);
+  ASSERT_NE(accepted.get(), nullptr);
   EXPECT_EQ(peer, "127.0.0.1");
   EXPECT_EQ(client->send("hi\n", 3, true, 0), 3);
   accepted->setTimeOut(2000);
@@ -348,7 +344,7 @@ TEST(OrvSocket, CloneKeepsOnlyTheTimeOut) {
   ASSERT_TRUE(model->PrepareAddressInfo("127.0.0.1", 25));
   ASSERT_TRUE(model->create(AF_INET, 0, SOCK_STREAM, nullptr));
   SocketPtr copy(OrvSocket::CreateInstance(model.get()));
-  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy.get(), nullptr);
   EXPECT_EQ(copy->getTimeOut(), 5000);
   EXPECT_EQ(copy->handle(), -1);
   char buf[4];
