@@ -11,3 +11,6 @@ struct AddrInfoRelease {
   void operator()(addrinfo* list) const;
 };
 using AddrInfoList = std::unique_ptr<addrinfo, AddrInfoRelease>;
+
+// getaddrinfo into *out (emptied first); its result code, 0 on success.
+int GetAddrInfo(const char* host, const char* service, const addrinfo* hints, AddrInfoList* out);

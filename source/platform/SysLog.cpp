@@ -62,10 +62,9 @@ bool Resolve(const std::string& host, Source* source, int* error) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_DGRAM;
   hints.ai_protocol = IPPROTO_UDP;
-  addrinfo* found = nullptr;
   std::string port = std::to_string(kSyslogPort);
-  int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-  AddrInfoList list(found);
+  AddrInfoList list;
+  int rc = GetAddrInfo(host.c_str(), port.c_str(), &hints, &list);
   if (rc != 0) {
     *error = (rc == EAI_SYSTEM && errno != 0) ? errno : EHOSTUNREACH;
     return false;

@@ -21,10 +21,8 @@ bool ResolveLocalHost(std::string* canonicalName, std::string* firstAddress) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return false;
-  AddrInfoList list(found);
-  if (!list) return false;
+  AddrInfoList list;
+  if (GetAddrInfo(name.c_str(), nullptr, &hints, &list) != 0 || !list) return false;
   if (canonicalName != nullptr && list->ai_canonname != nullptr) *canonicalName = list->ai_canonname;
   if (firstAddress != nullptr) {
     for (const addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {

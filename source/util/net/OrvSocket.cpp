@@ -110,10 +110,7 @@ int Resolve(const char* host, const char* service, AddrInfoList* out) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* list = nullptr;
-  int r = ::getaddrinfo(host, service, &hints, &list);
-  out->reset(list);
-  return r;
+  return GetAddrInfo(host, service, &hints, out);
 }
 
 }  // namespace
@@ -668,10 +665,8 @@ int OrvSocket::GetHostByName(const char* host, unsigned char address[4]) {
   // getaddrinfo instead of gethostbyname: the same answer, and safe across threads.
   addrinfo hints{};
   hints.ai_family = AF_INET;
-  addrinfo* found = nullptr;
-  int r = ::getaddrinfo(host, nullptr, &hints, &found);
-  AddrInfoList list(found);
-  if (r != 0 || !list) return ERR_RESOLVE;
+  AddrInfoList list;
+  if (GetAddrInfo(host, nullptr, &hints, &list) != 0 || !list) return ERR_RESOLVE;
   const auto* sin = reinterpret_cast<const sockaddr_in*>(list->ai_addr);
   std::memcpy(address, &sin->sin_addr, 4);
   return address[0] == 0 ? ERR_RESOLVE : 0;
