@@ -29,6 +29,8 @@ class ORVNOTIFY_API CSMTPChannel {
   // Seconds; 0 or less gives 30.
   void SetTimeout(int seconds);
   void SetAuth(ORV_AuthMethod method, const char* user, const char* password);
+  // Plain (the default), STARTTLS or implicit TLS for later sends.
+  void SetSecurity(ORV_MailSecurity security);
 
  protected:
   friend class CORVNotify;

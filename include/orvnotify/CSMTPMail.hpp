@@ -46,6 +46,8 @@ class ORVNOTIFY_API CSMTPMail {
   const char* GetErrorMessage() const;
   // Milliseconds; returns the previous value.
   int SetTimeout(int ms);
+  // Plain (the default), STARTTLS or implicit TLS for later sends.
+  void SetSecurity(ORV_MailSecurity security);
 
  private:
   CSMTPMail(const CSMTPMail&);  // not copyable: one implementation has one owner

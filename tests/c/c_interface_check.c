@@ -13,6 +13,16 @@ int main(void) {
   if (QuitSNMPNotify() != 1) return 5;
   if (SendSNMPTrap("127.0.0.1", 1UL, "public", (const char*)NULL) != ORV_SNMP_MISSING_ARGUMENT) return 6;
   if (SendSNMPTrapEx(NULL, 1, "public", "text") != ORV_SNMP_MISSING_ARGUMENT) return 7;
+  {
+    ORV_MailStruct mail;
+    memset(&mail, 0, sizeof mail);
+    if (SendEMailSecure("127.0.0.1", 25, (ORV_MailSecurity)7, NULL, NULL, AUTH_NONE, mail, NULL, NULL, 0) !=
+        ORV_MAIL_BAD_ARGUMENT)
+      return 8;
+    if (ORV_MAIL_STARTTLS != 1 || ORV_MAIL_TLS != 2 || ORV_MAIL_NO_STARTTLS != -4000050 ||
+        ORV_MAIL_TLS_FAILED != -4000051)
+      return 9;
+  }
   puts("C interface ok");
   return 0;
 }
