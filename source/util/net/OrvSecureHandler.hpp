@@ -6,10 +6,19 @@
 
 #include <string>
 
+#include "source/util/net/Deadline.hpp"
+
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
 typedef struct ssl_session_st SSL_SESSION;
 class OrvCertStore;
+
+// What the handler's socket BIO works on: the handle and the bounds of each of its waits.
+struct TlsSocketIo {
+  int socket = -1;
+  int timeoutMs = 0;
+  Deadline deadline;
+};
 
 class OrvSecureHandler {
  public:
@@ -36,9 +45,10 @@ class OrvSecureHandler {
   static OrvSecureHandler* Create(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host);
   // Create, handshake and, with a store, the peer check: the handler, or null with
   // *failure set to OrvSocket's -18 (handshake) or -19 (peer rejected); 0 when no
-  // handler could be made. failure may be null.
+  // handler could be made. failure may be null. The handshake and every later read and
+  // write end by the deadline (that of the socket underneath).
   static OrvSecureHandler* Start(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host,
-                                 int* failure);
+                                 int* failure, const Deadline& deadline = Deadline());
   ~OrvSecureHandler();
   OrvSecureHandler(const OrvSecureHandler&) = delete;
   OrvSecureHandler& operator=(const OrvSecureHandler&) = delete;
@@ -56,12 +66,14 @@ class OrvSecureHandler {
   // Sends close_notify and returns without waiting for the peer's.
   void closeNotify();
   int getError() const { return m_error; }
+  // The deadline of later reads and writes (the socket's, when the caller moves it on).
+  void setDeadline(const Deadline& deadline) { m_io.deadline = deadline; }
   // True when the handshake resumed a kept session (no certificate was sent again).
   bool resumed() const;
   static const char* ErrorText(int code);
 
-  // Process-wide OpenSSL set-up, run once by the library's load step (frame/Library.cpp)
-  // before any handler exists; later calls return the first result.
+  // Process-wide OpenSSL set-up (error strings, configuration, random generator), run
+  // once by the first handler; later calls return the first result.
   static bool GlobalInit();
 
  private:
@@ -73,7 +85,7 @@ class OrvSecureHandler {
   SSL* m_session = nullptr;
   OrvCertStore* m_store = nullptr;
   int m_timeout = 0;
-  int m_socket = -1;
+  TlsSocketIo m_io;
   std::string m_host;
   std::string m_sessionKey;  // store, host and port: where a kept session may be offered
   bool m_verified = false;

@@ -8,7 +8,8 @@
 
 OrvSecureHandler* OrvSocket::getSSLHandler(OrvCertStore* store) {
   int failure = 0;
-  m_sslHandler = OrvSecureHandler::Start(m_socket, store, getTimeOut(), m_connectedHost.c_str(), &failure);
+  m_sslHandler = OrvSecureHandler::Start(m_socket, store, getTimeOut(), m_connectedHost.c_str(), &failure,
+                                         m_deadline);
   if (m_sslHandler == nullptr && failure != 0) m_lastError = failure;
   return m_sslHandler;
 }
@@ -18,7 +19,8 @@ bool OrvSocket::startTLS(const char* host) {
   m_tls.reset();
   int failure = 0;
   const std::string name = host != nullptr ? host : m_connectedHost;
-  m_tls.reset(OrvSecureHandler::Start(m_socket, OrvCertStore::Trusted(), getTimeOut(), name.c_str(), &failure));
+  m_tls.reset(
+      OrvSecureHandler::Start(m_socket, OrvCertStore::Trusted(), getTimeOut(), name.c_str(), &failure, m_deadline));
   if (m_tls) {
     DebugTrace(ORV_TRACE_INFO, label, "TLS with %s, %s[%s(%d)]\n\n", name.c_str(),
                m_tls->resumed() ? "resumed" : "full handshake", ORV_POS);
@@ -31,3 +33,8 @@ bool OrvSocket::startTLS(const char* host) {
 }
 
 bool OrvSocket::tlsResumed() const { return m_tls != nullptr && m_tls->resumed(); }
+
+void OrvSocket::setDeadline(const Deadline& deadline) {
+  m_deadline = deadline;
+  if (m_tls) m_tls->setDeadline(deadline);  // the session's reads and writes share it
+}
