@@ -13,6 +13,15 @@ int main(void) {
   if (QuitSNMPNotify() != 1) return 5;
   if (SendSNMPTrap("127.0.0.1", 1UL, "public", (const char*)NULL) != ORV_SNMP_MISSING_ARGUMENT) return 6;
   if (SendSNMPTrapEx(NULL, 1, "public", "text") != ORV_SNMP_MISSING_ARGUMENT) return 7;
+  {
+    /* Privacy without authentication is refused before anything is sent. */
+    ORV_SnmpUser user = {"u", ORV_SNMP_AUTH_NONE, NULL, ORV_SNMP_PRIV_AES128, "privpassword"};
+    if (SendSNMPTrapV3("127.0.0.1", &user, NULL, "141.0.1", "text") != ORV_SNMP_UNSUPPORTED_SECURITY) return 8;
+    if (SendSNMPInformV3("127.0.0.1", &user, NULL, "141.0.1", "text", 1, 100) != ORV_SNMP_UNSUPPORTED_SECURITY)
+      return 9;
+    if (SendSNMPInform(NULL, "public", NULL, "141.0.1", "text", 1, 100) != ORV_SNMP_MISSING_ARGUMENT) return 10;
+    if (ORV_SNMP_AUTH_SHA512 != 5 || ORV_SNMP_PRIV_AES256 != 4) return 11;
+  }
   puts("C interface ok");
   return 0;
 }
