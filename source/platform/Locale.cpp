@@ -56,3 +56,5 @@ bool LocaleIsUtf8() {
   std::string codeset = LocaleCodeset();
   return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
 }
+
+bool LocaleHidesFrames() { return LocaleLanguageAbbreviation() == "KOR"; }

@@ -17,3 +17,7 @@ std::string LocaleLanguageAbbreviation();
 std::string LocaleCodeset();
 // The codeset is UTF-8 (however it is spelt: "UTF-8", "utf8").
 bool LocaleIsUtf8();
+
+// True when the language of the messages locale (LC_ALL, LC_MESSAGES, LANG) is Korean;
+// printed tables then carry no frame lines.
+bool LocaleHidesFrames();

@@ -182,6 +182,7 @@ OrvSecureHandler::OrvSecureHandler(int socketHandle, OrvCertStore* store, int ti
     m_error = ERR_NOT_CONNECTED;
     return;
   }
+  GlobalInit();  // on the first TLS connection, not at load: most hosts never use TLS
   DebugTrace(ORV_TRACE_INFO, kCtorLabel, "Create SSL context\n");
   m_context = SSL_CTX_new(TLS_client_method());
   if (m_context == nullptr) {

@@ -53,8 +53,8 @@ class OrvSecureHandler {
   int getError() const { return m_error; }
   static const char* ErrorText(int code);
 
-  // Process-wide OpenSSL set-up, run once by the library's load step (frame/Library.cpp)
-  // before any handler exists; later calls return the first result.
+  // Process-wide OpenSSL set-up (error strings, configuration, random generator), run
+  // once by the first handler; later calls return the first result.
   static bool GlobalInit();
 
  private:
