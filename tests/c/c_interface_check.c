@@ -25,14 +25,23 @@ int main(void) {
       ORV_IM_NOT_SUPPORTED)
     return 11;
   {
+    /* Privacy without authentication is refused before anything is sent. */
+    ORV_SnmpUser user = {"u", ORV_SNMP_AUTH_NONE, NULL, ORV_SNMP_PRIV_AES128, "privpassword"};
+    if (SendSNMPTrapV3("127.0.0.1", &user, NULL, "141.0.1", "text") != ORV_SNMP_UNSUPPORTED_SECURITY) return 12;
+    if (SendSNMPInformV3("127.0.0.1", &user, NULL, "141.0.1", "text", 1, 100) != ORV_SNMP_UNSUPPORTED_SECURITY)
+      return 13;
+    if (SendSNMPInform(NULL, "public", NULL, "141.0.1", "text", 1, 100) != ORV_SNMP_MISSING_ARGUMENT) return 14;
+    if (ORV_SNMP_AUTH_SHA512 != 5 || ORV_SNMP_PRIV_AES256 != 4) return 15;
+  }
+  {
     ORV_MailStruct mail;
     memset(&mail, 0, sizeof mail);
     if (SendEMailSecure("127.0.0.1", 25, (ORV_MailSecurity)7, NULL, NULL, AUTH_NONE, mail, NULL, NULL, 0) !=
         ORV_MAIL_BAD_ARGUMENT)
-      return 12;
+      return 16;
     if (ORV_MAIL_STARTTLS != 1 || ORV_MAIL_TLS != 2 || ORV_MAIL_NO_STARTTLS != -4000050 ||
         ORV_MAIL_TLS_FAILED != -4000051)
-      return 13;
+      return 17;
   }
   puts("C interface ok");
   return 0;
