@@ -68,6 +68,8 @@ int CSMTPMailImpl::Connect() {
   m_ctx.esmtp = false;
   m_ctx.authOffered = false;
   m_socket->setTimeOut(m_timeout);
+  // The connection and the greeting share one reply's time.
+  m_socket->setDeadline(Deadline::In(m_timeout));
   m_socket->PrepareAddressInfo(m_server.c_str(), port);
   m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr);  // a failure shows in connect
   if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
@@ -77,8 +79,12 @@ int CSMTPMailImpl::Connect() {
   return RecvResponse();
 }
 
+// Each write (a command line or a piece of message data) starts a fresh deadline of one
+// time-out, which the reply read after it shares: a server that drips a reply cannot
+// stretch it, so a session ends within the time-out times its writes (README).
 int CSMTPMailImpl::SendData(const char* data, int length) {
   m_socket->setTimeOut(m_timeout);
+  m_socket->setDeadline(Deadline::In(m_timeout));
   int n = length > 0 ? m_socket->send(data, length, true, 0) : 0;
   if (DebugTraceLevel() >= ORV_TRACE_INFO) {
     std::string copy = std::strcmp(m_ctx.command, "AUTH") == 0 ? MaskedAuthLine(data, length)
@@ -401,7 +407,7 @@ int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* su
   m_errorMessage.clear();
   if (from == nullptr || to == nullptr || subject == nullptr || message == nullptr) return ORV_MAIL_BAD_ARGUMENT;
   const char* cs = charset != nullptr ? charset : m_charset.c_str();
-  if (ContainsLineBreak(from) || ContainsLineBreak(to) || !IsSafeCharsetName(cs)) {
+  if (ContainsLineBreak(from) || ContainsLineBreak(to) || !IsMailCharsetName(cs)) {
     DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendMail", "line break in the sender or recipients, or a bad charset name\n");
     return ORV_MAIL_BAD_ARGUMENT;
   }
@@ -447,9 +453,10 @@ int CSMTPMailImpl::SendRecord(ORV_MailStruct& mail, int* conversionError) {
     return ORV_MAIL_BAD_ARGUMENT;
   for (const char* cs : {mail.fromCharset, mail.toCharset, mail.subjectCharset, mail.messageCharset, mail.mailCharset})
     if (cs == nullptr || *cs == '\0' || std::strlen(cs) > static_cast<size_t>(smtp_limits::kCharsetNameMax) ||
-        !IsSafeCharsetName(cs))
+        !IsMailCharsetName(cs))
       return ORV_MAIL_BAD_ARGUMENT;
-  if (mail.attachments != nullptr && (mail.attachmentsCharset == nullptr || *mail.attachmentsCharset == '\0'))
+  if (mail.attachments != nullptr && (mail.attachmentsCharset == nullptr || *mail.attachmentsCharset == '\0' ||
+                                      !IsMailCharsetName(mail.attachmentsCharset)))
     return ORV_MAIL_BAD_ARGUMENT;
   if (mail.fromLen == 0) mail.fromLen = static_cast<int>(std::strlen(mail.from));
   if (mail.toLen == 0) mail.toLen = static_cast<int>(std::strlen(mail.to));
