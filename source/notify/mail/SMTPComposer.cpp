@@ -138,7 +138,8 @@ int ComposeMessage(const SMTPComposeInput& in, const char* charsetArg, CSMTPData
   char idText[64];
   std::snprintf(idText, sizeof idText, "%d.%X@", static_cast<int>(RandomNext()),
                 static_cast<unsigned>(static_cast<uint32_t>(std::time(nullptr))));
-  const std::string id = idText + in.server;
+  // A fixed id lets a receiver recognise the same message sent again.
+  const std::string id = in.messageId.empty() ? idText + in.server : in.messageId;
   const std::string delimiter = "------" + id;
 
   std::string head = "Message-ID: <" + id + ">\r\n";
