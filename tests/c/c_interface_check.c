@@ -18,19 +18,19 @@ static int CheckOutbox(void) {
   snprintf(store, sizeof store, "%s/c_interface_outbox.db", dir != NULL ? dir : ".");
   remove(store);
   if (ORVOutboxSubmit(store, "web", "{\"host\":\"127.0.0.1\"}", &id, error, sizeof error) != ORV_OUTBOX_BAD_PAYLOAD)
-    return 10;
-  if (strstr(error, "\"path\" is missing") == NULL) return 11;
-  if (ORVOutboxSubmit(store, "fax", "{}", &id, NULL, 0) != ORV_OUTBOX_BAD_CHANNEL) return 12;
+    return 20;
+  if (strstr(error, "\"path\" is missing") == NULL) return 21;
+  if (ORVOutboxSubmit(store, "fax", "{}", &id, NULL, 0) != ORV_OUTBOX_BAD_CHANNEL) return 22;
   if (ORVOutboxSubmit(store, "web", "{\"host\":\"127.0.0.1\",\"port\":9,\"path\":\"/\",\"ttl\":0}", &id, NULL, 0) !=
       ORV_OK || id <= 0)
-    return 13;
-  if (ORVOutboxList(store, NULL, CountItem, &count) != ORV_OK || count != 1) return 14;
-  if (ORVOutboxList(store, "lost", CountItem, &count) != ORV_OUTBOX_BAD_ARGUMENT) return 15;
-  if (ORVOutboxRunOnce(store, 0, NULL, NULL, &handled) != ORV_OUTBOX_BAD_ARGUMENT) return 16;
-  if (ORVOutboxPurge(store, "queued", 0, NULL) != ORV_OUTBOX_BAD_ARGUMENT) return 17;
-  if (ORVOutboxRetry(store, id + 1) != ORV_OUTBOX_NOT_FOUND) return 18;
+    return 23;
+  if (ORVOutboxList(store, NULL, CountItem, &count) != ORV_OK || count != 1) return 24;
+  if (ORVOutboxList(store, "lost", CountItem, &count) != ORV_OUTBOX_BAD_ARGUMENT) return 25;
+  if (ORVOutboxRunOnce(store, 0, NULL, NULL, &handled) != ORV_OUTBOX_BAD_ARGUMENT) return 26;
+  if (ORVOutboxPurge(store, "queued", 0, NULL) != ORV_OUTBOX_BAD_ARGUMENT) return 27;
+  if (ORVOutboxRetry(store, id + 1) != ORV_OUTBOX_NOT_FOUND) return 28;
   if (strcmp(ORVNotifyResultText(ORV_OUTBOX_STORE_BUSY), "the outbox database stayed locked by another process") != 0)
-    return 19;
+    return 29;
   remove(store);
   return 0;
 }
@@ -45,6 +45,17 @@ int main(void) {
   if (QuitSNMPNotify() != 1) return 5;
   if (SendSNMPTrap("127.0.0.1", 1UL, "public", (const char*)NULL) != ORV_SNMP_MISSING_ARGUMENT) return 6;
   if (SendSNMPTrapEx(NULL, 1, "public", "text") != ORV_SNMP_MISSING_ARGUMENT) return 7;
+  if (SendInstantMessage(IM_ICQ, "", "pw", "bob", "hi", PROXY_NONE, NULL, 0, NULL, NULL, MUL_US_ASCII, 0, 5) !=
+      ORV_IM_BAD_ACCOUNT)
+    return 8;
+  if (SendInstantMessageEx(IM_AIM, "alice", "pw", NULL, "hi", PROXY_NONE, NULL, 0, NULL, NULL, MUL_US_ASCII, 0, 5,
+                           "127.0.0.1", 1) != ORV_IM_BAD_DESTINATION)
+    return 9;
+  if (SendMSNInstantMessage("alice", "pw", "bob", "hi", 0, 0, PROXY_NONE, NULL, 0, NULL, NULL, 0, 0, 5) == 0)
+    return 10;
+  if (SendInstantMessage(3, "alice", "pw", "bob", "hi", PROXY_NONE, NULL, 0, NULL, NULL, MUL_US_ASCII, 0, 5) !=
+      ORV_IM_NOT_SUPPORTED)
+    return 11;
   {
     int rc = CheckOutbox();
     if (rc != 0) return rc;
