@@ -42,8 +42,10 @@ std::string CrLfLines(const std::string& text) {
   return out;
 }
 
+// The recipients through their server: messages to one mailbox stay in order, while
+// other recipients of the same server need not wait behind a slow one.
 std::string Destination(const CNotification& n) {
-  return "mail:" + n.Text("server") + ":" + std::to_string(n.Number("port", 25));
+  return "mail:" + n.Text("server") + ":" + std::to_string(n.Number("port", 25)) + ":" + n.Text("to");
 }
 
 int Deliver(const CNotification& n, const DeliveryContext& context, DeliveryOutcome* outcome) {

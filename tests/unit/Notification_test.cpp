@@ -64,8 +64,8 @@ TEST(Notification, ChecksEachChannelsFields) {
 
 TEST(Notification, DestinationNamesTheServerAndPort) {
   const Case kCases[] = {
-      {"mail", R"({"server":"smtp.example.org","from":"a@b","to":"c@d"})", 0, "mail:smtp.example.org:25"},
-      {"mail", R"({"server":"h","port":2525,"from":"a@b","to":"c@d"})", 0, "mail:h:2525"},
+      {"mail", R"({"server":"smtp.example.org","from":"a@b","to":"c@d"})", 0, "mail:smtp.example.org:25:c@d"},
+      {"mail", R"({"server":"h","port":2525,"from":"a@b","to":"c@d"})", 0, "mail:h:2525:c@d"},
       {"web", R"({"host":"h","path":"/"})", 0, "web:h:80"},
       {"trap", R"({"to":"192.0.2.1","message":"m"})", 0, "snmp:192.0.2.1"},
   };
