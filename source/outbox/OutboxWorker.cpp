@@ -3,7 +3,6 @@
 // between leaves a lease that a later worker takes over, and says so in the history.
 #include "source/outbox/OutboxWorker.hpp"
 
-#include <openssl/rand.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,26 +14,12 @@
 #include <cstdlib>
 
 #include "orvnotify/orvnotify.h"
+#include "source/notify/mail/SMTPMessageId.hpp"
 #include "source/outbox/Notification.hpp"
 #include "source/outbox/RetryPolicy.hpp"
 #include "source/util/net/LocalHost.hpp"
 
 namespace {
-
-// RFC 5322 3.6.4 msg-id: a random left part unique to the item, this host on the right.
-std::string NewMessageId(long long now) {
-  unsigned char random[12];
-  if (RAND_bytes(random, sizeof random) != 1) return "";
-  std::string id = std::to_string(now) + ".";
-  char hex[3];
-  for (unsigned char b : random) {
-    std::snprintf(hex, sizeof hex, "%02x", b);
-    id += hex;
-  }
-  std::string host = LocalHostName();
-  if (host.empty() || host.find_first_of("<>@ \"") != std::string::npos) host = "localhost";
-  return id + "@" + host;
-}
 
 // The owner's pid when the owner is a worker of this host, else 0.
 pid_t LocalPid(const std::string& owner, const std::string& host) {
@@ -66,7 +51,8 @@ int SubmitNotification(COutboxStore& store, const std::string& channel, const st
   item.channel = n.Channel();
   item.destination = n.Destination();
   item.payload = payload;
-  if (item.channel == "mail") item.messageId = NewMessageId(now);
+  // One Message-ID for every attempt of a mail item.
+  if (item.channel == "mail") item.messageId = NewMessageId(n.Text("from"));
   item.nextAttempt = now;
   item.expires = now + (n.Has("ttl") ? static_cast<long long>(n.Number("ttl", 0)) * 1000 : COutboxWorker::kDefaultTtlMs);
   item.history = OutboxTimeText(now) + " submitted\n";

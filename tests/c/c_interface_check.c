@@ -57,6 +57,15 @@ int main(void) {
       ORV_IM_NOT_SUPPORTED)
     return 11;
   {
+    /* Privacy without authentication is refused before anything is sent. */
+    ORV_SnmpUser user = {"u", ORV_SNMP_AUTH_NONE, NULL, ORV_SNMP_PRIV_AES128, "privpassword"};
+    if (SendSNMPTrapV3("127.0.0.1", &user, NULL, "141.0.1", "text") != ORV_SNMP_UNSUPPORTED_SECURITY) return 12;
+    if (SendSNMPInformV3("127.0.0.1", &user, NULL, "141.0.1", "text", 1, 100) != ORV_SNMP_UNSUPPORTED_SECURITY)
+      return 13;
+    if (SendSNMPInform(NULL, "public", NULL, "141.0.1", "text", 1, 100) != ORV_SNMP_MISSING_ARGUMENT) return 14;
+    if (ORV_SNMP_AUTH_SHA512 != 5 || ORV_SNMP_PRIV_AES256 != 4) return 15;
+  }
+  {
     int rc = CheckOutbox();
     if (rc != 0) return rc;
   }
