@@ -10,19 +10,21 @@
 # and one for another host name. The plain port offers no STARTTLS and AUTH in the clear.
 # Sessions may be resumed. Every log line names the local port (I=[addr]:port).
 # Values for tests: port, starttls_port, tls_port, expired_port, otherhost_port, user,
-# password, hostname, maildir, ca, otherca, mainlog.
+# password, hostname, maildir, ca, otherca, mainlog. ORV_EXIM_PORT chooses the plain
+# port (a test that starts a private exim where a client already waits for one).
 source "$(dirname "$0")/lib.sh"
 
 EXIM=$(command -v exim4 || command -v exim || echo /usr/sbin/exim4)
 
 peer_start() {
   local dir=$1 port
-  local starttls tls expired other
-  read -r port starttls tls expired other < <(python3 -c '
+  local starttls tls expired other free
+  read -r free starttls tls expired other < <(python3 -c '
 import socket
 socks = [socket.socket() for _ in range(5)]
 for s in socks: s.bind(("127.0.0.1", 0))
 print(*[s.getsockname()[1] for s in socks])')
+  port=${ORV_EXIM_PORT:-$free}
   mkdir -p spool log mail
   peer_make_ca "$dir/pki"
   chown -R Debian-exim:Debian-exim spool log mail pki
