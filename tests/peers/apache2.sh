@@ -5,6 +5,7 @@
 # from a CA made here. Files live in a /tmp directory that www-data can read.
 #   http 18080, proxy 18081 (open), 18082 (Basic 407),
 #   https 18443 (good), 18444 (self-signed), 18445 (expired), 18446 (other host name),
+#   with a Secure cookie page and a Basic page that redirects to plain http,
 #   on 127.0.0.1 and, for the https ports, ::1 as well: tests reach them as "localhost",
 #   which /etc/hosts may give as ::1 first (as Debian writes it)
 source "$(dirname "$0")/lib.sh"
@@ -38,6 +39,7 @@ echo "length=$CONTENT_LENGTH"
 echo "type=$CONTENT_TYPE"
 echo "x-orv=$HTTP_X_ORV"
 echo "authorization=$HTTP_AUTHORIZATION"
+echo "https=$HTTPS"
 printf 'body='
 [ -n "$CONTENT_LENGTH" ] && head -c "$CONTENT_LENGTH"
 echo
@@ -48,6 +50,17 @@ printf 'Content-Type: text/plain\r\n\r\n'
 for i in 1 2 3 4 5; do echo "part $i of the chunked reply"; sleep 0.05; done
 CGI
   cp "$r/cgi-bin/chunked.cgi" "$r/cgi-bin/stream.cgi"
+  # On the TLS vhosts: a Secure and a plain cookie, then on to the plain echo; and a page
+  # behind Basic that sends the client to http on 127.0.0.2 (a test's scripted server).
+  cat > "$r/cgi-bin/securecookie.cgi" <<'CGI'
+#!/bin/sh
+printf 'Status: 302 Found\r\nSet-Cookie: orvsecure=s1; Path=/; Secure\r\nSet-Cookie: orvplain=p1; Path=/\r\n'
+printf 'Location: http://127.0.0.1:18080/cgi-bin/echo.cgi\r\nContent-Type: text/plain\r\n\r\n'
+CGI
+  cat > "$r/cgi-bin/tohttp.cgi" <<'CGI'
+#!/bin/sh
+printf 'Status: 302 Found\r\nLocation: http://127.0.0.2:18080/plain\r\nContent-Type: text/plain\r\n\r\n'
+CGI
   chmod 755 "$r/cgi-bin/"*.cgi
 }
 
@@ -123,6 +136,7 @@ SSLSessionCache "shmcb:$r/run/ssl_cache(512000)"
   RewriteRule "^/redir/302$" "/cgi-bin/echo.cgi" [R=302,L]
   RewriteRule "^/redir/307$" "/cgi-bin/echo.cgi" [R=307,L]
   RewriteRule "^/redir/far$" "http://127.0.0.2:18080/cgi-bin/echo.cgi" [R=302,L]
+  RewriteRule "^/redir/tls$" "https://127.0.0.1:18443/cgi-bin/echo.cgi" [R=302,L]
   RewriteRule "^/redir/loop/(\d+)$" "/redir/loop/x\$1" [R=302,L]
   RewriteRule "^/redir/loop/(x+\d+)$" "/redir/loop/x\$1" [R=302,L]
   # A login page sets the cookie and sends the client on; the page needs the cookie.
@@ -195,6 +209,13 @@ CONF
   SSLEngine on
   SSLCertificateFile "$r/pki/$name.pem"
   SSLCertificateKeyFile "$r/pki/$name.key"
+  <Location "/cgi-bin/tohttp.cgi">
+    AuthType Basic
+    AuthName "orvtls"
+    AuthBasicProvider file
+    AuthUserFile "$r/basic.users"
+    Require valid-user
+  </Location>
   <Directory "$r/htdocs">
     Require all granted
   </Directory>

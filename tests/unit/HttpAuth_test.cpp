@@ -186,6 +186,25 @@ TEST(Cookies, StoreReplaceAndSend) {
                "$Version=\"1\"; id=9; $Path=/app/deep/; $Domain=srv ; id=8; $Path=/app/; $Domain=srv ");
 }
 
+TEST(Cookies, SecureCookiesTravelOnlyOverTls) {
+  CCookieManager jar;
+  CURL tls, clear;
+  tls.parse("https://srv/app/", true);
+  clear.parse("http://srv/app/", true);
+  ASSERT_TRUE(jar.addSetCookie(tls, "s=1; Secure"));
+  ASSERT_TRUE(jar.addSetCookie(tls, "p=2"));
+  EXPECT_STREQ(jar.getCookieHeader(tls), "$Version=\"1\"; s=1; $Path=/app/; $Domain=srv ; p=2; $Path=/app/; $Domain=srv ");
+  EXPECT_STREQ(jar.getCookieHeader(clear), "$Version=\"1\"; p=2; $Path=/app/; $Domain=srv ");
+  // Set in the clear, a Secure cookie is ignored (it could shadow one set over TLS).
+  ASSERT_TRUE(jar.addSetCookie(clear, "t=3;secure "));
+  EXPECT_EQ(jar.count(), 2);
+  CHttpCookie cookie;
+  ASSERT_TRUE(cookie.parse(tls, "a=b; path=/; SECURE"));
+  EXPECT_TRUE(cookie.isSecure());
+  ASSERT_TRUE(cookie.parse(tls, "a=secure"));
+  EXPECT_FALSE(cookie.isSecure());
+}
+
 TEST(Cookies, ParsingRules) {
   CCookieManager jar;
   CURL url;
