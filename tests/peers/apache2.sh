@@ -25,8 +25,8 @@ write_site() {
   # htdigest has no batch mode: write the line it would write.
   printf 'orvuser:orvrealm:%s\n' "$(printf 'orvuser:orvrealm:orvpass' | md5sum | cut -d' ' -f1)" > "$r/digest.users"
   # gss-ntlmssp reads a negotiate message of at least 40 bytes only: with the empty
-  # workstation that takes a domain of 8 or more characters. LM_COMPAT_LEVEL=0 lets it
-  # accept NTLM version 1 responses.
+  # workstation that takes a domain of 8 or more characters. Its default configuration
+  # (no LM_COMPAT_LEVEL) accepts NTLMv2 only.
   echo "ORVDOMAIN:orvuser:orvpass" > "$r/ntlm.users"
   cat > "$r/cgi-bin/echo.cgi" <<'CGI'
 #!/bin/sh
@@ -240,7 +240,7 @@ peer_start() {
   chown -R www-data:www-data "$r/htdocs" "$r/logs"
   chmod -R a+rX "$r"
   cp "$r/pki/ca.pem" "$dir/ca.pem"
-  NTLM_USER_FILE="$r/ntlm.users" LM_COMPAT_LEVEL=0 apache2 -f "$r/httpd.conf" -DFOREGROUND > "$dir/apache.out" 2>&1 &
+  NTLM_USER_FILE="$r/ntlm.users" apache2 -f "$r/httpd.conf" -DFOREGROUND > "$dir/apache.out" 2>&1 &
   echo $! > "$dir/pid"
   echo 18080 > "$dir/port"
   echo 18081 > "$dir/proxy_port"
