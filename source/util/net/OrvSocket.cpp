@@ -238,7 +238,11 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
     m_lastError = ERR_TIMEOUT;
     return false;
   }
-  if (m_addrInfo == nullptr) PrepareAddressInfo(host, port);
+  // A name that does not resolve says so, rather than reading as a failed exchange.
+  if (m_addrInfo == nullptr && !PrepareAddressInfo(host, port)) {
+    m_lastError = ERR_RESOLVE;
+    return false;
+  }
   if (m_addrInfo == nullptr) {
     m_lastError = ERR_UNKNOWN;
     return false;
