@@ -200,6 +200,29 @@ TEST(CliChannels, WebBodiesCarryTheirTypeAndTheUserAgent) {
   EXPECT_NE(get.out.find("type=\n"), std::string::npos) << get.out;
 }
 
+// -v: what was sent after "> ", what came back after "< ", secrets masked.
+TEST(CliChannels, VerboseShowsTheDialogueWithSecretsMasked) {
+  Outcome mail = RunLine(Mail() + " -v --to v1@orv.test --user orvuser --password-file - --auth plain text",
+                         "orvsecret\n");
+  EXPECT_EQ(mail.status, 0) << mail.err;
+  for (const char* line : {" ms] < 220 ", " ms] > EHLO ", " ms] < 250", " ms] > MAIL FROM:<cli@orv.test>",
+                           " ms] > RCPT TO:<v1@orv.test>", " ms] > QUIT", " ms] < 221 "})
+    EXPECT_NE(mail.err.find(line), std::string::npos) << line << " in\n" << mail.err;
+  EXPECT_NE(mail.err.find("****"), std::string::npos) << mail.err;
+  EXPECT_EQ(mail.err.find("orvsecret"), std::string::npos) << mail.err;
+  EXPECT_EQ(mail.err.find("AG9ydnVzZXIAb3J2c2VjcmV0"), std::string::npos)
+      << mail.err;                                    // Base64 of the PLAIN login
+  EXPECT_EQ(mail.err.rfind("[", 0), 0u) << mail.err;  // every line starts with its time
+
+  Outcome web =
+      RunLine("web -v --user orvuser --password-file - http://127.0.0.1:18080/digest/", "orvpass\n");
+  EXPECT_EQ(web.status, 0) << web.err;
+  for (const char* line : {" ms] > GET /digest/ HTTP/1.1", " ms] > Host: 127.0.0.1:18080",
+                           " ms] < HTTP/1.1 401", " ms] < HTTP/1.1 200"})
+    EXPECT_NE(web.err.find(line), std::string::npos) << line << " in\n" << web.err;
+  EXPECT_EQ(web.err.find("orvpass"), std::string::npos) << web.err;
+}
+
 TEST(CliChannels, Traps) {
   RunTable({
       {"trap --to 127.0.0.1 text", "", 0, ""},

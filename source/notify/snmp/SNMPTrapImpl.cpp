@@ -125,7 +125,8 @@ bool CSNMPTrapImpl::Initialize(const char* address) {
   g_startMark.store(snmp::UpTimeCounter(), std::memory_order_relaxed);
   SocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
   if (!socket) return false;
-  if (!socket->PrepareAddressInfo(address, snmp::TrapPort())) return false;
+  unsigned short port = snmp::TrapPort();
+  if (port == 0 || !socket->PrepareAddressInfo(address, port)) return false;
   if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr)) {
     DebugTrace(ORV_TRACE_ERROR, "InitSNMPTrap", "Fail to crate scoket!");
     return false;
