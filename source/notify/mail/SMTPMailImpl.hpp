@@ -74,6 +74,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   int RcptTo();
   int Data(const char* charset);
   int Quit();
+  void QuitAccepted();
   int FlushData();
 
   int SendMail(const char* charset);  // EHLO-first session
