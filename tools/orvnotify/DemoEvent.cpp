@@ -41,8 +41,7 @@ class TemporaryRegistry {
 int RunEventDemo() {
   ScopedFd receiver(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (receiver.Get() < 0 || !cli::BindIPv4(receiver.Get(), "127.0.0.1", 514)) {
-    std::printf("receiver: cannot bind 127.0.0.1 udp 514 (%s; the syslog port needs root)\n",
-                std::strerror(errno));
+    std::printf("receiver: cannot bind 127.0.0.1 udp 514 (%s; the syslog port needs root)\n", std::strerror(errno));
     return 1;
   }
   std::printf("receiver: syslog on 127.0.0.1 udp 514\n");

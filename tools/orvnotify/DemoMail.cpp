@@ -36,8 +36,7 @@ class DemoSmtpReceiver {
   bool ReadUntil(int c, const std::string& end, std::string* text) {
     char buffer[4096];
     while (text->size() < (1u << 20)) {
-      if (text->size() >= end.size() && text->compare(text->size() - end.size(), end.size(), end) == 0)
-        return true;
+      if (text->size() >= end.size() && text->compare(text->size() - end.size(), end.size(), end) == 0) return true;
       pollfd q{c, POLLIN, 0};
       if (::poll(&q, 1, cli::DemoTcpReceiver::kWaitMs) <= 0) return false;
       // One byte at a time: the client sends its next command only after our reply.
@@ -47,14 +46,11 @@ class DemoSmtpReceiver {
     }
     return false;
   }
-  void Say(int c, const char* reply) {
-    (void)::send(c, reply, std::char_traits<char>::length(reply), MSG_NOSIGNAL);
-  }
+  void Say(int c, const char* reply) { (void)::send(c, reply, std::char_traits<char>::length(reply), MSG_NOSIGNAL); }
   bool Command(int c, const char* reply) {
     std::string line;
     if (!ReadUntil(c, "\r\n", &line)) return false;
-    m_dialogue +=
-        "C: " + (line.compare(0, 10, "AUTH PLAIN") == 0 ? std::string("AUTH PLAIN ****\r\n") : line);
+    m_dialogue += "C: " + (line.compare(0, 10, "AUTH PLAIN") == 0 ? std::string("AUTH PLAIN ****\r\n") : line);
     m_dialogue += std::string("S: ") + reply;
     Say(c, reply);
     return true;
@@ -62,8 +58,8 @@ class DemoSmtpReceiver {
   void Serve(int c) {
     Say(c, "220 demo.orvnotify ESMTP ready\r\n");
     if (Command(c, "250-demo.orvnotify Hello\r\n250 AUTH PLAIN\r\n") && Command(c, "235 accepted\r\n") &&
-        Command(c, "250 sender ok\r\n") && Command(c, "250 recipient ok\r\n") &&
-        Command(c, "354 go ahead\r\n") && ReadUntil(c, "\r\n.\r\n", &m_message)) {
+        Command(c, "250 sender ok\r\n") && Command(c, "250 recipient ok\r\n") && Command(c, "354 go ahead\r\n") &&
+        ReadUntil(c, "\r\n.\r\n", &m_message)) {
       Say(c, "250 queued\r\n");
       Command(c, "221 bye\r\n");
     }
@@ -89,8 +85,8 @@ int RunMailDemo() {
   char refused[256] = "";
   int rc = SendEMailEx("127.0.0.1", receiver.Port(), "demo", "demo-password", AUTH_PLAIN,
                        "Disk almost full \xE2\x80\x94 demo", "\"ORVNotify demo\" <demo@orvnotify.invalid>",
-                       "ops@orvnotify.invalid", "The disk of host demo is almost full.\r\n",
-                       fd >= 0 ? attachment : nullptr, "utf-8", refused, sizeof refused);
+                       "ops@orvnotify.invalid", "The disk of host demo is almost full.\r\n", fd >= 0 ? attachment : nullptr,
+                       "utf-8", refused, sizeof refused);
   if (fd >= 0) ::unlink(attachment);
   std::printf("SendEMailEx: %d %s\n", rc, ORVNotifyResultText(rc));
   std::printf("-- SMTP dialogue --\n%s", receiver.Dialogue().c_str());

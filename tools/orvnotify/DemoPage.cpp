@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Cli.hpp"
-#include "FakeModem.hpp"
 #include "orvnotify/orvnotify.h"
+#include "FakeModem.hpp"
 
 namespace {
 

@@ -36,9 +36,9 @@ int Listen(int type, uint16_t port, std::string* why) {
   int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
   int one = 1;
   if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (fd < 0 || !cli::BindIPv4(fd, kAddress, port) || (type == SOCK_STREAM && ::listen(fd, 1) != 0)) {
-    *why = std::string(type == SOCK_STREAM ? "TCP " : "UDP ") + std::to_string(port) + ": " +
-           std::strerror(errno);
+  if (fd < 0 || !cli::BindIPv4(fd, kAddress, port) ||
+      (type == SOCK_STREAM && ::listen(fd, 1) != 0)) {
+    *why = std::string(type == SOCK_STREAM ? "TCP " : "UDP ") + std::to_string(port) + ": " + std::strerror(errno);
     if (fd >= 0) ::close(fd);
     return -1;
   }
@@ -175,11 +175,10 @@ int RunPopupDemo() {
   const std::string message =
       "Hello from the ORVNotify demo: this pop-up is longer than one block, so it travels as a "
       "multi-block message (start, two text blocks, end).";
-  std::printf("popup: sending %zu bytes to %s (NetBIOS name learned by a node status query)\n",
-              message.size(), kAddress);
+  std::printf("popup: sending %zu bytes to %s (NetBIOS name learned by a node status query)\n", message.size(),
+              kAddress);
   CWMSSender sender;
-  int rc =
-      sender.SendMessageA(kAddress, "orvdemo", message.data(), static_cast<unsigned int>(message.size()));
+  int rc = sender.SendMessageA(kAddress, "orvdemo", message.data(), static_cast<unsigned int>(message.size()));
   receiver.join();
   if (rc != 0) return cli::Fail("popup", rc);
   std::printf("popup: the receiver %s got from %s: \"%s\"\n", kName, from.c_str(), text.c_str());

@@ -73,8 +73,8 @@ int RunPrintDemo() {
   size_t pages = 0;
   for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
     if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
-  std::printf("queue '%s' received %s: %zu bytes, %.8s, %zu page(s)\n", queue.c_str(), file.c_str(),
-              pdf.size(), pdf.c_str(), pages);
+  std::printf("queue '%s' received %s: %zu bytes, %.8s, %zu page(s)\n", queue.c_str(), file.c_str(), pdf.size(),
+              pdf.c_str(), pages);
   RemoveTree(root, queue, file);
   return pdf.compare(0, 5, "%PDF-") == 0 && pages == 1 ? 0 : 1;
 }

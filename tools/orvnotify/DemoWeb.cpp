@@ -42,15 +42,11 @@ class DemoWebReceiver {
       size_t end = m_request.find("\r\n\r\n");
       if (end != std::string::npos && need == std::string::npos) {
         size_t at = m_request.find("Content-Length: ");
-        need = end + 4 +
-               (at != std::string::npos && at < end ? std::strtoul(m_request.c_str() + at + 16, nullptr, 10)
-                                                    : 0);
+        need = end + 4 + (at != std::string::npos && at < end ? std::strtoul(m_request.c_str() + at + 16, nullptr, 10) : 0);
       }
       if (need != std::string::npos && m_request.size() >= need) break;
     }
-    const char reply[] =
-        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\nConnection: "
-        "close\r\n\r\nreceived\n";
+    const char reply[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 9\r\nConnection: close\r\n\r\nreceived\n";
     (void)::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
   }
 
@@ -68,9 +64,9 @@ int RunWebDemo() {
   const char data[] = "event=disk-full&host=db1";
   char body[256];
   int length = sizeof body;
-  int rc = WebNotify("127.0.0.1", receiver.Port(), 0, WEB_METHOD_POST, "notify/alert.cgi", PROXY_NONE,
-                     nullptr, 0, nullptr, nullptr, nullptr, nullptr, body, &length,
-                     "X-Notify-Source: orvnotify demo", data, sizeof data - 1, 5);
+  int rc = WebNotify("127.0.0.1", receiver.Port(), 0, WEB_METHOD_POST, "notify/alert.cgi", PROXY_NONE, nullptr, 0,
+                     nullptr, nullptr, nullptr, nullptr, body, &length, "X-Notify-Source: orvnotify demo", data,
+                     sizeof data - 1, 5);
   std::printf("WebNotify: %d (%s)\n", rc, ORVNotifyResultText(rc));
   std::printf("server got:\n%s\n", receiver.Request().c_str());
   if (rc == 0) std::printf("server answered: %s", body);

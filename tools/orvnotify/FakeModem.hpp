@@ -21,12 +21,13 @@
 namespace orvtest {
 
 struct ModemReply {
-  std::string word;  // "OK", "BUSY", "NO CARRIER", ...; empty: silence
-  int delayMs = 0;   // before the reply
-  size_t cutAt = 0;  // when not 0, the reply goes out in two pieces split after this byte
+  std::string word;   // "OK", "BUSY", "NO CARRIER", ...; empty: silence
+  int delayMs = 0;    // before the reply
+  size_t cutAt = 0;   // when not 0, the reply goes out in two pieces split after this byte
   int cutPauseMs = 0;
   std::vector<std::string> before;  // informational lines first ("RING", "CONNECT 2400")
   std::string raw;                  // when set, sent as it is instead of the word
+
 
   static ModemReply Word(const std::string& word, int delayMs = 0);
   static ModemReply Silence();
