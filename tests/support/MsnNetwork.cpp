@@ -1,0 +1,115 @@
+#include "support/MsnNetwork.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+
+namespace orvtest {
+namespace {
+
+bool ReadByte(int fd, char* c) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, ScriptedServer::kWaitMs) == 1 && ::recv(fd, c, 1, 0) == 1;
+}
+
+}  // namespace
+
+MsnNetwork::MsnNetwork() = default;
+
+MsnNetwork::~MsnNetwork() { Stop(); }
+
+std::string MsnNetwork::Ok200(const std::string& ticket) {
+  return "HTTP/1.1 200 OK\r\nAuthentication-Info: Passport1.4 da-status=success,tname=MSPAuth,"
+         "tname=MSPProf,tname=MSPSec,from-PP='" +
+         ticket + "',ru=http://messenger.msn.com\r\nContent-Length: 0\r\n\r\n";
+}
+
+bool MsnNetwork::Step(ScriptedServer& server, const std::string& step, const std::string& normal) {
+  server.ExpectLine();
+  auto it = answer.find(step);
+  const std::string& reply = it != answer.end() ? it->second : normal;
+  if (reply == "<close>") {
+    server.Close();
+    return false;
+  }
+  if (reply == "<silence>") {
+    server.Pause(silenceMs).Close();
+    return false;
+  }
+  server.Send(reply);
+  return true;
+}
+
+void MsnNetwork::ReadMessage(int fd) {
+  // "MSG 3 A <length>\r\n" and exactly that many bytes.
+  std::string line;
+  char c;
+  while (ReadByte(fd, &c) && c != '\n') line.push_back(c);
+  size_t length = std::strtoul(line.substr(line.rfind(' ') + 1).c_str(), nullptr, 10);
+  std::string payload;
+  while (payload.size() < length && ReadByte(fd, &c)) payload.push_back(c);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_payload = line + "\n" + payload;
+}
+
+std::string MsnNetwork::MessagePayload() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_payload;
+}
+
+std::vector<std::string> MsnNetwork::PassportRequests() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_requests;
+}
+
+void MsnNetwork::Start() {
+  const std::string ns = "127.0.0.1:" + std::to_string(NsPort());
+  const std::string sb = "127.0.0.1:" + std::to_string(SbPort());
+  if (Step(m_dispatch, "dispatch.VER", "VER 1 MSNP10 MSNP9 CVR0\r\n") &&
+      Step(m_dispatch, "dispatch.CVR", "CVR 2 6.2.0208 6.2.0208 6.2.0208 http://x http://y\r\n")) {
+    Step(m_dispatch, "dispatch.USR", "XFR 3 NS " + ns + " 0 " + ns + "\r\n");
+  }
+  if (Step(m_ns, "ns.VER", "VER 4 MSNP10 MSNP9 CVR0\r\n") &&
+      Step(m_ns, "ns.CVR", "CVR 5 6.2.0208 6.2.0208 6.2.0208 http://x http://y\r\n") &&
+      Step(m_ns, "ns.USRI", std::string("USR 6 TWN S ") + kChallenge + "\r\n") &&
+      Step(m_ns, "ns.USRS", std::string("USR 7 OK ") + kAccount + " " + kAccount + " 1 0\r\n") &&
+      Step(m_ns, "ns.CHG", "CHG 8 NLN 0\r\n") &&
+      Step(m_ns, "ns.XFR", "XFR 9 SB " + sb + " CKI 17262740.1050826919.32308\r\n")) {
+    m_ns.ExpectLine();  // OUT
+  }
+  if (Step(m_sb, "sb.USR", std::string("USR 1 OK ") + kAccount + " Me\r\n") &&
+      Step(m_sb, "sb.CAL", std::string("CAL 2 RINGING 11752013\r\nJOI ") + kContact + " Buddy\r\n")) {
+    m_sb.Do([this](int fd) { ReadMessage(fd); });
+    auto it = answer.find("sb.ACK");
+    m_sb.Send(it != answer.end() ? it->second : "ACK 3\r\n");
+  }
+  if (passport.empty()) passport.push_back(Ok200());
+  m_passport.Connections(static_cast<int>(passport.size()));
+  m_passport.Do([this](int fd) {
+    std::string request;
+    std::string response;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      response = passport[static_cast<size_t>(m_passportIndex++)];
+    }
+    TlsExchange(fd, m_ca.Server(passportCertificate), response, &request);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requests.push_back(request);
+  });
+  setenv("ORVNOTIFY_MSN_PASSPORT_HOST", ("127.0.0.1:" + std::to_string(PassportPort())).c_str(), 1);
+  setenv("ORVNOTIFY_CA_FILE", CaFile().c_str(), 1);
+  m_dispatch.Start();
+  m_ns.Start();
+  m_sb.Start();
+  m_passport.Start();
+}
+
+void MsnNetwork::Stop() {
+  m_dispatch.StopListening();
+  m_ns.StopListening();
+  m_sb.StopListening();
+  m_passport.StopListening();
+}
+
+}  // namespace orvtest
