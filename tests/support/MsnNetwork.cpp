@@ -25,8 +25,48 @@ std::string MsnNetwork::Ok200(const std::string& ticket) {
          ticket + "',ru=http://messenger.msn.com\r\nContent-Length: 0\r\n\r\n";
 }
 
-bool MsnNetwork::Step(ScriptedServer& server, const std::string& step, const std::string& normal) {
-  server.ExpectLine();
+ScriptedServer& MsnNetwork::Server(int server) {
+  ScriptedServer* servers[] = {&m_dispatch, &m_ns, &m_sb};
+  return *servers[server];
+}
+
+std::vector<std::string> MsnNetwork::Lines(int server) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_lines[server];
+}
+
+std::string MsnNetwork::NsReceived() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nsBytes;
+}
+
+void MsnNetwork::ReadClientLine(int fd, int server) {
+  // Challenge answers (a line and 32 digits without line end) may come before the line
+  // the step waits for; they are recorded and skipped.
+  for (;;) {
+    std::string line;
+    char c;
+    bool ok = true;
+    while ((ok = ReadByte(fd, &c)) && c != '\n') line.push_back(c);
+    std::string raw = line + (ok ? "\n" : "");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    bool challenge = line.compare(0, 4, "QRY ") == 0;
+    if (challenge) {
+      std::string digest;
+      while (digest.size() < 32 && ReadByte(fd, &c)) digest.push_back(c);
+      line += " " + digest;
+      raw += digest;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (server == 1) m_nsBytes += raw;
+    if (ok || !line.empty()) m_lines[server].push_back(line);
+    if (!challenge || !ok) return;
+  }
+}
+
+bool MsnNetwork::Step(int index, const std::string& step, const std::string& normal) {
+  ScriptedServer& server = Server(index);
+  server.Do([this, index](int fd) { ReadClientLine(fd, index); });
   auto it = answer.find(step);
   const std::string& reply = it != answer.end() ? it->second : normal;
   if (reply == "<close>") {
@@ -35,6 +75,12 @@ bool MsnNetwork::Step(ScriptedServer& server, const std::string& step, const std
   }
   if (reply == "<silence>") {
     server.Pause(silenceMs).Close();
+    return false;
+  }
+  if (reply == "<endless ILN>") {
+    // Presence lines, one every 20 ms, for as long as silence would last.
+    for (int sent = 0; sent < silenceMs; sent += 20) server.Send("ILN 8 NLN buddy@example.com Buddy\r\n").Pause(20);
+    server.Close();
     return false;
   }
   server.Send(reply);
@@ -66,25 +112,29 @@ std::vector<std::string> MsnNetwork::PassportRequests() const {
 void MsnNetwork::Start() {
   const std::string ns = "127.0.0.1:" + std::to_string(NsPort());
   const std::string sb = "127.0.0.1:" + std::to_string(SbPort());
-  if (Step(m_dispatch, "dispatch.VER", "VER 1 MSNP10 MSNP9 CVR0\r\n") &&
-      Step(m_dispatch, "dispatch.CVR", "CVR 2 6.2.0208 6.2.0208 6.2.0208 http://x http://y\r\n")) {
-    Step(m_dispatch, "dispatch.USR", "XFR 3 NS " + ns + " 0 " + ns + "\r\n");
+  if (Step(0, "dispatch.VER", "VER 1 MSNP10 MSNP9 CVR0\r\n") &&
+      Step(0, "dispatch.CVR", "CVR 2 6.2.0208 6.2.0208 6.2.0208 http://x http://y\r\n")) {
+    Step(0, "dispatch.USR", "XFR 3 NS " + ns + " 0 " + ns + "\r\n");
   }
-  if (Step(m_ns, "ns.VER", "VER 4 MSNP10 MSNP9 CVR0\r\n") &&
-      Step(m_ns, "ns.CVR", "CVR 5 6.2.0208 6.2.0208 6.2.0208 http://x http://y\r\n") &&
-      Step(m_ns, "ns.USRI", std::string("USR 6 TWN S ") + kChallenge + "\r\n") &&
-      Step(m_ns, "ns.USRS", std::string("USR 7 OK ") + kAccount + " " + kAccount + " 1 0\r\n") &&
-      Step(m_ns, "ns.CHG", "CHG 8 NLN 0\r\n") &&
-      Step(m_ns, "ns.XFR", "XFR 9 SB " + sb + " CKI 17262740.1050826919.32308\r\n")) {
-    m_ns.ExpectLine();  // OUT
+  if (Step(1, "ns.VER", "VER 4 MSNP10 MSNP9 CVR0\r\n") &&
+      Step(1, "ns.CVR", "CVR 5 6.2.0208 6.2.0208 6.2.0208 http://x http://y\r\n") &&
+      Step(1, "ns.USRI", std::string("USR 6 TWN S ") + kChallenge + "\r\n") &&
+      Step(1, "ns.USRS", std::string("USR 7 OK ") + kAccount + " " + kAccount + " 1 0\r\n") &&
+      Step(1, "ns.CHG", "CHG 8 NLN 0\r\n") &&
+      Step(1, "ns.XFR", "XFR 9 SB " + sb + " CKI 17262740.1050826919.32308\r\n")) {
+    m_ns.Do([this](int fd) { ReadClientLine(fd, 1); });  // OUT
   }
-  if (Step(m_sb, "sb.USR", std::string("USR 1 OK ") + kAccount + " Me\r\n") &&
-      Step(m_sb, "sb.CAL", std::string("CAL 2 RINGING 11752013\r\nJOI ") + kContact + " Buddy\r\n")) {
+  if (Step(2, "sb.USR", std::string("USR 1 OK ") + kAccount + " Me\r\n") &&
+      Step(2, "sb.CAL", std::string("CAL 2 RINGING 11752013\r\nJOI ") + kContact + " Buddy\r\n")) {
     m_sb.Do([this](int fd) { ReadMessage(fd); });
     auto it = answer.find("sb.ACK");
     m_sb.Send(it != answer.end() ? it->second : "ACK 3\r\n");
   }
   if (passport.empty()) passport.push_back(Ok200());
+  const std::string self = "127.0.0.1:" + std::to_string(PassportPort());
+  for (std::string& answer : passport) {
+    for (size_t at; (at = answer.find("{passport}")) != std::string::npos;) answer.replace(at, 10, self);
+  }
   m_passport.Connections(static_cast<int>(passport.size()));
   m_passport.Do([this](int fd) {
     std::string request;

@@ -2,7 +2,8 @@
 // switchboard and the Passport login server over TLS (certificate from a CA made at run
 // time). Each connection is served on its own thread, answers the usual dialogue and
 // records every line the client sent. A step's answer can be replaced: by other bytes
-// (several lines, a segment holding two lines), by "<close>" or by "<silence>".
+// (several lines, a segment holding two lines), by "<close>", "<silence>" or
+// "<endless ILN>".
 //
 //   orvtest::MsnNetwork net;
 //   net.answer["ns.CHG"] = "CHL 0 29409134351025259292\r\nCHG 8 NLN 0\r\n";
@@ -10,7 +11,8 @@
 //   net.Stop();    EXPECT_EQ(net.NsLines()[0], "VER 4 MSNP10 MSNP9 CVR0");
 //
 // Steps: dispatch.VER dispatch.CVR dispatch.USR, ns.VER ns.CVR ns.USRI ns.USRS ns.CHG
-// ns.XFR, sb.USR sb.CAL sb.ACK; passport holds one HTTP answer per request.
+// ns.XFR, sb.USR sb.CAL sb.ACK; passport holds one HTTP answer per request, where
+// "{passport}" stands for the Passport server's own host:port.
 #pragma once
 
 #include <map>
@@ -49,10 +51,13 @@ class MsnNetwork {
   uint16_t PassportPort() const { return m_passport.Port(); }
   const std::string& CaFile() const { return m_ca.CaFile(); }
 
-  std::vector<std::string> DispatchLines() const { return m_dispatch.Lines(); }
-  std::vector<std::string> NsLines() const { return m_ns.Lines(); }
-  std::vector<std::string> SbLines() const { return m_sb.Lines(); }
-  std::string NsReceived() const { return m_ns.Received(); }
+  // The lines each server read, without CR LF; a challenge answer is one entry
+  // "QRY <id> <client id> 32 <digest>".
+  std::vector<std::string> DispatchLines() const { return Lines(0); }
+  std::vector<std::string> NsLines() const { return Lines(1); }
+  std::vector<std::string> SbLines() const { return Lines(2); }
+  // Every byte the notification server read.
+  std::string NsReceived() const;
   // The MSG command's payload as it arrived at the switchboard.
   std::string MessagePayload() const;
   std::vector<std::string> PassportRequests() const;
@@ -62,13 +67,18 @@ class MsnNetwork {
 
  private:
   // ExpectLine, then the step's answer; false when the script ends there.
-  bool Step(ScriptedServer& server, const std::string& step, const std::string& normal);
+  bool Step(int server, const std::string& step, const std::string& normal);
+  void ReadClientLine(int fd, int server);
   void ReadMessage(int fd);
+  std::vector<std::string> Lines(int server) const;
+  ScriptedServer& Server(int server);
 
   TlsTestCA m_ca;
   ScriptedServer m_dispatch, m_ns, m_sb, m_passport;
   mutable std::mutex m_mutex;
   std::string m_payload;
+  std::vector<std::string> m_lines[3];
+  std::string m_nsBytes;
   std::vector<std::string> m_requests;
   int m_passportIndex = 0;
 };

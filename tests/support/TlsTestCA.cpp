@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,9 @@ SSL_CTX* ServerContext(X509* cert, EVP_PKEY* key) {
 }  // namespace
 
 TlsTestCA::TlsTestCA() {
+  // The TLS peers write with write(2): a client that drops the handshake must not end the
+  // test process with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
   char dir[] = "/tmp/orvtest-ca-XXXXXX";
   if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp");
   m_dir = dir;

@@ -241,7 +241,8 @@ int Session::noteStatus() {
     if ((r = readLine(m_nsReader, line)) != 0) return r;
     std::vector<std::string> words = Words(line);
     if (Word(words, 0) == "CHG" && Word(words, 2) == "NLN") return 0;
-    processSrvMsg(line, m_ns, m_nsReader);
+    // Presence, mail and challenges may come first; a lying or failing one ends the wait.
+    if ((r = processSrvMsg(line, m_ns, m_nsReader)) != 0) return r;
   }
 }
 
@@ -291,7 +292,7 @@ int Session::checkSBInfo(Endpoint& switchboard, std::string& cookie) {
     std::string line;
     if ((r = readLine(m_nsReader, line)) != 0) return r;
     if (Word(Words(line), 0) != "XFR") {
-      if (processSrvMsg(line, m_ns, m_nsReader) == ORV_IM_TIMEOUT) return ORV_IM_TIMEOUT;
+      if ((r = processSrvMsg(line, m_ns, m_nsReader)) != 0) return r;
       continue;
     }
     return ParseXfrSb(line, switchboard, cookie) ? 0 : ORV_IM_IO_FAILED;
