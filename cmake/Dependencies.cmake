@@ -6,9 +6,12 @@ find_package(PkgConfig REQUIRED)
 add_library(orv_deps INTERFACE)
 target_link_libraries(orv_deps INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS})
 
-# Drawing and spooling for printed tables (cairo, pango, CUPS).
-pkg_check_modules(ORV_PANGO REQUIRED IMPORTED_TARGET pangocairo cairo-pdf)
-target_link_libraries(orv_deps INTERFACE PkgConfig::ORV_PANGO)
-# libcups has no .pc file; CMake's own FindCups gives the imported target.
-find_package(Cups REQUIRED)
-target_link_libraries(orv_deps INTERFACE Cups::Cups)
+# Drawing and spooling for printed tables (cairo, pango, CUPS): only the print module
+# (modules/print) links them; the library loads that module on the first print call.
+if(ORVNOTIFY_PRINT)
+  add_library(orv_print_deps INTERFACE)
+  pkg_check_modules(ORV_PANGO REQUIRED IMPORTED_TARGET pangocairo cairo-pdf)
+  # libcups has no .pc file; CMake's own FindCups gives the imported target.
+  find_package(Cups REQUIRED)
+  target_link_libraries(orv_print_deps INTERFACE PkgConfig::ORV_PANGO Cups::Cups)
+endif()

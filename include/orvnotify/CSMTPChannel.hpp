@@ -26,7 +26,9 @@ class ORVNOTIFY_API CSMTPChannel {
                const char* attachments);
   // The connection-stage result of the last send that failed there; 0 when none did.
   int RecvResponse();
-  // Seconds; 0 or less gives 30.
+  // Seconds; 0 or less gives 30. It bounds each step of the session (the connection with
+  // the greeting, each command with its whole reply, each write of message data), however
+  // slowly the server sends; see CSMTPMail::SetTimeout for the whole session's bound.
   void SetTimeout(int seconds);
   void SetAuth(ORV_AuthMethod method, const char* user, const char* password);
 

@@ -44,7 +44,12 @@ class ORVNOTIFY_API CSMTPMail {
   const char* GetCharSet() const;
   // After a send: the recipients the server refused, separated by ",".
   const char* GetErrorMessage() const;
-  // Milliseconds; returns the previous value.
+  // Milliseconds; returns the previous value. The time-out T bounds each step of the
+  // session on the monotonic clock, however slowly the server sends: the connection with
+  // its greeting, each command with its whole reply, each piece (at most 2 KiB) of the
+  // message data (the last with the reply to the end of data). A session for R
+  // recipients and P pieces thus ends within T x (6 + R + A + P), where A (at most 9)
+  // counts the AUTH exchanges. 0 means no limit.
   int SetTimeout(int ms);
 
  private:

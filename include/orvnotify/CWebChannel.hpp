@@ -14,7 +14,9 @@ class ORVNOTIFY_API CWebChannel {
   CWebChannel(const CWebChannel& other);
   CWebChannel& operator=(const CWebChannel& other);
 
-  // Seconds; 0 or less means 30.
+  // Seconds; 0 or less means 30. The time-out is the deadline of each whole
+  // notification on the monotonic clock: connection, proxy set-up, request, response,
+  // redirects and authentication rounds together.
   void SetTimeout(int seconds);
   // 1 when accepted, 0 when refused.
   int SetProxy(PROXY_TYPE type, const char* host, unsigned short port, const char* user, const char* password);

@@ -16,7 +16,8 @@
   X(ORV_PRINT_BAD_COLUMNS, -1000023, "a bad column list or a bad row value")                  \
   X(ORV_PRINT_INVALID_PARAMETER, -1000024, "an invalid parameter or an unknown print job handle") \
   X(ORV_PRINT_NO_COLUMNS, -1000026, "the print job has no columns")                           \
-  X(ORV_PRINT_SPOOLER_REFUSED, -1000028, "the spooler refused the document or a page")
+  X(ORV_PRINT_SPOOLER_REFUSED, -1000028, "the spooler refused the document or a page")          \
+  X(ORV_PRINT_NOT_INSTALLED, -1000030, "printing support is not installed (the print module could not be loaded)")
 
 enum { ORVNOTIFY_PRINT_CODES(ORVNOTIFY_ENUM_CODE) ORV_PRINT_CODES_END_ = 0 };
 

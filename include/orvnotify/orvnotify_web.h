@@ -46,7 +46,8 @@ ORVNOTIFY_EXTERN_C_BEGIN
 /* One GET or POST to host:port/path, directly or through a proxy, with optional server
  * credentials (Basic, Digest or NTLM). The body is copied to response (with a 0 after
  * it) when given; *responseLength is its size in and the body length out. extraHeaders
- * are "Name: value" lines separated by CR LF. timeout is in seconds (0 or less: 30).
+ * are "Name: value" lines separated by CR LF. timeout is in seconds (0 or less: 30), the
+ * deadline of the whole call (redirects and authentication rounds included).
  * Returns 0 for a 2xx answer, 8000002 when the body did not fit, or a failure code. */
 ORVNOTIFY_API int WebNotify(const char* host, unsigned short port, int unused, int method, const char* path,
                             int proxyType, const char* proxyHost, unsigned short proxyPort, const char* proxyUser,

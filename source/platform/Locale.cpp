@@ -21,3 +21,5 @@ std::string LocaleLanguageAbbreviation() {
   }
   return "ENU";
 }
+
+bool LocaleHidesFrames() { return LocaleLanguageAbbreviation() == "KOR"; }

@@ -7,3 +7,7 @@
 #include <string>
 
 std::string LocaleLanguageAbbreviation();
+
+// True when the language of the messages locale (LC_ALL, LC_MESSAGES, LANG) is Korean;
+// printed tables then carry no frame lines.
+bool LocaleHidesFrames();

@@ -1,8 +1,8 @@
 // PrintSurface: the drawing device of a print, shaped like a printer device context:
 // device-pixel coordinates with the origin at the top-left of the printable area, fonts
 // and a frame pen selected into it, text measured and drawn in rectangles, and the
-// document and page brackets. OpenPrintSurface makes one for a spooler queue (cairo and
-// pango draw a PDF at 600 dpi that goes to the queue). Not thread-safe.
+// document and page brackets. The print module (modules/print) makes one for a spooler
+// queue (cairo and pango draw a PDF at 600 dpi that goes to the queue). Not thread-safe.
 #pragma once
 
 #include <memory>
@@ -63,9 +63,3 @@ class PrintSurface {
   virtual int LastError() const = 0;
 };
 
-// The surface of a spooler queue, or null when the name is empty or the queue unknown.
-std::unique_ptr<PrintSurface> OpenPrintSurface(const std::string& printerName);
-
-// True when the language of the messages locale (LC_ALL, LC_MESSAGES, LANG) is Korean;
-// printed tables then carry no frame lines.
-bool LocaleHidesFrames();

@@ -20,4 +20,26 @@ pc=$(find "$prefix" -name orvnotify.pc | head -1)
 grep -q "^Version: ${version%.*}\$" "$pc" || { echo "orvnotify.pc: wrong version" >&2; exit 1; }
 test -f "$(dirname "$(find "$prefix" -name ORVNotifyConfig.cmake | head -1)")/ORVNotifyConfigVersion.cmake"
 test -f "$prefix/include/orvnotify/orvnotify.h"
+
+# The installed library finds its print module in LIBDIR/orvnotify through its own path
+# (no ORVNOTIFY_MODULE_DIR); without the module a print answers "not installed".
+if [ -f "$build/lib/orvnotify/orvnotify-print.so" ]; then
+  module=$(find "$prefix" -name orvnotify-print.so | head -1)
+  library=$(find "$prefix" -name 'liborvnotify.so.*' | head -1)
+  [ "$(dirname "$module")" = "$(dirname "$library")/orvnotify" ] || { echo "module not in LIBDIR/orvnotify: $module" >&2; exit 1; }
+  queues=$prefix/queues
+  mkdir -p "$queues/desk"
+  print() {
+    env -u LD_LIBRARY_PATH -u ORVNOTIFY_MODULE_DIR ORVNOTIFY_PRINT_DIRECTORY="$queues" \
+      "$prefix/bin/orvnotify" print --printer desk --column Host:1 --row db1
+  }
+  print
+  ls "$queues/desk"/*.pdf >/dev/null || { echo "the installed tree printed nothing" >&2; exit 1; }
+  rm "$module"
+  if err=$(print 2>&1); then echo "printed without the module" >&2; exit 1; fi
+  case "$err" in
+    *-1000030*"printing support is not installed"*) echo "without the module: $err" ;;
+    *) echo "unexpected answer without the module: $err" >&2; exit 1 ;;
+  esac
+fi
 echo "install ok"

@@ -74,7 +74,7 @@ TEST(HttpFaults, SilenceEndsWithinTheTimeout) {
   conn.setTimeout(1000);
   CHttpRequest request = Get(server.Port());
   CHttpResponse response;
-  EXPECT_EQ(conn.sendRequest(request, response), CHttpConn::CONN_NO_EXCHANGE);
+  EXPECT_EQ(conn.sendRequest(request, response), CHttpConn::CONN_TIMEOUT);
   server.Join();
 }
 

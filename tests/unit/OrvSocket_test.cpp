@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -338,14 +339,17 @@ TEST(OrvSocket, StartupRunsOnceForTwoLiveSockets) {
   EXPECT_EQ(SocketPlatformStartups(), startups + 1);
 }
 
-TEST(OrvSocket, CloneKeepsOnlyTheTimeOut) {
+TEST(OrvSocket, CloneKeepsTheTimeOutAndTheDeadlineOnly) {
   SocketPtr model = NewSocket();
   model->setTimeOut(5000);
+  model->setDeadline(Deadline::In(60000));
   ASSERT_TRUE(model->PrepareAddressInfo("127.0.0.1", 25));
   ASSERT_TRUE(model->create(AF_INET, 0, SOCK_STREAM, nullptr));
   SocketPtr copy(OrvSocket::CreateInstance(model.get()));
   ASSERT_NE(copy.get(), nullptr);
   EXPECT_EQ(copy->getTimeOut(), 5000);
+  EXPECT_TRUE(copy->deadline().IsSet());
+  EXPECT_LE(copy->deadline().LeftMs(), 60000);
   EXPECT_EQ(copy->handle(), -1);
   char buf[4];
   EXPECT_EQ(copy->recvFrom(buf, sizeof buf, nullptr, nullptr, 0), 0);  // nothing prepared
@@ -375,3 +379,94 @@ TEST(OrvSocket, GetHostByName) {
 }
 
 }  // namespace
+
+// A peer that drips bytes cannot stretch a call past the socket's deadline, whatever
+// the per-operation time-out says: each case reads (or hands over to TLS) the way a
+// channel does, and must end by the deadline plus slack with a time-out.
+TEST(OrvSocketDeadline, DrippingPeerEndsByTheDeadline) {
+  constexpr int kDeadlineMs = 800;
+  constexpr auto kSlack = std::chrono::milliseconds(1500);
+  struct Case {
+    const char* name;
+    std::string drip;  // sent one byte every 100 ms
+    std::function<bool(OrvSocket&)> run;  // true when it ended with a time-out
+  };
+  const Case cases[] = {
+      {"recv chunk by chunk", std::string(40, 'x'),
+       [](OrvSocket& s) {
+         char buf[64];
+         int n;
+         while ((n = s.recv(buf, sizeof buf, false, 0)) > 0) {
+         }
+         return s.internalError() == OrvSocket::ERR_TIMEOUT;
+       }},
+      {"recv all", std::string(40, 'x'),
+       [](OrvSocket& s) {
+         char buf[64];
+         s.recv(buf, sizeof buf, true, 0);
+         return s.internalError() == OrvSocket::ERR_TIMEOUT;
+       }},
+      {"one line", std::string(40, 'x') + "\r\n",
+       [](OrvSocket& s) {
+         char buf[64];
+         return s.recvln(buf, sizeof buf, 0, 0) == OrvSocket::ERR_TIMEOUT;
+       }},
+      {"recvWithTimeOut in a loop", std::string(40, 'x'),
+       [](OrvSocket& s) {
+         char buf[64];
+         while (s.recvWithTimeOut(buf, sizeof buf, 0) > 0) {
+         }
+         return s.internalError() == OrvSocket::ERR_TIMEOUT;
+       }},
+      // A TLS record header, then its body a byte at a time: the handshake gives up.
+      {"TLS handshake", std::string("\x16\x03\x03\x00\x30", 5) + std::string(0x30, 'x'),
+       [](OrvSocket& s) { return s.getSSLHandler(nullptr) == nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvtest::ScriptedServer server;
+    server.SendInPieces(c.drip, 1, 100).Close();
+    server.Start();
+    SocketPtr s = Connected("127.0.0.1", server.Port(), 5000);  // each wait alone would pass
+    auto start = Clock::now();
+    s->setDeadline(Deadline::In(kDeadlineMs));
+    EXPECT_TRUE(c.run(*s.get()));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kDeadlineMs) + kSlack);
+    s->close();
+    server.Join();
+  }
+}
+
+TEST(OrvSocketDeadline, SpentDeadlineFailsConnectAndSendAtOnce) {
+  orvtest::ScriptedServer server;
+  server.Pause(500).Close();
+  server.Start();
+  SocketPtr s = NewSocket();
+  ASSERT_TRUE(s->PrepareAddressInfo("127.0.0.1", server.Port()));
+  ASSERT_TRUE(s->create(s->preparedFamily(), 0, SOCK_STREAM, nullptr));
+  s->setDeadline(Deadline::In(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(s->connect("127.0.0.1", server.Port(), 0));
+  EXPECT_EQ(s->LastError(), -31);
+  SocketPtr t = Connected("127.0.0.1", server.Port(), 0);
+  t->setDeadline(Deadline::In(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(t->send("x", 1, true, 0), 0);
+  EXPECT_EQ(t->internalError(), OrvSocket::ERR_TIMEOUT);
+  server.Join();
+}
+
+TEST(OrvSocketDeadline, SendToAPeerThatNeverReadsEndsByTheDeadline) {
+  orvtest::ScriptedServer server;
+  server.Pause(3000).Close();
+  server.Start();
+  SocketPtr s = Connected("127.0.0.1", server.Port(), 0);  // no time-out of its own
+  std::vector<char> big(64 << 20, 'x');
+  auto start = Clock::now();
+  s->setDeadline(Deadline::In(500));
+  EXPECT_LT(s->send(big.data(), static_cast<int>(big.size()), true, 0), static_cast<int>(big.size()));
+  EXPECT_EQ(s->internalError(), OrvSocket::ERR_TIMEOUT);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+  s->close();
+  server.Join();
+}

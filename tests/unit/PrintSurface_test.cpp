@@ -1,5 +1,7 @@
 // The cairo/pango surface and the directory spooler: real drawing into PDF files.
-#include "source/platform/PrintSurface.hpp"
+// requires: print
+// link: orvnotify_print_objs
+#include "modules/print/PrintSurfaceCairo.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -68,6 +68,8 @@ int CSMTPMailImpl::Connect() {
   m_ctx.esmtp = false;
   m_ctx.authOffered = false;
   m_socket->setTimeOut(m_timeout);
+  // The connection and the greeting share one reply's time.
+  m_socket->setDeadline(Deadline::In(m_timeout));
   m_socket->PrepareAddressInfo(m_server.c_str(), port);
   m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr);  // a failure shows in connect
   if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
@@ -77,8 +79,12 @@ int CSMTPMailImpl::Connect() {
   return RecvResponse();
 }
 
+// Each write (a command line or a piece of message data) starts a fresh deadline of one
+// time-out, which the reply read after it shares: a server that drips a reply cannot
+// stretch it, so a session ends within the time-out times its writes (README).
 int CSMTPMailImpl::SendData(const char* data, int length) {
   m_socket->setTimeOut(m_timeout);
+  m_socket->setDeadline(Deadline::In(m_timeout));
   int n = length > 0 ? m_socket->send(data, length, true, 0) : 0;
   if (DebugTraceLevel() >= ORV_TRACE_INFO) {
     std::string copy = std::strcmp(m_ctx.command, "AUTH") == 0 ? MaskedAuthLine(data, length)

@@ -71,7 +71,10 @@ class CSenderSession : public CSMTPDataSink {
     return SendRaw(line.data(), static_cast<int>(line.size()));
   }
 
+  // Each write starts a fresh deadline of one time-out, shared by the reply read after
+  // it: a dripping server cannot stretch a reply.
   int SendRaw(const char* data, int length) {
+    m_socket->setDeadline(Deadline::In(m_socket->getTimeOut()));
     int n = m_socket->send(data, length, true, 0);
     return n == length ? 0 : ORV_MAIL_IO_FAILED;
   }
@@ -183,6 +186,7 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
     return 0;
   }
   socket->setTimeOut(channel.m_timeout * 1000);
+  socket->setDeadline(Deadline::In(socket->getTimeOut()));  // connection and greeting
   socket->PrepareAddressInfo(channel.m_server.c_str(), channel.m_port);
   if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) {
     channel.m_lastResult = ORV_MAIL_SOCKET_FAILED;

@@ -8,9 +8,10 @@
 #include "frame/Locks.hpp"
 #include "orvnotify/CPrintJob.hpp"
 #include "orvnotify/orvnotify_print.h"
+#include "source/notify/print/PrintBackendUse.hpp"
 #include "source/notify/print/PrintJobImpl.hpp"
 #include "source/notify/print/PrintLocks.hpp"
-#include "source/platform/Spooler.hpp"
+#include "source/platform/PrintBackend.hpp"
 
 CPrintJobImpl* PrintJobAccess::Impl(CPrintJob* job) { return job ? job->m_impl : nullptr; }
 
@@ -76,8 +77,10 @@ namespace {
 int ListPrinters(char* buffer, unsigned long size, unsigned long* count) {
   CLockGuard guard(&PrinterLock());
   guard.Acquire();
+  const PrintBackend* backend = PrintBackendFor("CPrintJob::EnumPrinter");
+  if (backend == nullptr) return 0;
   std::vector<std::string> names;
-  if (!spooler::ListQueues(&names)) return 0;
+  if (!backend->listQueues(&names)) return 0;
   // Each name with its zero byte must leave room for the final zero byte.
   unsigned long used = 0, copied = 0;
   for (const std::string& name : names) {

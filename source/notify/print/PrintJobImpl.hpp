@@ -46,7 +46,8 @@ class CPrintJobImpl {
   unsigned long GetColumn() const { return m_columnCount; }
 
   // Opens the job's queue and prints the buffered rows as one document: 0, -1000002
-  // (no device) or -1000028 (the spooler refused). Leaves the buffer alone.
+  // (no device), -1000028 (the spooler refused) or -1000030 (the print module is not
+  // installed). Leaves the buffer alone.
   int PrintNotify();
   // The same on a device that is already open (tests pass a recording surface).
   int PrintDocument(PrintSurface& device);

@@ -7,9 +7,12 @@
 
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_print.h"
+#include "source/notify/print/PrintBackendUse.hpp"
 #include "source/notify/print/PrintJobImpl.hpp"
 #include "source/notify/print/PrintLayout.hpp"
 #include "source/notify/print/PrintLocks.hpp"
+#include "source/platform/Locale.hpp"
+#include "source/platform/PrintBackend.hpp"
 #include "source/platform/PrintSurface.hpp"
 
 namespace pl = printlayout;
@@ -34,7 +37,11 @@ int CPrintJobImpl::PrintNotify() {
   CLockGuard guard(&PrinterLock());
   guard.Acquire();
   std::unique_ptr<PrintSurface> device;
-  if (!m_printerName.empty()) device = OpenPrintSurface(m_printerName);
+  if (!m_printerName.empty()) {
+    const PrintBackend* backend = PrintBackendFor(kPrintLabel);
+    if (backend == nullptr) return ORV_PRINT_NOT_INSTALLED;
+    device = backend->openSurface(m_printerName);
+  }
   if (!device) {
     DebugTrace(ORV_TRACE_ERROR, kPrintLabel, "GetPrinterDC failed\n");
     return ORV_PRINT_NO_DEVICE;

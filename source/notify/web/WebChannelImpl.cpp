@@ -73,8 +73,12 @@ int CWebChannelImpl::send(int method, const char* path, const char* headers, con
   if (!m_proxyValid) return ORV_WEB_BAD_PROXY;
   if (!FitsOrNull(path, kMaxPath) || !FitsOrNull(headers, kMaxHeaders)) return ORV_WEB_BAD_REQUEST;
 
+  // The channel's time-out bounds the whole notification: connection, proxy set-up,
+  // the request, the response, redirects and authentication rounds.
+  const int timeoutMs = m_timeout > INT_MAX / 1000 ? INT_MAX : m_timeout * 1000;
   CHttpConn conn;
-  conn.setTimeout(m_timeout > INT_MAX / 1000 ? INT_MAX : m_timeout * 1000);
+  conn.setTimeout(timeoutMs);
+  conn.setDeadline(Deadline::In(timeoutMs));
   conn.setRetries(3);
   switch (m_proxyType) {
     case PROXY_SOCKS4:

@@ -37,6 +37,11 @@ CHttpConn::~CHttpConn() {
   m_socket.Reset();
 }
 
+void CHttpConn::setDeadline(const Deadline& deadline) {
+  m_deadline = deadline;
+  if (m_socket) m_socket->setDeadline(deadline);
+}
+
 void CHttpConn::setProxy(const char* host, int port) {
   m_proxyHost = host;
   m_proxyPort = port;
@@ -62,6 +67,7 @@ int CHttpConn::_connect() {
     socket->PrepareAddressInfo(m_proxyHost, static_cast<unsigned short>(m_proxyPort));
     if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) return CONN_CREATE_FAILED;
     socket->setTimeOut(m_timeout);
+    socket->setDeadline(m_deadline);
     if (!socket->connect(m_proxyHost, static_cast<unsigned short>(m_proxyPort), 0)) {
       DebugTrace(ORV_TRACE_ERROR, label, "Connect (%s) failed\n", "HTTP Proxy");
       return CONN_PROXY_FAILED;
@@ -77,6 +83,7 @@ int CHttpConn::_connect() {
       socket->PrepareAddressInfo(m_serverHost, static_cast<unsigned short>(m_serverPort));
     if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) return CONN_CREATE_FAILED;
     socket->setTimeOut(m_timeout);
+    socket->setDeadline(m_deadline);
     if (!socket->connect(m_serverHost, static_cast<unsigned short>(m_serverPort), 0)) {
       int result = socket->LastError();
       DebugTrace(ORV_TRACE_ERROR, label, "Connect (%s) failed, code=%d\n", "Web Server", result);
@@ -174,10 +181,12 @@ int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
     for (int interim = 0; read && response.getStatus() == 100 && interim < httplimits::kMaxHeaderLines; ++interim)
       read = response.readFrom(*m_reader, "CHttpResponse::readFromSocket");
     if (!read || response.getStatus() == 100) {
+      // A peer too slow for the time-out or the deadline is reported as a time-out.
+      bool timedOut = m_socket->internalError() == OrvSocket::ERR_TIMEOUT;
       DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Now try to reconnect for reading.....\n");
       disconnect();
-      if (consumeRetry()) continue;
-      result = m_viaHttpProxy ? CONN_PROXY_FAILED : CONN_NO_EXCHANGE;
+      if (!m_deadline.Expired() && consumeRetry()) continue;
+      result = timedOut ? CONN_TIMEOUT : m_viaHttpProxy ? CONN_PROXY_FAILED : CONN_NO_EXCHANGE;
       break;
     }
     if (!response.isKeepAlive()) disconnect();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "frame/ResultReasons.hpp"
+#include "source/util/net/Deadline.hpp"
 #include "source/util/net/SocketRef.hpp"
 #include "source/util/text/ByteString.hpp"
 
@@ -28,6 +29,7 @@ class CHttpConn {
     CONN_PROXY_FAILED = ORV_SOCK_PROXY_FAILED,
     CONN_SERVER_AUTH = -ORV_REASON_REFUSED,
     CONN_PROXY_AUTH = ORV_SOCK_PROXY_AUTH,
+    CONN_TIMEOUT = ORV_SOCK_TIMEOUT,
   };
 
   CHttpConn();
@@ -40,7 +42,12 @@ class CHttpConn {
   void setProxy(const char* host, int port);
   void setProxyCredentials(const char* user, const char* password);
   void setServerCredentials(const char* user, const char* password);
+  // Each wait (connect, one read, one write) within ms.
   void setTimeout(int ms) { m_timeout = ms; }
+  // The end of the whole exchange: every connection made from now on, its proxy
+  // handshake and every read and write end by it (redirects and authentication rounds
+  // included).
+  void setDeadline(const Deadline& deadline);
   void setRetries(int n) { m_retries = n; }
   void setCookies(bool enabled) { m_cookiesEnabled = enabled; }
   void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
@@ -80,6 +87,7 @@ class CHttpConn {
   SocketRef m_socket;
   int m_proxyKind = 0;
   int m_timeout = 15000;
+  Deadline m_deadline;
   int m_retries = 0;
   std::unique_ptr<CCookieManager> m_cookies;
   std::unique_ptr<OrvAuthenticator> m_authenticators[3];  // NTLM, Digest, Basic

@@ -84,7 +84,7 @@ bool CHttpsConn::startTLS() {
   dropTLS();
   if (!m_socket) return false;
   m_tls.reset(OrvSecureHandler::Start(m_socket->handle(), OrvCertStore::Trusted(), m_socket->getTimeOut(),
-                                      m_serverHost, nullptr));
+                                      m_serverHost, nullptr, m_socket->deadline()));
   return m_tls != nullptr;
 }
 

@@ -45,23 +45,49 @@ bool IsIpLiteral(const char* host) {
 // A socket BIO of our own: OpenSSL's socket BIO writes with write(2), which raises
 // SIGPIPE (and by default ends the host process) when the peer has reset the connection.
 // This one sends with MSG_NOSIGNAL; the socket stays the caller's (never closed here).
-// Its data is the handler's socket member, which outlives the session and so the BIO.
-int SocketOf(BIO* bio) { return *static_cast<const int*>(BIO_get_data(bio)); }
+// Under a deadline every read and write first waits for the socket within what is left
+// of it, so a peer that drips the handshake cannot hold the call beyond it.
+// Its data is the handler's Io member, which outlives the session and so the BIO.
+const TlsSocketIo& IoOf(BIO* bio) { return *static_cast<const TlsSocketIo*>(BIO_get_data(bio)); }
+int SocketOf(BIO* bio) { return IoOf(bio).socket; }
+
+// False (errno ETIMEDOUT) when the socket is not ready before the deadline.
+bool ReadyInTime(BIO* bio, short events) {
+  const TlsSocketIo& io = IoOf(bio);
+  if (!io.deadline.IsSet()) return true;  // blocking, bounded by the socket time-outs
+  int wait = io.deadline.Cap(io.timeoutMs > 0 ? io.timeoutMs : 0);
+  pollfd p{io.socket, events, 0};
+  int r = 0;
+  if (wait > 0) {
+    do r = poll(&p, 1, wait);
+    while (r < 0 && errno == EINTR);
+  }
+  if (r > 0) return true;
+  errno = ETIMEDOUT;
+  return false;
+}
 
 int NoSignalWrite(BIO* bio, const char* data, int length) {
   BIO_clear_retry_flags(bio);
   if (length <= 0) return 0;
   const int fd = SocketOf(bio);
+  // Under a deadline only what the send buffer takes now goes (OpenSSL writes the rest
+  // of a record in the next call): a blocking send would wait for all of it.
+  const int flags = IoOf(bio).deadline.IsSet() ? MSG_NOSIGNAL | MSG_DONTWAIT : MSG_NOSIGNAL;
   ssize_t n;
   do {
-    n = ::send(fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
+    if (!ReadyInTime(bio, POLLOUT)) return -1;
+    do {
+      n = ::send(fd, data, static_cast<size_t>(length), flags);
+    } while (n < 0 && errno == EINTR);
+  } while (n < 0 && (flags & MSG_DONTWAIT) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
   return static_cast<int>(n);
 }
 
 int NoSignalRead(BIO* bio, char* data, int length) {
   BIO_clear_retry_flags(bio);
   if (length <= 0) return 0;
+  if (!ReadyInTime(bio, POLLIN)) return -1;
   const int fd = SocketOf(bio);
   ssize_t n;
   do {
@@ -101,11 +127,11 @@ const BIO_METHOD* NoSignalSocketMethod() {
   return method;
 }
 
-BIO* NewNoSignalSocketBio(int* fd) {
+BIO* NewNoSignalSocketBio(TlsSocketIo* io) {
   const BIO_METHOD* method = NoSignalSocketMethod();
   BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
   if (bio == nullptr) return nullptr;
-  BIO_set_data(bio, fd);
+  BIO_set_data(bio, io);
   BIO_set_init(bio, 1);
   return bio;
 }
@@ -152,11 +178,12 @@ OrvSecureHandler* OrvSecureHandler::Create(int socketHandle, OrvCertStore* store
 }
 
 OrvSecureHandler* OrvSecureHandler::Start(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host,
-                                          int* failure) {
+                                          int* failure, const Deadline& deadline) {
   const char* label = "OrvSocket::getSSLHandler()";
   if (failure != nullptr) *failure = 0;
   OrvSecureHandler* handler = Create(socketHandle, store, timeoutMs, host);
   if (handler == nullptr) return nullptr;
+  handler->m_io.deadline = deadline;
   DebugTrace(ORV_TRACE_INFO, label, "create handler succeed.[%s(%d)]\n\n", ORV_POS);
   DebugTrace(ORV_TRACE_INFO, label, "gona connect.[%s(%d)]\n\n", ORV_POS);
   handler->SSL_connect();
@@ -175,13 +202,16 @@ OrvSecureHandler* OrvSecureHandler::Start(int socketHandle, OrvCertStore* store,
 }
 
 OrvSecureHandler::OrvSecureHandler(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host)
-    : m_store(store), m_timeout(timeoutMs), m_socket(socketHandle), m_host(host ? host : "") {
+    : m_store(store), m_timeout(timeoutMs), m_host(host ? host : "") {
+  m_io.socket = socketHandle;
+  m_io.timeoutMs = timeoutMs;
   sockaddr_storage peer{};
   socklen_t len = sizeof peer;
   if (socketHandle < 0 || getpeername(socketHandle, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
     m_error = ERR_NOT_CONNECTED;
     return;
   }
+  GlobalInit();  // on the first TLS connection, not at load: most hosts never use TLS
   DebugTrace(ORV_TRACE_INFO, kCtorLabel, "Create SSL context\n");
   m_context = SSL_CTX_new(TLS_client_method());
   if (m_context == nullptr) {
@@ -211,7 +241,7 @@ OrvSecureHandler::OrvSecureHandler(int socketHandle, OrvCertStore* store, int ti
       X509_VERIFY_PARAM_set1_host(param, m_host.c_str(), 0);
   }
   DebugTrace(ORV_TRACE_INFO, kCtorLabel, "set SSL fd\n");
-  BIO* bio = NewNoSignalSocketBio(&m_socket);
+  BIO* bio = NewNoSignalSocketBio(&m_io);
   if (bio == nullptr) {
     m_error = ERR_SET_FD;
     return;
@@ -281,11 +311,13 @@ int OrvSecureHandler::writeAll(const char* buffer, int length) {
 
 int OrvSecureHandler::read(char* buffer, int length) {
   if (m_error != 0) return -1;
-  if (m_timeout > 0 && SSL_pending(m_session) == 0) {
-    pollfd p{m_socket, POLLIN, 0};
+  if ((m_timeout > 0 || m_io.deadline.IsSet()) && SSL_pending(m_session) == 0) {
+    int wait = m_io.deadline.Cap(m_timeout > 0 ? m_timeout : 0);
+    if (wait < 0) return ERR_READ_TIMEOUT;
+    pollfd p{m_io.socket, POLLIN, 0};
     int r;
     do {
-      r = poll(&p, 1, m_timeout);
+      r = poll(&p, 1, wait);
     } while (r < 0 && errno == EINTR);
     if (r <= 0) return ERR_READ_TIMEOUT;
   }
@@ -327,7 +359,7 @@ bool OrvSecureHandler::shutdown() {
   if (m_error != 0) return false;
   int r = SSL_shutdown(m_session);
   if (r == 0) {
-    ::shutdown(m_socket, SHUT_WR);
+    ::shutdown(m_io.socket, SHUT_WR);
     if (SSL_shutdown(m_session) == -1) m_error = ERR_SHUTDOWN;
   }
   ERR_clear_error();

@@ -6,9 +6,18 @@
 
 #include <string>
 
+#include "source/util/net/Deadline.hpp"
+
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
 class OrvCertStore;
+
+// What the handler's socket BIO works on: the handle and the bounds of each of its waits.
+struct TlsSocketIo {
+  int socket = -1;
+  int timeoutMs = 0;
+  Deadline deadline;
+};
 
 class OrvSecureHandler {
  public:
@@ -35,9 +44,10 @@ class OrvSecureHandler {
   static OrvSecureHandler* Create(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host);
   // Create, handshake and, with a store, the peer check: the handler, or null with
   // *failure set to OrvSocket's -18 (handshake) or -19 (peer rejected); 0 when no
-  // handler could be made. failure may be null.
+  // handler could be made. failure may be null. The handshake and every later read and
+  // write end by the deadline (that of the socket underneath).
   static OrvSecureHandler* Start(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host,
-                                 int* failure);
+                                 int* failure, const Deadline& deadline = Deadline());
   ~OrvSecureHandler();
   OrvSecureHandler(const OrvSecureHandler&) = delete;
   OrvSecureHandler& operator=(const OrvSecureHandler&) = delete;
@@ -53,8 +63,8 @@ class OrvSecureHandler {
   int getError() const { return m_error; }
   static const char* ErrorText(int code);
 
-  // Process-wide OpenSSL set-up, run once by the library's load step (frame/Library.cpp)
-  // before any handler exists; later calls return the first result.
+  // Process-wide OpenSSL set-up (error strings, configuration, random generator), run
+  // once by the first handler; later calls return the first result.
   static bool GlobalInit();
 
  private:
@@ -65,6 +75,6 @@ class OrvSecureHandler {
   SSL* m_session = nullptr;
   OrvCertStore* m_store = nullptr;
   int m_timeout = 0;
-  int m_socket = -1;
+  TlsSocketIo m_io;
   std::string m_host;
 };

@@ -158,6 +158,11 @@ int OrvSocket::PublicCode(int internalCode) {
 
 void OrvSocket::noteSystemError() { m_systemError = WinsockCodeFromErrno(errno); }
 
+int OrvSocket::waitFor(short events, int waitMs, short* revents, bool zeroPolls) const {
+  if (zeroPolls && waitMs == 0) return m_deadline.Expired() ? 0 : WaitFor(m_socket, events, 0, revents, kZeroIsPoll);
+  return WaitFor(m_socket, events, m_deadline.Cap(waitMs), revents);
+}
+
 bool OrvSocket::create(int family, unsigned short port, int type, const char* address) {
   close();
   int protocol = type == SOCK_DGRAM ? IPPROTO_UDP : 0;
@@ -228,7 +233,7 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
   DebugTrace(ORV_TRACE_DETAIL, label, "lpHost=%s, port=%d, timeout=%d, [%s(%d)]\n\n", host ? host : "(null)",
              port, timeoutMs, ORV_POS);
   int wait = timeoutMs != 0 ? timeoutMs : m_timeout;
-  if (wait < 0) {
+  if (wait < 0 || m_deadline.Expired()) {
     DebugTrace(ORV_TRACE_DETAIL, label, "TIMEOUT, [%s(%d)]\n\n", ORV_POS);
     m_lastError = ERR_TIMEOUT;
     return false;
@@ -263,7 +268,7 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
     return true;
   }
   short revents = 0;
-  if (WaitFor(m_socket, POLLOUT, wait, &revents) <= 0) {
+  if (waitFor(POLLOUT, wait, &revents) <= 0) {
     DebugTrace(ORV_TRACE_DETAIL, label, "TIMEOUT, [%s(%d)]\n\n", ORV_POS);
     m_lastError = ERR_TIMEOUT;
     return false;
@@ -349,7 +354,7 @@ bool OrvSocket::listen(int backlog) {
 
 int OrvSocket::_recv(char* buffer, int length, int flags, int waitMs) {
   m_lastError = ERR_NONE;
-  if (WaitFor(m_socket, POLLIN, waitMs, nullptr) <= 0) {
+  if (waitFor(POLLIN, waitMs, nullptr) <= 0) {
     noteSystemError();
     DebugTrace(ORV_TRACE_DETAIL, "OrvSocket::_recv()", "select() failed, GetLastError=%d, [%s(%d)]\n\n",
                m_systemError, ORV_POS);
@@ -368,13 +373,21 @@ int OrvSocket::_recv(char* buffer, int length, int flags, int waitMs) {
   return static_cast<int>(n);
 }
 
+// Moves what the send buffer takes now (MSG_DONTWAIT): a blocking send of a long buffer
+// would wait for all of it, past the time-out and the deadline.
 int OrvSocket::_send(const char* buffer, int length, int flags, int waitMs) {
-  if (WaitFor(m_socket, POLLOUT, waitMs, nullptr) <= 0) {
-    DebugTrace(ORV_TRACE_DETAIL, "OrvSocket::_send()", "TIMEOUT, [%s(%d)]\n\n", ORV_POS);
-    m_systemError = 0;
-    return ERR_TIMEOUT;
+  int64_t start = NowMs();
+  ssize_t n;
+  for (;;) {
+    int wait = waitMs <= 0 ? waitMs : Remaining(waitMs, start);
+    if (waitFor(POLLOUT, wait, nullptr) <= 0) {
+      DebugTrace(ORV_TRACE_DETAIL, "OrvSocket::_send()", "TIMEOUT, [%s(%d)]\n\n", ORV_POS);
+      m_systemError = 0;
+      return ERR_TIMEOUT;
+    }
+    n = SendRetry(m_socket, buffer, static_cast<size_t>(length), flags | MSG_DONTWAIT);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
   }
-  ssize_t n = SendRetry(m_socket, buffer, static_cast<size_t>(length), flags);
   if (n <= 0) {
     noteSystemError();
     DebugTrace(ORV_TRACE_DETAIL, "OrvSocket::_send()", "send() failed, GetLastError=%d, [%s(%d)]\n\n",
@@ -385,17 +398,17 @@ int OrvSocket::_send(const char* buffer, int length, int flags, int waitMs) {
 }
 
 // The loop under recv and send: one transfer, or (with "all") until length bytes moved
-// or the peer closed, within m_timeout. Returns the count moved; a failure is left in
-// m_lastError. A send never writes into buffer.
+// or the peer closed, within m_timeout and the deadline. Returns the count moved; a
+// failure is left in m_lastError. A send never writes into buffer.
 int OrvSocket::transferLoop(char* buffer, int length, bool all, int flags, bool sending) {
   const char* label = sending ? "OrvSocket::send()" : "OrvSocket::recv()";
   int done = 0;
   int64_t start = NowMs();
   for (;;) {
     int n;
-    if (m_timeout != 0) {
-      int remaining = Remaining(m_timeout, start);
-      if (remaining < 0) {
+    if (m_timeout != 0 || m_deadline.IsSet()) {
+      int remaining = m_timeout != 0 ? Remaining(m_timeout, start) : 0;
+      if (remaining < 0 || m_deadline.Expired()) {
         DebugTrace(ORV_TRACE_DETAIL, label, "TIMEOUT, [%s(%d)]\n\n", ORV_POS);
         m_lastError = ERR_TIMEOUT;
         return done;
@@ -449,12 +462,15 @@ int OrvSocket::send(const char* buffer, int length, bool all, int flags) {
   return transferLoop(const_cast<char*>(buffer), length, all, flags, true);
 }
 
+// One line within one time-out (not one per byte: a peer that drips a line must not
+// stretch the wait), and within the deadline.
 int OrvSocket::recvln(char* buffer, int capacity, int, int) {
   int count = 0;
   int n;
+  int64_t start = NowMs();
   for (;;) {
     char c;
-    n = _recv(&c, 1, 0, m_timeout);
+    n = _recv(&c, 1, 0, m_timeout == 0 ? 0 : Remaining(m_timeout, start));
     if (n <= 0 || c == '\n') break;
     if (count >= capacity) break;  // overlong line: this byte is dropped
     buffer[count++] = c;
@@ -470,7 +486,7 @@ int OrvSocket::recvWithTimeOut(char* buffer, int length, int flags) {
   const char* label = "OrvSocket::recvWithTimeOut()";
   m_lastError = ERR_NONE;
   // A zero time-out only polls.
-  int r = WaitFor(m_socket, POLLIN, m_timeout, nullptr, kZeroIsPoll);
+  int r = waitFor(POLLIN, m_timeout, nullptr, true);
   ssize_t n = 0;
   if (r <= 0) {
     noteSystemError();
@@ -502,7 +518,7 @@ int OrvSocket::sendWithTimeOut(const char* buffer, int length, int flags) {
       break;
     }
     // A zero time-out only polls.
-    int r = WaitFor(m_socket, POLLOUT, remaining, nullptr, kZeroIsPoll);
+    int r = waitFor(POLLOUT, remaining, nullptr, true);
     if (r <= 0) {
       noteSystemError();
       DebugTrace(ORV_TRACE_DETAIL, label, "select() failed, GetLastError=%d, [%s(%d)]\n\n", m_systemError,
@@ -525,7 +541,7 @@ int OrvSocket::sendWithTimeOut(const char* buffer, int length, int flags) {
 
 int OrvSocket::recvFromWithTimeout(char* buffer, int length, int flags) {
   m_lastError = ERR_NONE;
-  int r = WaitFor(m_socket, POLLIN, m_timeout, nullptr, kZeroIsPoll);
+  int r = waitFor(POLLIN, m_timeout, nullptr, true);
   if (r <= 0) {
     m_lastError = r == 0 ? ERR_TIMEOUT : ERR_RECV;
     return m_lastError;
@@ -604,7 +620,10 @@ int OrvSocket::release() {
 
 OrvSocket* OrvSocket::_clone() {
   OrvSocket* copy = CreateInstance(KIND_PLAIN, nullptr, 0, nullptr, nullptr);
-  if (copy != nullptr) copy->setTimeOut(m_timeout);
+  if (copy != nullptr) {
+    copy->setTimeOut(m_timeout);
+    copy->setDeadline(m_deadline);
+  }
   return copy;
 }
 

@@ -1,6 +1,7 @@
 // OrvSocket: the library's only socket abstraction. One socket handle plus name
 // resolution (IPv4 and IPv6), one time-out in milliseconds for connect, send and receive,
-// a bounded non-blocking connect, CRLF line reading, an internal error code with its
+// an optional whole-call deadline that cuts every wait (Deadline.hpp), a bounded
+// non-blocking connect, CRLF line reading, an internal error code with its
 // public mapping, hand-over to a TLS handler, and reference counting.
 //
 // A socket object is used by one thread at a time; the reference count and the
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "source/platform/AddrInfoList.hpp"
+#include "source/util/net/Deadline.hpp"
 #include "source/util/net/OrvSocketErrors.hpp"
 
 class OrvSecureHandler;  // TLS session over a connected socket
@@ -59,6 +61,11 @@ class OrvSocket {
   bool setNoDelay();
   virtual void setTimeOut(int ms);
   virtual int getTimeOut();
+  // The deadline of the call this socket serves: connect, proxy and TLS handshakes and
+  // every transfer end by it, whatever their own time-outs say (ERR_TIMEOUT). Copied by
+  // _clone, so a reconnect within the call keeps it.
+  void setDeadline(const Deadline& deadline) { m_deadline = deadline; }
+  const Deadline& deadline() const { return m_deadline; }
   virtual bool listen(int backlog);
   virtual int recv(char* buffer, int length, bool all, int flags);
   virtual int recvln(char* buffer, int capacity, int unused1, int unused2);
@@ -90,7 +97,8 @@ class OrvSocket {
   static uint32_t NetToHost32(uint32_t v);
   static uint16_t NetToHost16(uint16_t v);
 
-  // One transfer within wait ms (0 = no limit; negative = already expired).
+  // One transfer within wait ms (0 = no limit; negative = already expired), and within
+  // the deadline.
   int _recv(char* buffer, int length, int flags, int waitMs);
   int _send(const char* buffer, int length, int flags, int waitMs);
 
@@ -118,7 +126,10 @@ class OrvSocket {
   AddrInfoList m_addrInfo;  // the prepared addresses, first one used
   int m_systemError = 0;  // Winsock code of the last failed system call
   std::string m_connectedHost;
+  Deadline m_deadline;
 
  private:
+  // poll for one event within waitMs and the deadline (0 on time-out).
+  int waitFor(short events, int waitMs, short* revents, bool zeroPolls = false) const;
   int transferLoop(char* buffer, int length, bool all, int flags, bool sending);
 };

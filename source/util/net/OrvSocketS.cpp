@@ -81,7 +81,10 @@ bool OrvSocketS::create(int family, unsigned short port, int type, const char* a
 OrvSocket* OrvSocketS::_clone() {
   OrvSocket* copy = OrvSocket::CreateInstance(m_version, m_proxyHost.c_str(), m_proxyPort,
                                               m_version == 5 ? m_user.c_str() : nullptr, m_password.c_str());
-  if (copy != nullptr) copy->setTimeOut(m_timeout);
+  if (copy != nullptr) {
+    copy->setTimeOut(m_timeout);
+    copy->setDeadline(m_deadline);
+  }
   return copy;
 }
 

@@ -5,7 +5,8 @@
 
 OrvSecureHandler* OrvSocket::getSSLHandler(OrvCertStore* store) {
   int failure = 0;
-  m_sslHandler = OrvSecureHandler::Start(m_socket, store, getTimeOut(), m_connectedHost.c_str(), &failure);
+  m_sslHandler = OrvSecureHandler::Start(m_socket, store, getTimeOut(), m_connectedHost.c_str(), &failure,
+                                         m_deadline);
   if (m_sslHandler == nullptr && failure != 0) m_lastError = failure;
   return m_sslHandler;
 }

@@ -70,8 +70,8 @@ class CCharsetConverter {
   char m_libraryName[1024] = {};
 };
 
-// For the library's load and unload steps: create the converter and ignore the result
-// (the library must load without ICU); destroy it.
+// Create the converter ahead of its first use and ignore the result (it is made on first
+// use anyway, and the library runs without ICU); destroy it (the library's unload step).
 void CreateCharsetConverter();
 void DestroyCharsetConverter();
 

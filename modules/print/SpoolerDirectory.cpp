@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "source/platform/Spooler.hpp"
+#include "modules/print/Spooler.hpp"
 
 namespace spooler {
 

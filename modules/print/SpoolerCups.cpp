@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "source/platform/Spooler.hpp"
+#include "modules/print/Spooler.hpp"
 
 namespace spooler {
 

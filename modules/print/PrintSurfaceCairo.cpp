@@ -1,7 +1,7 @@
 // PrintSurface on cairo and pango: the table is drawn in device pixels at 600 dpi into a
 // PDF (ISO 32000) whose bytes stream to the spooler job as each page ends. The page is the
 // queue's default media; the pixel origin is the top-left of its printable area.
-#include "source/platform/PrintSurface.hpp"
+#include "modules/print/PrintSurfaceCairo.hpp"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -9,8 +9,7 @@
 
 #include <vector>
 
-#include "source/platform/Locale.hpp"
-#include "source/platform/Spooler.hpp"
+#include "modules/print/Spooler.hpp"
 
 namespace {
 
@@ -344,5 +343,3 @@ std::unique_ptr<PrintSurface> OpenPrintSurface(const std::string& printerName) {
   if (!job) return nullptr;
   return std::make_unique<CairoPdfSurface>(std::move(job));
 }
-
-bool LocaleHidesFrames() { return LocaleLanguageAbbreviation() == "KOR"; }

@@ -1,5 +1,5 @@
 // Spooler: chooses the back end (CUPS, or a directory of PDF files).
-#include "source/platform/Spooler.hpp"
+#include "modules/print/Spooler.hpp"
 
 #include <cstdlib>
 
