@@ -9,20 +9,18 @@ void LineReader::attach(OrvSocket* socket) {
   m_pending.clear();
 }
 
-LineReader::Result LineReader::fill(Clock::time_point deadline) {
+LineReader::Result LineReader::fill(const Deadline& deadline) {
   if (m_socket == nullptr) return kFailed;
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  if (left <= 0) return kTimedOut;
+  if (!deadline.IsSet() || deadline.Expired()) return kTimedOut;
   char chunk[4096];
-  // _recv treats 0 as "no limit": a deadline this close is one millisecond away.
-  int n = m_socket->_recv(chunk, sizeof chunk, 0, static_cast<int>(left));
+  int n = m_socket->_recv(chunk, sizeof chunk, 0, deadline.Cap(0));
   if (n == OrvSocket::ERR_TIMEOUT) return kTimedOut;
   if (n <= 0) return kFailed;  // closed or reset
   m_pending.append(chunk, static_cast<size_t>(n));
   return kOk;
 }
 
-LineReader::Result LineReader::readLine(std::string& line, Clock::time_point deadline) {
+LineReader::Result LineReader::readLine(std::string& line, const Deadline& deadline) {
   size_t searched = 0;
   for (;;) {
     size_t end = m_pending.find('\n', searched);
@@ -40,7 +38,7 @@ LineReader::Result LineReader::readLine(std::string& line, Clock::time_point dea
   }
 }
 
-LineReader::Result LineReader::readExact(size_t length, std::string& out, Clock::time_point deadline) {
+LineReader::Result LineReader::readExact(size_t length, std::string& out, const Deadline& deadline) {
   while (m_pending.size() < length) {
     Result r = fill(deadline);
     if (r != kOk) return r;

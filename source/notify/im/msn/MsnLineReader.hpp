@@ -2,12 +2,13 @@
 // from one connection. Bytes that arrive behind a line (a server often sends two lines in
 // one segment) stay buffered for the next read, so the dispatch server, the notification
 // server and the switchboard are each read through their own reader. Every read ends by
-// the deadline it is given, however slowly the peer sends.
+// the deadline it is given (an unset one fails at once), however slowly the peer sends.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <string>
+
+#include "source/util/net/Deadline.hpp"
 
 class OrvSocket;
 
@@ -16,8 +17,6 @@ namespace msn {
 class LineReader {
  public:
   enum Result { kOk = 0, kFailed, kTimedOut };
-  using Clock = std::chrono::steady_clock;
-
   // A line is at most this many bytes with its line end; a longer one is a failure.
   static constexpr size_t kMaxLine = 8095;
 
@@ -25,12 +24,12 @@ class LineReader {
   void attach(OrvSocket* socket);
 
   // One line without its "\r\n" (a lone "\n" ends a line too).
-  Result readLine(std::string& line, Clock::time_point deadline);
+  Result readLine(std::string& line, const Deadline& deadline);
   // Exactly length bytes.
-  Result readExact(size_t length, std::string& out, Clock::time_point deadline);
+  Result readExact(size_t length, std::string& out, const Deadline& deadline);
 
  private:
-  Result fill(Clock::time_point deadline);
+  Result fill(const Deadline& deadline);
 
   OrvSocket* m_socket = nullptr;
   std::string m_pending;

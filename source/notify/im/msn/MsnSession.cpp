@@ -95,9 +95,7 @@ Session::~Session() {
   Wipe(m_login.proxy.password);
 }
 
-LineReader::Clock::time_point Session::deadline() const {
-  return LineReader::Clock::now() + std::chrono::milliseconds(m_budget());
-}
+Deadline Session::deadline() const { return Deadline::In(m_budget()); }
 
 int Session::sendAll(OrvSocket* socket, const std::string& bytes, bool secret) {
   if (!secret) DebugTrace(ORV_TRACE_DETAIL, kLabel, "Client -> Server\n%s\n\n", bytes.c_str());

@@ -66,7 +66,7 @@ class Session {
   // Prepares the endpoint of a TCP connection (the proxy for a SOCKS socket), creates the
   // socket and connects it within the budget: 0, -7000031, or -7000000 + the socket code.
   int open(OrvSocket* socket, const Endpoint& server);
-  LineReader::Clock::time_point deadline() const;
+  Deadline deadline() const;
 
   Budget m_budget;
   OrvSocket* m_ns = nullptr;
