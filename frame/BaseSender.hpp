@@ -8,6 +8,9 @@ class CBaseSender {
   virtual ~CBaseSender() = default;
   virtual bool accquire() = 0;
   virtual bool release() = 0;
+  // The pool lets go of the sender (unload, or an emptied slot). Senders that channels
+  // share by reference (IM) drop the pool's reference instead of deleting themselves.
+  virtual void releaseFromPool() { delete this; }
 
   int m_result = 0;
 

@@ -33,5 +33,6 @@ CBaseSender* PoolExchange(int slot, CBaseSender* sender) {
 }
 
 void PoolDeleteAll() {
-  for (int i = 0; i < CORVNotify::CSenderPool::kSlots; ++i) delete PoolExchange(i, nullptr);
+  for (int i = 0; i < CORVNotify::CSenderPool::kSlots; ++i)
+    if (CBaseSender* sender = PoolExchange(i, nullptr)) sender->releaseFromPool();
 }

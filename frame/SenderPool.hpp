@@ -39,5 +39,5 @@ bool PoolFill(int slot, CCriticalSection& lock, Make make) {
   return PoolGet(slot) != nullptr;
 }
 
-// Deletes every pooled sender (library unload).
+// Lets go of every pooled sender (library unload): deleted, or its pool reference dropped.
 void PoolDeleteAll();

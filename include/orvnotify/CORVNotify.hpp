@@ -6,8 +6,10 @@
 #define ORVNOTIFY_CORVNOTIFY_HPP
 
 #include <orvnotify/orvnotify_export.h>
+#include <orvnotify/orvnotify_im.h>
 
 class CBaseSender;
+class CIMChannel;
 class CSMTPChannel;
 class CWebChannel;
 
@@ -37,6 +39,17 @@ class ORVNOTIFY_API CORVNotify {
   // (each at most 64 bytes; longer ones make every send fail). The last argument is unused.
   static CWebChannel* EstabChannelWeb(const char* host, unsigned short port, const char* user,
                                       const char* password, int unused);
+
+  // Instant-message channel: account (1 to 64 bytes, no control characters inside),
+  // password (at most 64 bytes, no CR or LF; null is empty), destinations (";"-separated,
+  // 1 to 64 bytes) and the login server (null or port 0: the network's default). The
+  // channel holds a reference to the pooled sender of its network (slot 5 MSN, 6 AIM,
+  // 7 ICQ), which keeps its login between messages.
+  static CIMChannel* EstabChannelIM(IM_TYPE type, const char* user, const char* password, const char* destinations,
+                                    const char* host, unsigned short port);
+  // Empties the network's pool slot: the next EstabChannelIM makes a new sender, and the
+  // old one lives on until its last channel is released. 0, or -7009999 for another type.
+  static int ResetChannelIM(IM_TYPE type);
 
   // Code of the last failed channel creation; a success leaves it in place.
   static int GetError();

@@ -11,6 +11,7 @@
 #include <orvnotify/CSMTPMail.hpp>
 #include <orvnotify/CSNMPTrap.hpp>
 #include <orvnotify/CEventLogger.hpp>
+#include <orvnotify/CIMChannel.hpp>
 #include <orvnotify/CWMSSender.hpp>
 #include <orvnotify/CWebChannel.hpp>
 

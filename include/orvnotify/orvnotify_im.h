@@ -5,14 +5,16 @@
 
 #include <orvnotify/orvnotify_export.h>
 #include <orvnotify/orvnotify_codes.h>
+#include <orvnotify/orvnotify_proxy.h>
 
 /* X(name, value, meaning): see orvnotify_codes.h. A connection failure is
  * ORVNOTIFY_FAMILY_IM plus the socket's code (for example -7000008, -7000006).
- * Reason 11 belongs to the failed HTTPS login request. */
+ */
 #define ORVNOTIFY_IM_CODES(X)                                                                   \
   X(ORV_IM_MESSAGE_CUT, 7000001, "the message was cut to 400 bytes and sent")                  \
   X(ORV_IM_NO_SENDER, -7000002, "no instant-message sender is available for this network")     \
   X(ORV_IM_CREATE_FAILED, -7000007, "the socket for the IM connection could not be created")    \
+  X(ORV_IM_PASSPORT_FAILED, -7000011, "the Passport login request over HTTPS failed")          \
   X(ORV_IM_BAD_ACCOUNT, -7000021, "the account or password is missing, too long or holds control characters") \
   X(ORV_IM_BAD_DESTINATION, -7000022, "the destination list is missing, too long or holds control characters") \
   X(ORV_IM_NO_SERVER, -7000026, "the IM server did not greet, or no server could be reached") \
@@ -38,17 +40,6 @@ typedef enum MUL_TYPE {
   MUL_KOREAN = 4
 } MUL_TYPE;
 
-/* How a connection reaches its server; shared with the web channel. IM connections
- * use SOCKS 4 and SOCKS 5; PROXY_HTTP connects directly. */
-#ifndef ORVNOTIFY_PROXY_TYPE_DEFINED
-#define ORVNOTIFY_PROXY_TYPE_DEFINED
-typedef enum PROXY_TYPE {
-  PROXY_NONE = 0,
-  PROXY_SOCKS4 = 1,
-  PROXY_SOCKS5 = 2, /* with user name and password */
-  PROXY_HTTP = 3    /* HTTP proxy, credentials for 407 challenges */
-} PROXY_TYPE;
-#endif
 
 ORVNOTIFY_EXTERN_C_BEGIN
 

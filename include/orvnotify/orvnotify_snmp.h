@@ -1,4 +1,5 @@
-/* ORVNotify C interface: SNMP v1 and v2c traps. Includable from C. */
+/* ORVNotify C interface: SNMP v1 and v2c traps, SNMPv3 traps, v2c and v3 informs.
+ * Includable from C. */
 #ifndef ORVNOTIFY_SNMP_H
 #define ORVNOTIFY_SNMP_H
 
@@ -29,7 +30,12 @@
   X(ORV_SNMP_EX_TEXT_BINDING, -13, "SNMP v2c: a text binding was refused")                         \
   X(ORV_SNMP_EX_PDU, -14, "SNMP v2c: the trap PDU could not be created")                           \
   X(ORV_SNMP_EX_SEND, -15, "SNMP v2c: the trap could not be sent")                                 \
-  X(ORV_SNMP_EX_NO_MEMORY, -16, "SNMP v2c: out of memory copying the text")
+  X(ORV_SNMP_EX_NO_MEMORY, -16, "SNMP v2c: out of memory copying the text")                      \
+  X(ORV_SNMP_NOT_ACKNOWLEDGED, -5000060, "the inform was not acknowledged within its retries")     \
+  X(ORV_SNMP_AUTH_FAILED, -5000061, "the receiver refused the SNMPv3 user, its keys or its digest") \
+  X(ORV_SNMP_DISCOVERY_FAILED, -5000062, "the receiver's SNMPv3 engine ID and time could not be discovered") \
+  X(ORV_SNMP_UNSUPPORTED_SECURITY, -5000063,                                                        \
+    "unsupported SNMPv3 security parameters (protocol, level or passphrase under 8 characters)")
 
 enum { ORVNOTIFY_SNMP_CODES(ORVNOTIFY_ENUM_CODE) ORV_SNMP_CODES_END_ = 0 };
 
@@ -51,6 +57,53 @@ ORVNOTIFY_API int SendSNMPTrapEx2(const char* destination, const char* suffix, c
                                   const char* text);
 ORVNOTIFY_API int SendSNMPTrapExWithEnterprise(const char* destination, const char* enterprise, const char* suffix,
                                                const char* community, const char* text);
+
+/* SNMPv3 User-based Security Model (RFC 3414, RFC 7860, RFC 3826). */
+typedef enum ORV_SnmpAuth {
+  ORV_SNMP_AUTH_NONE = 0,
+  ORV_SNMP_AUTH_MD5 = 1,    /* HMAC-MD5-96 */
+  ORV_SNMP_AUTH_SHA = 2,    /* HMAC-SHA-96 */
+  ORV_SNMP_AUTH_SHA256 = 3, /* HMAC-SHA-256 truncated to 192 bits */
+  ORV_SNMP_AUTH_SHA384 = 4, /* HMAC-SHA-384 truncated to 256 bits */
+  ORV_SNMP_AUTH_SHA512 = 5  /* HMAC-SHA-512 truncated to 384 bits */
+} ORV_SnmpAuth;
+typedef enum ORV_SnmpPriv {
+  ORV_SNMP_PRIV_NONE = 0,
+  ORV_SNMP_PRIV_DES = 1,    /* DES-CBC, for old receivers */
+  ORV_SNMP_PRIV_AES128 = 2, /* AES-128 CFB */
+  ORV_SNMP_PRIV_AES192 = 3, /* AES-192 CFB, key extended from the localized key */
+  ORV_SNMP_PRIV_AES256 = 4  /* AES-256 CFB, key extended from the localized key */
+} ORV_SnmpPriv;
+/* A user: no authentication is noAuthNoPriv; authentication without privacy is
+ * authNoPriv; both are authPriv. Privacy needs authentication, and every passphrase
+ * has at least 8 characters (ORV_SNMP_UNSUPPORTED_SECURITY otherwise). */
+typedef struct ORV_SnmpUser {
+  const char* name;
+  ORV_SnmpAuth auth;
+  const char* authPassword;
+  ORV_SnmpPriv priv;
+  const char* privPassword;
+} ORV_SnmpUser;
+
+/* destination: a host, "host:port", an IPv6 address, or "[v6]:port"; without a port,
+ * ORVNOTIFY_SNMP_TRAP_PORT or 162. A null enterprise is ".1.3.6.1.4.1.5931". The
+ * bindings are those of the v2c traps: sysUpTime.0, snmpTrapOID.0 = enterprise.suffix,
+ * one binding per line of text. */
+
+/* An SNMPv3 trap. This library is the authoritative engine: its engine ID comes from
+ * ORVNOTIFY_SNMP_ENGINE_ID (hex) or is made once and kept in the registry, as are its
+ * boots. */
+ORVNOTIFY_API int SendSNMPTrapV3(const char* destination, const ORV_SnmpUser* user, const char* enterprise,
+                                 const char* suffix, const char* text);
+/* Informs (RFC 3416 InformRequest): 0 only when the receiver acknowledged with a
+ * Response. Each of retries + 1 attempts waits timeoutMs for it, every attempt with the
+ * same request id; ORV_SNMP_NOT_ACKNOWLEDGED when none came. For v3 the receiver is
+ * authoritative: its engine ID and time are discovered (RFC 3414 section 4) and cached
+ * per destination. */
+ORVNOTIFY_API int SendSNMPInform(const char* destination, const char* community, const char* enterprise,
+                                 const char* suffix, const char* text, int retries, int timeoutMs);
+ORVNOTIFY_API int SendSNMPInformV3(const char* destination, const ORV_SnmpUser* user, const char* enterprise,
+                                   const char* suffix, const char* text, int retries, int timeoutMs);
 
 /* Does nothing; returns 1. */
 ORVNOTIFY_API int QuitSNMPNotify(void);

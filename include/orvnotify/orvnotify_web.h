@@ -4,6 +4,7 @@
 
 #include <orvnotify/orvnotify_export.h>
 #include <orvnotify/orvnotify_codes.h>
+#include <orvnotify/orvnotify_proxy.h>
 
 /* A server status outside 200 to 206 is returned as ORVNOTIFY_WEB_STATUS_BASE - status
  * (for example -8200404). */
@@ -28,16 +29,6 @@ enum { ORVNOTIFY_WEB_CODES(ORVNOTIFY_ENUM_CODE) ORV_WEB_CODES_END_ = 0 };
  * SMS codes that share it. */
 enum { ORV_WEB_BAD_METHOD = -8009999 };
 
-/* How a connection reaches its server; shared with the instant-message channel. */
-#ifndef ORVNOTIFY_PROXY_TYPE_DEFINED
-#define ORVNOTIFY_PROXY_TYPE_DEFINED
-typedef enum PROXY_TYPE {
-  PROXY_NONE = 0,
-  PROXY_SOCKS4 = 1,
-  PROXY_SOCKS5 = 2, /* with user name and password */
-  PROXY_HTTP = 3    /* HTTP proxy, credentials for 407 challenges */
-} PROXY_TYPE;
-#endif
 
 typedef enum WEB_METHOD { WEB_METHOD_GET = 0, WEB_METHOD_POST = 1 } WEB_METHOD;
 

@@ -1,15 +1,29 @@
-// The user's language from the POSIX locale variables (see Locale.hpp).
+// The user's language and codeset from the POSIX locale variables (see Locale.hpp).
 #include "source/platform/Locale.hpp"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+
+namespace {
+
+// The first of the variables that is set and not empty; null when none is.
+const char* FirstSet(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 std::string LocaleLanguageAbbreviation() {
-  const char* value = nullptr;
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    value = std::getenv(name);
-    if (value != nullptr && *value != '\0') break;
-  }
+  const char* value = FirstSet({"LC_ALL", "LC_MESSAGES", "LANG"});
   if (value == nullptr) return "ENU";
   std::string locale = value;  // ll[_CC][.charset][@modifier]
   std::string language = locale.substr(0, locale.find_first_of("_.@"));
@@ -20,6 +34,27 @@ std::string LocaleLanguageAbbreviation() {
     return (territory == "TW" || territory == "HK" || territory == "MO") ? "CHT" : "CHS";
   }
   return "ENU";
+}
+
+std::string LocaleCodeset() {
+  // A locale object of its own: the process locale (setlocale) is the host's business.
+  locale_t ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (ctype != static_cast<locale_t>(0)) {
+    std::string codeset = nl_langinfo_l(CODESET, ctype);
+    freelocale(ctype);
+    return codeset;
+  }
+  const char* value = FirstSet({"LC_ALL", "LC_CTYPE", "LANG"});
+  if (value == nullptr) return "";
+  const char* dot = std::strchr(value, '.');
+  if (dot == nullptr) return "";
+  std::string codeset = dot + 1;
+  return codeset.substr(0, codeset.find('@'));
+}
+
+bool LocaleIsUtf8() {
+  std::string codeset = LocaleCodeset();
+  return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
 }
 
 bool LocaleHidesFrames() { return LocaleLanguageAbbreviation() == "KOR"; }

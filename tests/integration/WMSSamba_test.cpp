@@ -68,6 +68,12 @@ std::string Text(size_t length) {
   return text;
 }
 
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 TEST_F(WMSSamba, ByAddressAndByNameShortAndLong) {
   const std::string address = orvtest::PeerValue("samba", "address");
   const std::string name = orvtest::PeerValue("samba", "name");
@@ -112,6 +118,36 @@ TEST_F(WMSSamba, TraceShowsTheQueryAndTheFallBack) {
   EXPECT_NE(log.find("Send >>>>\n-------------------------------------------------\n0x"), std::string::npos);
   EXPECT_NE(log.find("ORVNotify(CWMSSenderImpl::SendMessage_Single):Session closed after a single block"),
             std::string::npos);
+}
+
+// What Samba writes into its message file: smbd converts the text from its DOS code page
+// (CP850) into UTF-8, as it does for its own client's messages. One row per fault.
+TEST_F(WMSSamba, MessageFileShowsTheTextAsTyped) {
+  struct Row {
+    const char* fault;
+    const char* lcAll;
+    const char* wmsCharset;
+    std::string text, arrived;
+  } rows[] = {
+      {"UTF-8 text was sent as raw bytes", "C.UTF-8", nullptr, "backup finished \xC3\xBC", "backup finished \xC3\xBC"},
+      {"a legacy locale's text", "de_DE.ISO-8859-1", nullptr, "gr\xFC\xDF", "gr\xC3\xBC\xC3\x9F"},
+      {"the single block counts converted bytes", "C.UTF-8", nullptr, Repeat("\xC3\xBC", 100), Repeat("\xC3\xBC", 100)},
+      {"the 1600-byte limit counts converted bytes", "C.UTF-8", nullptr, Repeat("\xC3\xBC", 1000),
+       Repeat("\xC3\xBC", 1000)},
+      // CP437 writes a cent sign as 0x9B, which the receiver's CP850 reads as o-slash.
+      {"ORVNOTIFY_WMS_CHARSET chooses the code page", "C.UTF-8", "CP437", "\xC2\xA2", "\xC3\xB8"},
+  };
+  const std::string receiver = orvtest::PeerValue("samba", "name");
+  for (const Row& row : rows) {
+    setenv("LC_ALL", row.lcAll, 1);
+    if (row.wmsCharset != nullptr) setenv("ORVNOTIFY_WMS_CHARSET", row.wmsCharset, 1);
+    CWMSSender sender;
+    int rc = sender.SendMessageA(receiver.c_str(), "orvtest", row.text.data(), static_cast<unsigned>(row.text.size()));
+    unsetenv("LC_ALL");
+    unsetenv("ORVNOTIFY_WMS_CHARSET");
+    ASSERT_EQ(rc, 0) << row.fault;
+    EXPECT_EQ(Arrived(), row.arrived) << row.fault;
+  }
 }
 
 TEST_F(WMSSamba, FrontEnd) {

@@ -3,7 +3,13 @@
 # line per notification into STATE_DIR/traps.log:
 #   TRAP|v=<0 v1, 1 v2c>|c=<community>|e=<enterprise>|a=<agent address>|g=<generic>|s=<specific>|b=<bindings>
 # with the bindings separated by ";;" in the numeric form ".1.3.6 = STRING: \"text\"".
-# Communities accepted: public and ops. Values for tests: log (the log file), address, port.
+# Communities accepted: public and ops. SNMPv3: one user per (auth, priv) pair, named
+# AUTH-PRIV (md5-none, sha-aes, sha512-aes256, ...; and noauth), auth passphrase
+# authpassword1 and priv passphrase privpassword1, each created twice: localized to the
+# engine ID the tests' senders use (STATE_DIR/engineid, for their traps) and to
+# snmptrapd's own engine (for informs, which it acknowledges); for v3, c= is the user.
+# Values for tests: log (the log file), address, port, engineid, registry (the registry
+# directory the senders share, so that their engine boots only grow).
 # It listens on ::1 too: where /etc/hosts gives localhost as ::1 (as Debian writes it),
 # a trap sent to "localhost" goes there first.
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,6 +17,33 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 SNMPTRAPD_ADDRESS=127.0.0.1
 SNMPTRAPD_PORT=162
+SNMPTRAPD_SENDER_ENGINE=8000172b05a1b2c3d4e5f60718
+# USER AUTH PRIV in net-snmp's names.
+SNMPTRAPD_USERS=(
+  "md5-none MD5 -" "sha-none SHA -" "sha256-none SHA-256 -" "md5-des MD5 DES" "sha-des SHA DES"
+  "md5-aes MD5 AES" "sha-aes SHA AES" "sha256-aes SHA-256 AES" "sha384-aes192 SHA-384 AES192"
+  "sha512-aes256 SHA-512 AES256" "md5-aes256 MD5 AES256" "sha-aes192 SHA AES192"
+)
+
+snmptrapd_users() {
+  local line user auth priv engine
+  for engine in "-e 0x$SNMPTRAPD_SENDER_ENGINE" ""; do
+    echo "createUser $engine noauth"
+    for line in "${SNMPTRAPD_USERS[@]}"; do
+      read -r user auth priv <<<"$line"
+      if [ "$priv" = - ]; then
+        echo "createUser $engine $user $auth authpassword1"
+      else
+        echo "createUser $engine $user $auth authpassword1 $priv privpassword1"
+      fi
+    done
+  done
+  echo "authUser log,execute,net noauth noauth"
+  for line in "${SNMPTRAPD_USERS[@]}"; do
+    read -r user auth priv <<<"$line"
+    echo "authUser log,execute,net $user noauth"
+  done
+}
 
 peer_start() {
   local dir=$1 i
@@ -20,6 +53,10 @@ authCommunity log,execute,net public
 authCommunity log,execute,net ops
 doNotRetainNotificationLogs yes
 CONF
+  snmptrapd_users >>"$dir/snmptrapd.conf"
+  echo "$SNMPTRAPD_SENDER_ENGINE" >engineid
+  mkdir -p "$dir/sender-registry"
+  echo "$dir/sender-registry" >registry
   echo "$dir/traps.log" >log
   echo "$SNMPTRAPD_ADDRESS" >address
   echo "$SNMPTRAPD_PORT" >port

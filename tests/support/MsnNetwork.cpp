@@ -120,17 +120,42 @@ void MsnNetwork::Start() {
       Step(1, "ns.CVR", "CVR 5 6.2.0208 6.2.0208 6.2.0208 http://x http://y\r\n") &&
       Step(1, "ns.USRI", std::string("USR 6 TWN S ") + kChallenge + "\r\n") &&
       Step(1, "ns.USRS", std::string("USR 7 OK ") + kAccount + " " + kAccount + " 1 0\r\n") &&
-      Step(1, "ns.CHG", "CHG 8 NLN 0\r\n") &&
-      Step(1, "ns.XFR", "XFR 9 SB " + sb + " CKI 17262740.1050826919.32308\r\n")) {
-    m_ns.Do([this](int fd) { ReadClientLine(fd, 1); });  // OUT
+      Step(1, "ns.CHG", "CHG 8 NLN 0\r\n")) {
+    bool open = true;
+    for (size_t i = 0; open && i < afterLogin.size(); ++i) {
+      open = afterLogin[i] == "PNG" ? Step(1, "ns.PNG", "QNG 50\r\n")
+                                    : Step(1, "ns.XFR", "XFR 9 SB " + sb + " CKI 17262740.1050826919.32308\r\n");
+    }
+    if (open && nsClosesAfterScript) {
+      m_ns.Close();
+    } else if (open) {
+      m_ns.Do([this](int fd) { ReadClientLine(fd, 1); });  // OUT
+    }
   }
-  if (Step(2, "sb.USR", std::string("USR 1 OK ") + kAccount + " Me\r\n") &&
-      Step(2, "sb.CAL", std::string("CAL 2 RINGING 11752013\r\nJOI ") + kContact + " Buddy\r\n")) {
+  int switchboards = 0;
+  for (const std::string& item : afterLogin) switchboards += item == "XFR" ? 1 : 0;
+  m_sb.Connections(switchboards * logins > 0 ? switchboards * logins : 1);
+  m_dispatch.Connections(logins);
+  m_ns.Connections(logins);
+  if (Step(2, "sb.USR", std::string("USR 1 OK ") + kAccount + " Me\r\n")) {
+    m_sb.Do([this](int fd) { ReadClientLine(fd, 2); });
+    m_sb.Do([this](int fd) {
+      std::string reply = std::string("CAL 2 RINGING 11752013\r\nJOI ") + kContact + " Buddy\r\n";
+      auto it = answer.find("sb.CAL");
+      if (it != answer.end()) reply = it->second;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        size_t index = static_cast<size_t>(m_sbIndex++);
+        if (index < cal.size()) reply = cal[index];
+      }
+      ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    });
     m_sb.Do([this](int fd) { ReadMessage(fd); });
     auto it = answer.find("sb.ACK");
     m_sb.Send(it != answer.end() ? it->second : "ACK 3\r\n");
   }
   if (passport.empty()) passport.push_back(Ok200());
+  if (passport.size() == 1 && logins > 1) passport.resize(static_cast<size_t>(logins), passport[0]);
   const std::string self = "127.0.0.1:" + std::to_string(PassportPort());
   for (std::string& answer : passport) {
     for (size_t at; (at = answer.find("{passport}")) != std::string::npos;) answer.replace(at, 10, self);

@@ -40,6 +40,12 @@ class MsnNetwork {
   std::vector<std::string> passport;           // HTTP answers, one per request
   TlsTestCA::Kind passportCertificate = TlsTestCA::kGood;
   int silenceMs = 4000;
+  // What the notification server serves after the login, in order: "XFR" (a switchboard
+  // for one message) or "PNG" (a keep-alive before a message of a later call).
+  std::vector<std::string> afterLogin = {"XFR"};
+  bool nsClosesAfterScript = false;  // close instead of waiting for OUT
+  int logins = 1;                    // connections served by the dispatch and notification servers
+  std::vector<std::string> cal;      // the CAL answer of each switchboard connection in turn
 
   // Sets ORVNOTIFY_MSN_PASSPORT_HOST and ORVNOTIFY_CA_FILE, and starts the servers.
   void Start();
@@ -81,6 +87,7 @@ class MsnNetwork {
   std::string m_nsBytes;
   std::vector<std::string> m_requests;
   int m_passportIndex = 0;
+  int m_sbIndex = 0;
 };
 
 }  // namespace orvtest

@@ -2,7 +2,9 @@
 """Finds the delivered message whose raw text contains TOKEN in MAILDIR (new/ and cur/)
 and prints what python's email package reads from it, one "key=value" line each:
   count=N                      messages that contain the token
+  maxline=N                    bytes of the longest line of the raw message
   header.NAME=decoded value    From, To, Subject, Content-Type, Message-ID
+  header.Message-ID.defects=N  what the reader finds wrong with the Message-ID
   part.I.type / .charset / .encoding / .filename / .sha256 / .text
 Values are escaped with unicode_escape so that each stays on one line."""
 import hashlib
@@ -31,10 +33,13 @@ def main():
     print("count=%d" % len(found))
     if not found:
         return
+    print("maxline=%d" % max(len(line.rstrip(b"\r")) for line in found[0].split(b"\n")))
     msg = BytesParser(policy=policy.default).parsebytes(found[0])
     for name in ("From", "To", "Subject", "Content-Type", "Message-ID", "X-Mailer", "Envelope-to"):
         if msg[name] is not None:
             print("header.%s=%s" % (name, esc(msg[name])))
+    if msg["Message-ID"] is not None:
+        print("header.Message-ID.defects=%d" % len(msg["Message-ID"].defects))
     print("defects=%d" % len(msg.defects))
     for i, part in enumerate(p for p in msg.walk() if not p.is_multipart()):
         print("part.%d.type=%s" % (i, part.get_content_type()))

@@ -285,3 +285,22 @@ TEST(CharsetLibrary, IsNotLinkedAgainstIcu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharsetConverterTest, KnowsTheNamesIcuKnows) {
+  CCharsetConverter* converter = Instance();
+  ASSERT_NE(converter, nullptr);
+  for (const char* name : {"utf-8", "ISO-8859-1", "iso-2022-jp", "Shift_JIS", "CP850", "ANSI_X3.4-1968"})
+    EXPECT_TRUE(converter->Knows(name)) << name;
+  for (const char* name : {"bogus-cs", "", "utf-9"}) EXPECT_FALSE(converter->Knows(name)) << name;
+  EXPECT_FALSE(CharsetNameKnown("bogus-cs"));
+  EXPECT_TRUE(CharsetNameKnown("utf-8"));
+
+  // Without ICU nothing can be told: every name passes.
+  CCharsetConverter::DestroyInstance();
+  setenv("ORVNOTIFY_ICU_LIBRARY", "libdoes-not-exist.so", 1);
+  EXPECT_TRUE(CharsetNameKnown("bogus-cs"));
+}
+
+}  // namespace

@@ -49,6 +49,13 @@ TEST(SMTPFactory, ArgumentChecksInOrder) {
     EXPECT_EQ(CORVNotify::EstabChannelSMTP(c.from, c.fromLength, c.to, 0, c.server, 25, nullptr, nullptr), nullptr);
     EXPECT_EQ(CORVNotify::GetError(), c.code) << (c.from ? c.from : "(null)");
   }
+  // A charset the converter does not know (ICU is installed for the tests).
+  const char* const kUnknown[][2] = {{"bogus-cs", nullptr}, {"utf-8", "bogus-cs"}};
+  for (const auto& charsets : kUnknown) {
+    CORVNotify::m_err = 0;
+    EXPECT_EQ(CORVNotify::EstabChannelSMTP("f@x", 0, "t@x", 0, "h", 25, charsets[0], charsets[1]), nullptr);
+    EXPECT_EQ(CORVNotify::GetError(), -4000023);
+  }
   // A later success leaves the last failure in place.
   CSMTPChannel* ok = Make("f@x.test", "t@x.test", 25);
   ASSERT_NE(ok, nullptr);
@@ -125,7 +132,8 @@ TEST(SMTPChannelSession, GreetingWithoutEsmtpGetsHeloOnlyAndTheDefaultSubject) {
   CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port(), "us-ascii", "iso-8859-1");
   ASSERT_NE(c, nullptr);
   c->SetAuth(AUTH_LOGIN, "u", "p");
-  std::string message(2000, 'm');
+  std::string message;
+  while (message.size() < 2000) message += std::string(98, 'm') + "\r\n";
   EXPECT_EQ(c->SendMessage(message.c_str(), static_cast<unsigned>(message.size())), 0);
   s.Join();
   auto lines = s.Lines();
@@ -137,9 +145,9 @@ TEST(SMTPChannelSession, GreetingWithoutEsmtpGetsHeloOnlyAndTheDefaultSubject) {
   EXPECT_EQ(lines[4], "QUIT");
   std::string data = s.Received();
   EXPECT_NE(data.find("Subject: Halvern Email Notification\r\n"), std::string::npos);
-  EXPECT_NE(data.find("charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n\r\n" + std::string(1024, 'm') + "\r\n--"),
+  EXPECT_NE(data.find("charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n\r\n" + message.substr(0, 1024) + "\r\n--"),
             std::string::npos);
-  EXPECT_EQ(data.find(std::string(1025, 'm')), std::string::npos);
+  EXPECT_EQ(data.find(message.substr(0, 1025)), std::string::npos);
   EXPECT_EQ(data.find("AUTH"), std::string::npos);
   c->Release();
 }

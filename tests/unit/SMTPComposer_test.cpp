@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 
 #include "support/TestEnv.hpp"
 
@@ -38,10 +39,14 @@ SMTPComposeInput Input(const std::string& message) {
 
 TEST(SMTPComposer, HeaderBlockAndSevenBitText) {
   std::string out = Compose(Input("hello\r\n"), "iso-8859-1");
-  EXPECT_EQ(out.rfind("Message-ID: <", 0), 0u);
-  size_t at = out.find("@mail.x.test>\r\nDate: ");
-  ASSERT_NE(at, std::string::npos);
-  const std::string id = out.substr(13, at + 12 - 13);
+  // Message-ID: random, time, pid and counter, then this host's name or the sender's domain.
+  EXPECT_TRUE(std::regex_search(out, std::regex("^Message-ID: <[0-9a-f]{16}\\.[0-9a-f]+\\.[0-9a-f]+\\.[0-9a-f]+@"
+                                                "[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)+>\r\nDate: ")))
+      << out.substr(0, 80);
+  const size_t boundaryAt = out.find("boundary=\"----");
+  ASSERT_NE(boundaryAt, std::string::npos);
+  const std::string id = out.substr(boundaryAt + 14, out.find('"', boundaryAt + 14) - boundaryAt - 14);
+  EXPECT_EQ(id.substr(id.size() - 12), "@mail.x.test");
   EXPECT_NE(out.find("\r\nX-Mailer: Halvern OrvNotify "), std::string::npos);
   EXPECT_NE(out.find("\r\nMIME-Version: 1.0\r\nFrom: <f@x.test>\r\nTo: <t@x.test>\r\nSubject: s\r\n"), std::string::npos);
   EXPECT_NE(out.find("Content-Type: multipart/mixed; boundary=\"----" + id + "\"\r\n\r\n"
@@ -51,16 +56,27 @@ TEST(SMTPComposer, HeaderBlockAndSevenBitText) {
   EXPECT_EQ(out.substr(out.size() - id.size() - 10), "------" + id + "--\r\n");
 }
 
-TEST(SMTPComposer, Iso2022JpIsSevenBitAndOtherEightBitTextIsBase64) {
-  EXPECT_NE(Compose(Input("\x1B$B\x30\x22\xA4\x1B(B"), "ISO-2022-JP").find("Content-Transfer-Encoding: 7bit"),
+TEST(SMTPComposer, MessageIdsDifferFromMessageToMessage) {
+  auto idOf = [](const std::string& out) { return out.substr(0, out.find("\r\n")); };
+  EXPECT_NE(idOf(Compose(Input("a"), "us-ascii")), idOf(Compose(Input("a"), "us-ascii")));
+}
+
+TEST(SMTPComposer, EightBitTextIsBase64InEveryCharsetAndLongLinesQuotedPrintable) {
+  EXPECT_NE(Compose(Input("\x1B$B\x30\x22\x1B(B"), "ISO-2022-JP").find("Content-Transfer-Encoding: 7bit"),
+            std::string::npos);
+  EXPECT_NE(Compose(Input("\x1B$B\x30\x22\xA4\x1B(B"), "ISO-2022-JP").find("Content-Transfer-Encoding: base64"),
             std::string::npos);
   std::string out = Compose(Input("caf\xE9"), "iso-8859-1");
   EXPECT_NE(out.find("Content-Transfer-Encoding: base64\r\n\r\nY2Fm6Q==\r\n\r\n\r\n"), std::string::npos);
+  out = Compose(Input(std::string(999, 'x')), "us-ascii");
+  EXPECT_NE(out.find("Content-Transfer-Encoding: quoted-printable\r\n\r\n" + std::string(75, 'x') + "=\r\n"),
+            std::string::npos);
 
-  // An empty charset on a Japanese system names ISO-2022-JP but still encodes 8-bit text.
+  // An empty charset on a Japanese system with a legacy codeset names ISO-2022-JP but
+  // still encodes 8-bit text.
   const char* saved = std::getenv("LC_ALL");
   std::string keep = saved ? saved : "";
-  setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  setenv("LC_ALL", "ja_JP.eucJP", 1);
   out = Compose(Input("caf\xE9"), "");
   if (saved) setenv("LC_ALL", keep.c_str(), 1);
   else unsetenv("LC_ALL");

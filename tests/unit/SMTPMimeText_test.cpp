@@ -108,8 +108,14 @@ TEST(DefaultCharset, FollowsTheLanguage) {
   struct Case {
     const char* lang;
     const char* charset;
-  } cases[] = {{"ja_JP.UTF-8", "ISO-2022-JP"}, {"zh_TW.UTF-8", "BIG5"}, {"zh_CN.UTF-8", "GB_2312-80"},
-               {"ko_KR.UTF-8", "ISO-2022-KR"}, {"de_DE.UTF-8", "ISO-8859-1"}, {"C", "ISO-8859-1"}};
+  } cases[] = {
+      // A UTF-8 codeset gives UTF-8 whatever the language (C.UTF-8 is always installed;
+      // the others name their codeset whether installed or not).
+      {"C.UTF-8", "UTF-8"}, {"ja_JP.UTF-8", "UTF-8"}, {"de_DE.utf8", "UTF-8"}, {"zh_TW.UTF-8", "UTF-8"},
+      // A legacy codeset keeps the language rule.
+      {"ja_JP.eucJP", "ISO-2022-JP"}, {"ja_JP.SJIS", "ISO-2022-JP"}, {"zh_TW.Big5", "BIG5"},
+      {"zh_CN.GB2312", "GB_2312-80"}, {"ko_KR.eucKR", "ISO-2022-KR"}, {"de_DE.ISO-8859-1", "ISO-8859-1"},
+      {"C", "ISO-8859-1"}, {"POSIX", "ISO-8859-1"}};
   const char* saved = std::getenv("LC_ALL");
   std::string keep = saved ? saved : "";
   for (const Case& c : cases) {
@@ -132,7 +138,10 @@ TEST(ParseMailAddress, Forms) {
       {"<bob@example.org>", true, true, "", "bob@example.org"},
       {"\"Bob B\" <bob@example.org>", true, true, "Bob B", "bob@example.org"},
       {"  \"Bob\"bob@example.org", true, true, "Bob", "bob@example.org"},
-      {"Bob <bob@example.org>", false, true, "", "Bob <bob@example.org"},
+      {"Bob <bob@example.org>", false, true, "Bob", "bob@example.org"},
+      {"Dev Team <dn2@e.f>", true, true, "Dev Team", "dn2@e.f"},
+      {"  Ren\xC3\xA9 M.  <r@e.f>", true, true, "Ren\xC3\xA9 M.", "r@e.f"},
+      {"Dev Team <dn2@e.f> x", true, false, "", ""},
       {"\"Bob <bob@example.org>", true, false, "", ""},
       {"\"Bob\"   ", true, false, "", ""},
       {"   ", true, false, "", ""},
@@ -172,7 +181,14 @@ TEST(ParseMailAddresses, EnvelopeAndHeaderForms) {
 
   // Display names with 8-bit bytes become encoded words.
   ASSERT_TRUE(ParseMailAddresses("\"Ren\xC3\xA9\" <s@x.test>", "a@x.test", "utf-8", &a));
-  EXPECT_EQ(a.headerFrom, "\"=?utf-8?B?UmVuw6k=?=\" <s@x.test>");
+  EXPECT_EQ(a.headerFrom, "=?utf-8?B?UmVuw6k=?= <s@x.test>");
+
+  // Unquoted display names: the envelope gets the address, the header the quoted name.
+  ASSERT_TRUE(ParseMailAddresses("Ops <a@b.c>", "Dev Team <dn2@e.f>, x@e.f", "utf-8", &a));
+  EXPECT_EQ(a.envelopeFrom, "<a@b.c>");
+  EXPECT_EQ(a.headerFrom, "\"Ops\" <a@b.c>");
+  EXPECT_EQ(a.envelopeTo, "<dn2@e.f>,<x@e.f>");
+  EXPECT_EQ(a.headerTo, "\"Dev Team\" <dn2@e.f>,<x@e.f>");
 }
 
 TEST(Injection, LineBreaksAndCharsetNames) {

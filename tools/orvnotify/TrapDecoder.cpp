@@ -1,74 +1,16 @@
-// A small BER reader over [p, limit) for the demo's trap receiver (X.690, RFC 1157,
-// RFC 3416). A length field is trusted only after it is checked against what is left.
+// The demo's trap receiver decodes v1 and v2c traps (X.690, RFC 1157, RFC 3416) with the
+// library's BER reader, every read checked against the datagram's end.
 #include "TrapDecoder.hpp"
 
 #include <cstdio>
 
-#include "source/util/wire/BerWriter.hpp"
-#include "source/util/wire/WireReader.hpp"
+#include "source/util/wire/BerReader.hpp"
 
 namespace cli {
 
 namespace {
 
-// The content of one BER value, read as the tag-length-value elements inside it.
-class Reader {
- public:
-  Reader() = default;
-  explicit Reader(wire::WireReader content) : m_in(content) {}
-
-  // Reads one tag and length; the content becomes *inner and is skipped here.
-  bool Next(uint8_t* tag, Reader* inner) {
-    *tag = m_in.U8();
-    size_t length = m_in.U8();
-    if (length & 0x80) {
-      size_t n = length & 0x7F;
-      if (n == 0 || n > 4) return false;
-      length = m_in.BE(n);
-    }
-    *inner = Reader(m_in.Sub(length));
-    return m_in.Ok();
-  }
-  bool Expect(uint8_t wanted, Reader* inner) {
-    uint8_t tag;
-    return Next(&tag, inner) && tag == wanted;
-  }
-  bool AtEnd() const { return m_in.AtEnd(); }
-  size_t Size() const { return m_in.Remaining(); }
-  wire::WireReader Content() const { return m_in; }
-
-  std::string Text() const { return Content().String(Size()); }
-  bool Integer(long* value) const {
-    if (Size() == 0 || Size() > 5) return false;
-    wire::WireReader in = Content();
-    long v = (in.Data()[0] & 0x80) ? -1 : 0;
-    while (!in.AtEnd()) v = static_cast<long>(static_cast<unsigned long>(v) << 8 | in.U8());
-    *value = v;
-    return true;
-  }
-  std::string Oid() const {
-    std::string text;
-    unsigned long arc = 0;
-    bool first = true;
-    for (wire::WireReader in = Content(); !in.AtEnd();) {
-      uint8_t b = in.U8();
-      arc = arc << 7 | (b & 0x7F);
-      if (b & 0x80) continue;
-      if (first) {
-        unsigned long top = arc < 80 ? arc / 40 : 2;
-        text += std::to_string(top) + "." + std::to_string(arc - top * 40);
-        first = false;
-      } else {
-        text += "." + std::to_string(arc);
-      }
-      arc = 0;
-    }
-    return text;
-  }
-
- private:
-  wire::WireReader m_in;
-};
+using Reader = ber::Reader;
 
 std::string ShowValue(uint8_t tag, const Reader& value) {
   long n = 0;

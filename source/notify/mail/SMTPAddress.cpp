@@ -13,6 +13,19 @@ void TrimTrailingSpace(std::string& s) {
     s.pop_back();
 }
 
+// The display name in a header: printable ASCII as a quoted-string, anything else as
+// RFC 2047 encoded words, which may not stand inside quotes (RFC 2047 section 5).
+std::string HeaderDisplayName(const std::string& name, const char* charset) {
+  std::string encoded = EncodedWord(name, charset);
+  if (encoded != name) return encoded + " ";
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\" ";
+}
+
 }  // namespace
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
@@ -40,6 +53,14 @@ bool ParseMailAddress(const std::string& text, std::string* displayName, std::st
     i = close + 1;
     while (i < n && IsBlank(text[i])) ++i;
     if (i == n) return false;
+  } else if (size_t open = text.find('<', i); open != std::string::npos && open > i) {
+    // name-addr without quotes (RFC 5322 3.4): the phrase before the angle bracket.
+    std::string phrase = text.substr(i, open - i);
+    TrimTrailingSpace(phrase);
+    for (unsigned char c : phrase)
+      if (c < 0x20 || c == 0x7F) return false;
+    *displayName = phrase;
+    i = open;
   }
   if (text[i] == '<') ++i;
   int ats = 0;
@@ -62,7 +83,7 @@ bool ParseMailAddresses(const std::string& fromText, const std::string& toText, 
   TrimTrailingSpace(from);
   std::string name, address;
   if (ParseMailAddress(from, &name, &address, false)) {
-    if (!name.empty()) out->headerFrom = "\"" + EncodedWord(name, charset) + "\" ";
+    if (!name.empty()) out->headerFrom = HeaderDisplayName(name, charset);
     if (!address.empty()) {
       out->envelopeFrom = "<" + address + ">";
       out->headerFrom += out->envelopeFrom;
@@ -88,7 +109,7 @@ bool ParseMailAddresses(const std::string& fromText, const std::string& toText, 
         out->envelopeTo += ",";
         out->headerTo += ",";
       }
-      if (!name.empty()) out->headerTo += "\"" + EncodedWord(name, charset) + "\" ";
+      if (!name.empty()) out->headerTo += HeaderDisplayName(name, charset);
       out->envelopeTo += "<" + address + ">";
       out->headerTo += "<" + address + ">";
       ++taken;

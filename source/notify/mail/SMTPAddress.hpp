@@ -1,9 +1,10 @@
 // Sender and recipient texts of the mail object in their two forms: the envelope
 // form for MAIL FROM and RCPT TO ("<addr>", recipients joined by ",") and the header
-// form for From and To (an optional quoted display name as an RFC 2047 encoded word,
-// then "<addr>").
+// form for From and To (an optional display name, quoted when it is ASCII, else as RFC
+// 2047 encoded words, then "<addr>").
 //
-//   sender     = [ DQUOTE name DQUOTE ] *SP [ "<" ] address [ ">" ]
+//   sender     = [ DQUOTE name DQUOTE *SP / phrase *SP ] [ "<" ] address [ ">" ]
+//   phrase     = the text before "<" (an unquoted display name, RFC 5322 3.4)
 //   recipients = sender *( ( "," / ";" ) sender )
 #pragma once
 

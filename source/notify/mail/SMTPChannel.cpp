@@ -13,6 +13,7 @@
 #include "orvnotify/CORVNotify.hpp"
 #include "orvnotify/CSMTPChannel.hpp"
 #include "source/notify/mail/SMTPChannelImpl.hpp"
+#include "source/notify/mail/SMTPCharset.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPSender.hpp"
 
@@ -75,6 +76,10 @@ CSMTPChannel* CORVNotify::EstabChannelSMTP(const char* from, unsigned fromLength
     if (std::strpbrk(from, "\r\n") || std::strpbrk(to, "\r\n") || std::strpbrk(server, "\r\n")) {
       DebugTrace(ORV_TRACE_ERROR, "CORVNotify::EstabChannelSMTP",
                  "line break in the sender, recipients or server\n");
+      return SetFactoryError(ORV_MAIL_BAD_ARGUMENT), nullptr;
+    }
+    if (!IsMailCharsetName(textCharset) || !IsMailCharsetName(mailCharset)) {
+      DebugTrace(ORV_TRACE_ERROR, "CORVNotify::EstabChannelSMTP", "charset name refused\n");
       return SetFactoryError(ORV_MAIL_BAD_ARGUMENT), nullptr;
     }
     if (!CreateSMTPSender()) return SetFactoryError(ORV_MAIL_NO_SENDER_OBJECT), nullptr;

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "frame/DebugTrace.hpp"
+#include "source/notify/mail/SMTPAddress.hpp"
 #include "source/util/text/CharsetConverter.hpp"
 
 int ConvertMailText(const std::string& text, const char* fromCharset, const char* toCharset, size_t capacity,
@@ -16,4 +18,12 @@ int ConvertMailText(const std::string& text, const char* fromCharset, const char
   if (length < 0 || static_cast<size_t>(length) > capacity) return -1;
   out->assign(buffer.data(), static_cast<size_t>(length));
   return 0;
+}
+
+bool IsMailCharsetName(const char* charset) {
+  if (charset == nullptr || *charset == '\0') return true;
+  if (!IsSafeCharsetName(charset)) return false;
+  if (CharsetNameKnown(charset)) return true;
+  DebugTrace(ORV_TRACE_ERROR, "IsMailCharsetName", "unknown charset \"%s\"\n", charset);
+  return false;
 }

@@ -14,7 +14,9 @@
 
 #include "orvnotify/orvnotify_mail.h"
 #include "source/notify/mail/SMTPLimits.hpp"
+#include "source/notify/mail/SMTPMessageId.hpp"
 #include "source/notify/mail/SMTPMimeText.hpp"
+#include "source/notify/mail/SMTPTransferEncoding.hpp"
 #include "source/util/text/Base64.hpp"
 #include "source/util/text/Random.hpp"
 
@@ -109,6 +111,15 @@ std::string Base64Lines(const std::string& text) {
   return out;
 }
 
+std::string EncodedBody(const std::string& text, TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::kSevenBit: return text;
+    case TextEncoding::kQuotedPrintable: return QuotedPrintable(text);
+    case TextEncoding::kBase64: break;
+  }
+  return Base64Lines(text);
+}
+
 int WriteFileBase64(FILE* file, CSMTPDataSink& sink) {
   CFileBase64 codec;
   codec.SetFile(file);
@@ -138,10 +149,11 @@ int ComposeMessage(const SMTPComposeInput& in, const char* charsetArg, CSMTPData
   char idText[64];
   std::snprintf(idText, sizeof idText, "%d.%X@", static_cast<int>(RandomNext()),
                 static_cast<unsigned>(static_cast<uint32_t>(std::time(nullptr))));
+  // The boundary keeps the generator's number; the Message-ID must be unique.
   const std::string id = idText + in.server;
   const std::string delimiter = "------" + id;
 
-  std::string head = "Message-ID: <" + id + ">\r\n";
+  std::string head = "Message-ID: <" + NewMessageId(in.headerFrom) + ">\r\n";
   head += "Date: " + MimeDate() + "\r\n";
   head += std::string("X-Mailer: Halvern OrvNotify ") + kMailerStamp + "\r\n";
   head += "MIME-Version: 1.0\r\n";
@@ -151,12 +163,12 @@ int ComposeMessage(const SMTPComposeInput& in, const char* charsetArg, CSMTPData
   head += "Content-Type: multipart/mixed; boundary=\"----" + id + "\"\r\n\r\n";
   if (int rc = WriteText(sink, head)) return rc;
 
-  const bool sevenBit = iso2022jp || IsSevenBitText(in.message.data(), static_cast<int>(in.message.size()));
+  const TextEncoding encoding = ChooseTextEncoding(in.message, charset.c_str());
   std::string part = "This is a multi-part message in MIME format.\r\n" + delimiter + "\r\n";
   part += "Content-Type: text/plain; charset=" + charset;
-  part += sevenBit ? "\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" : "\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  part += std::string("\r\nContent-Transfer-Encoding: ") + TextEncodingName(encoding) + "\r\n\r\n";
   if (int rc = WriteText(sink, part)) return rc;
-  if (int rc = WriteText(sink, sevenBit ? in.message : Base64Lines(in.message))) return rc;
+  if (int rc = WriteText(sink, EncodedBody(in.message, encoding))) return rc;
   if (int rc = WriteText(sink, "\r\n\r\n")) return rc;
 
   std::vector<std::string> paths = SplitList(in.attachmentPaths, iso2022jp);

@@ -3,7 +3,10 @@
 // file, streamed in pieces so that an attachment of any size is never held in memory.
 #pragma once
 
+#include <cstdio>
 #include <string>
+
+#include "source/notify/mail/SMTPTransferEncoding.hpp"
 
 // Where message bytes go (the session's data writer).
 class CSMTPDataSink {
@@ -28,6 +31,8 @@ int ComposeMessage(const SMTPComposeInput& in, const char* charset, CSMTPDataSin
 int WriteFileBase64(FILE* file, CSMTPDataSink& sink);
 // Base64 of a text in 76-character lines, each followed by CR LF.
 std::string Base64Lines(const std::string& text);
+// A text part's body in its transfer encoding (the text itself for 7bit).
+std::string EncodedBody(const std::string& text, TextEncoding encoding);
 
 // "Date:" value in the C locale: "Tue, 03 Mar 2015 08:31:40 +0100".
 std::string MimeDate();

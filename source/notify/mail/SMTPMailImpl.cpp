@@ -407,7 +407,7 @@ int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* su
   m_errorMessage.clear();
   if (from == nullptr || to == nullptr || subject == nullptr || message == nullptr) return ORV_MAIL_BAD_ARGUMENT;
   const char* cs = charset != nullptr ? charset : m_charset.c_str();
-  if (ContainsLineBreak(from) || ContainsLineBreak(to) || !IsSafeCharsetName(cs)) {
+  if (ContainsLineBreak(from) || ContainsLineBreak(to) || !IsMailCharsetName(cs)) {
     DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendMail", "line break in the sender or recipients, or a bad charset name\n");
     return ORV_MAIL_BAD_ARGUMENT;
   }
@@ -453,9 +453,10 @@ int CSMTPMailImpl::SendRecord(ORV_MailStruct& mail, int* conversionError) {
     return ORV_MAIL_BAD_ARGUMENT;
   for (const char* cs : {mail.fromCharset, mail.toCharset, mail.subjectCharset, mail.messageCharset, mail.mailCharset})
     if (cs == nullptr || *cs == '\0' || std::strlen(cs) > static_cast<size_t>(smtp_limits::kCharsetNameMax) ||
-        !IsSafeCharsetName(cs))
+        !IsMailCharsetName(cs))
       return ORV_MAIL_BAD_ARGUMENT;
-  if (mail.attachments != nullptr && (mail.attachmentsCharset == nullptr || *mail.attachmentsCharset == '\0'))
+  if (mail.attachments != nullptr && (mail.attachmentsCharset == nullptr || *mail.attachmentsCharset == '\0' ||
+                                      !IsMailCharsetName(mail.attachmentsCharset)))
     return ORV_MAIL_BAD_ARGUMENT;
   if (mail.fromLen == 0) mail.fromLen = static_cast<int>(std::strlen(mail.from));
   if (mail.toLen == 0) mail.toLen = static_cast<int>(std::strlen(mail.to));

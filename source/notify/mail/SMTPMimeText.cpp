@@ -55,6 +55,8 @@ bool IsSevenBitText(const char* text, int length) {
 }
 
 const char* DefaultMailCharset() {
+  // Texts typed in a UTF-8 locale are UTF-8 whatever the language.
+  if (LocaleIsUtf8()) return "UTF-8";
   std::string language = LocaleLanguageAbbreviation();
   if (strcasecmp(language.c_str(), "JPN") == 0) return "ISO-2022-JP";
   if (strcasecmp(language.c_str(), "CHT") == 0) return "BIG5";

@@ -8,8 +8,8 @@
 // a null text is not seven-bit, an empty one is.
 bool IsSevenBitText(const char* text, int length);
 
-// "ISO-2022-JP", "BIG5", "GB_2312-80", "ISO-2022-KR" by the user's language, else
-// "ISO-8859-1".
+// "UTF-8" when the locale's codeset is UTF-8; otherwise "ISO-2022-JP", "BIG5",
+// "GB_2312-80", "ISO-2022-KR" by the user's language, else "ISO-8859-1".
 const char* DefaultMailCharset();
 
 // RFC 2047 encoded word(s) of a header text in charset (the default charset when null

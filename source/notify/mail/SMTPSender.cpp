@@ -18,6 +18,7 @@
 #include "source/notify/mail/SMTPComposer.hpp"
 #include "source/notify/mail/SMTPDotStuffing.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
+#include "source/notify/mail/SMTPMessageId.hpp"
 #include "source/notify/mail/SMTPMimeText.hpp"
 #include "source/notify/mail/SMTPReply.hpp"
 #include "source/util/net/SocketRef.hpp"
@@ -203,17 +204,14 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
   int rc = session.OpenSession(channel.m_server);
   if (rc == 0) rc = session.Envelope();
   if (rc == 0) {
-    int first = static_cast<int>(RandomNext());
-    int second = static_cast<int>(RandomNext());
-    int third = static_cast<int>(RandomNext());
     const int identity = static_cast<int>(reinterpret_cast<uintptr_t>(this));
-    char id[96], boundary[64];
-    std::snprintf(id, sizeof id, "%d$%d$%d@%d", third, second, first, identity);
+    char boundary[64];
     std::snprintf(boundary, sizeof boundary, "----=_%d.NOTIF%d", static_cast<int>(RandomNext()), identity);
+    const std::string id = NewMessageId(channel.m_from);
 
     std::string recipients;
     for (const std::string& r : channel.m_recipients) recipients += (recipients.empty() ? "" : ", ") + r;
-    std::string head = std::string("Message-ID: <") + id + ">\r\n";
+    std::string head = "Message-ID: <" + id + ">\r\n";
     head += std::string("Date: ") + Rfc822Date() + "\r\n";
     head += std::string("X-Mailer: Halvern OrvNotify ") + kMailerStamp + "\r\n";
     head += "MIME-Version: 1.0\r\n";
@@ -227,12 +225,12 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
       std::string text(message != nullptr ? message : "", message != nullptr ? messageLength : 0);
       if (text.size() > static_cast<size_t>(smtp_limits::kChannelMessageMax)) text.resize(smtp_limits::kChannelMessageMax);
       if (textCharset != mailCharset) ConvertMailText(text, textCharset.c_str(), mailCharset.c_str(), 4 * text.size(), &text);
-      const char* encoding = IsSevenBitText(text.data(), static_cast<int>(text.size())) ? "7bit"
-                             : textCharset == "us-ascii"                                 ? "8bit"
-                                                                                         : "base64";
+      const TextEncoding encoding = ChooseTextEncoding(text, mailCharset.c_str());
       std::string part = std::string("--") + boundary + "\r\nContent-Type: text/plain; charset=\"" + mailCharset +
-                         "\"\r\nContent-Transfer-Encoding: " + encoding + "\r\n\r\n\r\n";
-      part += std::strcmp(encoding, "base64") == 0 ? Base64Lines(text) : DotStuffed(text) + "\r\n";
+                         "\"\r\nContent-Transfer-Encoding: " + TextEncodingName(encoding) + "\r\n\r\n\r\n";
+      part += encoding == TextEncoding::kSevenBit ? DotStuffed(text) + "\r\n"
+              : encoding == TextEncoding::kBase64 ? Base64Lines(text)
+                                                  : EncodedBody(text, encoding) + "\r\n";
       rc = session.Write(part.data(), static_cast<int>(part.size()));
     }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "source/notify/snmp/SNMPLimits.hpp"
+#include "source/notify/snmp/SnmpPduCodec.hpp"
 #include "source/util/net/SocketRef.hpp"
 
 namespace winsnmp {
@@ -25,10 +26,7 @@ struct Context {
   std::string community;
 };
 
-struct Binding {
-  Oid name;
-  Value value;
-};
+using Binding = snmp::VarBind;
 
 struct Vbl {
   std::vector<Binding> bindings;
@@ -68,21 +66,6 @@ T* Keep(Session* session, std::vector<std::unique_ptr<T>>* owner, std::unique_pt
   session->lastError = kErrNone;
   return raw;
 }
-
-size_t ValueSize(const Value& v) {
-  switch (v.syntax) {
-    case ber::kTimeTicks:
-      return ber::IntegerSize(v.number);
-    case ber::kObjectId:
-      return ber::TlvSize(v.oid.content.size());
-    case ber::kOctetString:
-      return ber::TlvSize(v.bytes.size());
-    default:
-      return 2;  // NULL
-  }
-}
-
-size_t BindingContent(const Binding& b) { return ber::TlvSize(b.name.content.size()) + ValueSize(b.value); }
 
 bool ValidValue(const Value* v) {
   return v == nullptr || v->syntax == ber::kTimeTicks || v->syntax == ber::kObjectId ||
@@ -221,43 +204,13 @@ Pdu* SnmpCreatePdu(Session* session, int type, int32_t requestId, int32_t errorS
 
 bool SnmpEncodeMsg(const Context* context, const Pdu* pdu, std::string* out) {
   if (context == nullptr || pdu == nullptr) return false;
-  size_t bindings = 0;
-  for (const Binding& b : pdu->bindings.bindings) bindings += ber::TlvSize(BindingContent(b));
-  size_t pduContent = ber::IntegerSize(static_cast<uint32_t>(pdu->requestId)) +
-                      ber::IntegerSize(static_cast<uint32_t>(pdu->errorStatus)) +
-                      ber::IntegerSize(static_cast<uint32_t>(pdu->errorIndex)) + ber::TlvSize(bindings);
-  size_t message = ber::IntegerSize(1) + ber::TlvSize(context->community.size()) + ber::TlvSize(pduContent);
-  out->assign(ber::TlvSize(message), '\0');
-
-  ber::Writer w(reinterpret_cast<uint8_t*>(&(*out)[0]), out->size());
-  w.Header(ber::kSequence, message);
-  w.Integer(ber::kInteger, 1);  // version-2c
-  w.Bytes(ber::kOctetString, context->community.data(), context->community.size());
-  w.Header(static_cast<uint8_t>(pdu->type), pduContent);
-  w.Integer(ber::kInteger, static_cast<uint32_t>(pdu->requestId));
-  w.Integer(ber::kInteger, static_cast<uint32_t>(pdu->errorStatus));
-  w.Integer(ber::kInteger, static_cast<uint32_t>(pdu->errorIndex));
-  w.Header(ber::kSequence, bindings);
-  for (const Binding& b : pdu->bindings.bindings) {
-    w.Header(ber::kSequence, BindingContent(b));
-    w.ObjectId(b.name.content);
-    const Value& v = b.value;
-    switch (v.syntax) {
-      case ber::kTimeTicks:
-        w.Integer(ber::kTimeTicks, v.number);
-        break;
-      case ber::kObjectId:
-        w.ObjectId(v.oid.content);
-        break;
-      case ber::kOctetString:
-        w.Bytes(ber::kOctetString, v.bytes.data(), v.bytes.size());
-        break;
-      default:
-        w.Header(ber::kNull, 0);
-        break;
-    }
-  }
-  return w.Ok() && w.Size() == out->size();
+  snmp::PduFields fields;
+  fields.type = static_cast<uint8_t>(pdu->type);
+  fields.requestId = pdu->requestId;
+  fields.errorStatus = pdu->errorStatus;
+  fields.errorIndex = pdu->errorIndex;
+  *out = snmp::EncodeV2cMessage(context->community, fields, pdu->bindings.bindings);
+  return !out->empty();
 }
 
 int SnmpSendMsg(Session* session, Entity* source, Entity* destination, Context* context, Pdu* pdu) {

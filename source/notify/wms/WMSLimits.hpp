@@ -10,7 +10,9 @@
 namespace wms {
 
 constexpr size_t kPacketBufferSize = 4096;  // every request and reply buffer
-constexpr unsigned kMaxTextLength = 1600;   // a whole message
+constexpr unsigned kMaxTextLength = 1600;   // a whole message, in the receiver's code page
+// The caller's text before conversion: a character of up to 4 bytes becomes at least one.
+constexpr unsigned kMaxSourceTextLength = 4 * kMaxTextLength;
 constexpr unsigned kMaxSingleBlock = 128;   // up to here one Send Single Block Message
 constexpr unsigned kMaxTextBlock = 128;     // one Send Text of Multi-block Message
 constexpr size_t kMaxReceiverLength = 15;   // a NetBIOS name without its suffix

@@ -13,6 +13,7 @@
 #include "orvnotify/orvnotify_wms.h"
 #include "source/notify/wms/NetBiosDump.hpp"
 #include "source/notify/wms/NetBiosNodeStatus.hpp"
+#include "source/notify/wms/WMSCodePage.hpp"
 #include "source/notify/wms/WMSMessagePacket.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/net/SocketRef.hpp"
@@ -67,8 +68,14 @@ int CWMSSenderImpl::SetSender(const char* sender) {
 
 int CWMSSenderImpl::SendMessage(const char* text, unsigned int length, int attempts) {
   if (attempts <= 0 || attempts > wms::kMaxAttempts) attempts = wms::kDefaultAttempts;
+  if (text == nullptr || length == 0 || length > wms::kMaxSourceTextLength) {
+    DebugTrace(ORV_TRACE_ERROR, "CWMSSenderImpl::_SendMessage", "Invalid Parameter, in (%s, %d)\n", ORV_POS);
+    return ORV_WMS_INVALID_PARAMETER;
+  }
+  // The limits below count the bytes in the receiver's code page.
+  const std::string wire = ToReceiverCodePage(text, length);
   for (int run = 1;; ++run) {
-    int rc = _SendMessage(text, length);
+    int rc = _SendMessage(wire.data(), static_cast<unsigned>(wire.size()));
     if (rc != ORV_WMS_BAD_REPLY) return rc;
     DebugTrace(ORV_TRACE_INFO, "CWMSSenderImpl::SendMessage", "Retry to send message again..., in (%s, %d)\n",
                ORV_POS);

@@ -28,8 +28,9 @@ class CWMSSenderImpl {
   // 1 to 30 characters: 0 or -9000100.
   int SetSender(const char* sender);
 
-  // Runs _SendMessage up to attempts times (3 when outside 1..10) while it answers
-  // -9000029, pausing 500 ms between runs.
+  // Converts the text into the receiver's code page (WMSCodePage.hpp), then runs
+  // _SendMessage on the converted bytes up to attempts times (3 when outside 1..10)
+  // while it answers -9000029, pausing 500 ms between runs.
   int SendMessage(const char* text, unsigned int length, int attempts);
   int _SendMessage(const char* text, unsigned int length);
 

@@ -229,6 +229,14 @@ int CCharsetConverter::ConvertFromUnicode(const char16_t* unicode, int units, co
   return kConvertOk;
 }
 
+bool CCharsetConverter::Knows(const char* charset) {
+  if (m_state != kStateReady || charset == nullptr || charset[0] == 0) return false;
+  int status = 0;
+  void* converter = m_open(charset, &status);
+  if (converter != nullptr) m_close(converter);
+  return converter != nullptr && !IsFailure(status);
+}
+
 void CreateCharsetConverter() {
   int error = 0;
   CCharsetConverter::GetInstance(&error, 1, nullptr);
@@ -242,4 +250,10 @@ int ConvertCharset(const char* src, int srcLength, const char* srcCharset, char*
   CCharsetConverter* converter = CCharsetConverter::GetInstance(&error, 1, nullptr);
   if (converter == nullptr) return error != 0 ? error : CCharsetConverter::kNotLoaded;
   return converter->Convert(src, srcLength, srcCharset, dst, dstLength, dstCharset);
+}
+
+bool CharsetNameKnown(const char* charset) {
+  int error = 0;
+  CCharsetConverter* converter = CCharsetConverter::GetInstance(&error, 1, nullptr);
+  return converter == nullptr || converter->Knows(charset);
 }

@@ -41,6 +41,9 @@ class CCharsetConverter {
   int Convert(const char* src, int srcLength, const char* srcCharset, char* dst, int* dstLength,
               const char* dstCharset);
 
+  // ICU has a converter of that name (or alias).
+  bool Knows(const char* charset);
+
   int GetState() const { return m_state; }
   int GetBinding() const { return m_binding; }
   const char* GetLibraryName() const { return m_libraryName; }
@@ -79,3 +82,6 @@ void DestroyCharsetConverter();
 // fall back to their unconverted text on any non-zero result.
 int ConvertCharset(const char* src, int srcLength, const char* srcCharset, char* dst, int* dstLength,
                    const char* dstCharset);
+// False only when the process-wide converter exists and does not know the name; without
+// ICU nothing can be told, and texts go out unconverted anyway.
+bool CharsetNameKnown(const char* charset);

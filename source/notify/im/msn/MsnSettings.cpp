@@ -59,15 +59,11 @@ bool ParseHostPort(const std::string& text, Endpoint& inOut) {
 
 Settings ReadSettings() {
   Settings s;
-  s.dispatch = {"messenger.hotmail.com", 1863};
   s.passportHost = "login.passport.com";
   s.serviceHost = "messenger.msn.com";
   s.clientId = "msmsgs@msnmsgr.com";
   s.clientKey = "Q1P7W2E4J9R8U3S5";
 
-  if (const char* v = Env("ORVNOTIFY_MSN_SERVER")) {
-    if (!ParseHostPort(v, s.dispatch)) Ignored("ORVNOTIFY_MSN_SERVER");
-  }
   if (const char* v = Env("ORVNOTIFY_MSN_PASSPORT_HOST")) {
     Endpoint e{"", 0};
     if (ParseHostPort(v, e)) {

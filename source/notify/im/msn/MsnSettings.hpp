@@ -1,5 +1,5 @@
-// Where the MSN sender connects and how it identifies itself, from the environment:
-//   ORVNOTIFY_MSN_SERVER         dispatch server, host[:port]
+// Where the MSN sender logs in to Passport and how it identifies itself, from the
+// environment (the dispatch server is the channel's, ORVNOTIFY_MSN_SERVER):
 //   ORVNOTIFY_MSN_PASSPORT_HOST  Passport login server, host[:port] (HTTPS)
 //   ORVNOTIFY_MSN_SERVICE_HOST   messaging service named inside the Passport request
 //   ORVNOTIFY_MSN_CLIENT_ID      client id of the challenge answer
@@ -14,7 +14,6 @@
 namespace msn {
 
 struct Settings {
-  Endpoint dispatch;        // default: the historical dispatch host, 1863
   std::string passportHost;  // host[:port] as written into the https URL
   std::string serviceHost;
   std::string clientId;

@@ -1,0 +1,112 @@
+// CIMSender: the login reuse rule, the time budget and the socket set-up shared by the
+// MSN and OSCAR senders.
+#include "source/notify/im/IMSender.hpp"
+
+#include <climits>
+
+#include "frame/DebugTrace.hpp"
+#include "orvnotify/orvnotify_im.h"
+#include "source/notify/im/IMChannelImpl.hpp"
+#include "source/notify/im/IMClock.hpp"
+
+namespace {
+
+const char* LockName(int kind) {
+  switch (kind) {
+    case IM_MSN:
+      return "MSN";
+    case IM_ICQ:
+      return "ICQ";
+    default:
+      return "AIM";
+  }
+}
+
+}  // namespace
+
+CIMSender::CIMSender(int kind) : m_kind(kind), m_lock(LockName(kind)) {}
+
+CIMSender::~CIMSender() = default;
+
+bool CIMSender::accquire() {
+  m_lock.Enter();
+  return true;
+}
+
+bool CIMSender::release() {
+  m_lock.Leave();
+  return true;
+}
+
+CIMSender* CIMSender::addRef() {
+  m_refs.fetch_add(1, std::memory_order_relaxed);
+  return this;
+}
+
+void CIMSender::dropRef() {
+  if (m_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+bool CIMSender::setResult(int code) {
+  m_result = code;
+  return code >= 0;
+}
+
+bool CIMSender::logout() {
+  m_socket.Reset();
+  m_fingerprint.Clear();
+  return true;
+}
+
+int CIMSender::countDown(int ms) {
+  int64_t now = im::NowMs();
+  if (ms != 0) {
+    m_budgetMs = ms;
+  } else {
+    m_budgetMs -= now - m_stampMs;
+    if (m_budgetMs < INT_MIN) m_budgetMs = INT_MIN;
+  }
+  m_stampMs = now;
+  return static_cast<int>(m_budgetMs);
+}
+
+bool CIMSender::_initSocket(int proxyType, const std::string& proxyHost, unsigned short proxyPort,
+                            const std::string& proxyUser, const std::string& proxyPassword, int timeoutMs) {
+  int kind = OrvSocket::KIND_PLAIN;
+  if (proxyType == PROXY_SOCKS4) kind = OrvSocket::KIND_SOCKS4;
+  if (proxyType == PROXY_SOCKS5) kind = OrvSocket::KIND_SOCKS5;
+  m_socket.Reset(OrvSocket::CreateInstance(kind, proxyHost.c_str(), proxyPort, proxyUser.c_str(),
+                                           proxyPassword.c_str()));
+  if (!m_socket) return setResult(ORV_IM_CREATE_FAILED);
+  m_viaProxy = kind != OrvSocket::KIND_PLAIN;
+  m_proxyHost = proxyHost;
+  m_proxyPort = proxyPort;
+  m_socket->setTimeOut(timeoutMs);
+  return true;
+}
+
+bool CIMSender::connectTo(const std::string& host, unsigned short port, int timeoutMs) {
+  if (!m_socket) return setResult(ORV_IM_CREATE_FAILED);
+  const std::string& endpoint = m_viaProxy ? m_proxyHost : host;
+  unsigned short endpointPort = m_viaProxy ? m_proxyPort : port;
+  if (!m_socket->PrepareAddressInfo(endpoint.c_str(), endpointPort))
+    return setResult(ORVNOTIFY_FAMILY_IM + ORV_SOCK_UNRESOLVED);
+  if (!m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr))
+    return setResult(ORV_IM_CREATE_FAILED);
+  if (!m_socket->connect(host.c_str(), port, timeoutMs))
+    return setResult(ORVNOTIFY_FAMILY_IM + m_socket->LastError());
+  return true;
+}
+
+bool CIMSender::invokeSender(CIMChannelImpl& impl) {
+  DebugTrace(ORV_TRACE_DETAIL, "CIMSender::invokeSender()", "[%s(%d)]\n\n", ORV_POS);
+  im::LoginFingerprint fp = im::LoginFingerprint::Of(impl.user(), impl.password());
+  if (!fp.IsEmpty() && fp.Matches(m_fingerprint) && isAlive()) return true;
+  logout();
+  if (!_initSocket(impl.proxyType(), impl.proxyHost(), impl.proxyPort(), impl.proxyUser(), impl.proxyPassword(),
+                   impl.timeoutSeconds() * 1000))
+    return false;
+  if (!login(impl)) return false;
+  m_fingerprint = fp;
+  return true;
+}

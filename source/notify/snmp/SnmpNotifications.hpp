@@ -1,0 +1,22 @@
+// The senders behind SendSNMPTrapV3, SendSNMPInform and SendSNMPInformV3
+// (SnmpNotifyExports.cpp): SNMPv3 traps from this library's engine, and informs
+// (RFC 3416 section 4.2.7) acknowledged by a Response. Safe on any thread; every
+// argument is given (enterprise defaulted) and checked by the caller except the user.
+#pragma once
+
+#include "orvnotify/orvnotify_snmp.h"
+
+namespace snmp {
+
+struct Notification {
+  const char* destination;
+  const char* enterprise;
+  const char* suffix;
+  const char* text;
+};
+
+int SendTrapV3(const Notification& n, const ORV_SnmpUser* user);
+int SendInformV2c(const Notification& n, const char* community, int retries, int timeoutMs);
+int SendInformV3(const Notification& n, const ORV_SnmpUser* user, int retries, int timeoutMs);
+
+}  // namespace snmp

@@ -1,0 +1,177 @@
+#include "source/notify/snmp/SnmpPduCodec.hpp"
+
+#include <openssl/rand.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "source/notify/snmp/SNMPLimits.hpp"
+#include "source/notify/snmp/SNMPTextLines.hpp"
+
+namespace snmp {
+
+namespace {
+
+const char kSysUpTime[] = "1.3.6.1.2.1.1.3.0";
+const char kSnmpTrapOid[] = "1.3.6.1.6.3.1.1.4.1.0";
+
+size_t ValueSize(const winsnmp::Value& v) {
+  switch (v.syntax) {
+    case ber::kTimeTicks:
+      return ber::IntegerSize(v.number);
+    case ber::kObjectId:
+      return ber::TlvSize(v.oid.content.size());
+    case ber::kOctetString:
+      return ber::TlvSize(v.bytes.size());
+    default:
+      return 2;  // NULL
+  }
+}
+
+size_t BindingContent(const VarBind& b) { return ber::TlvSize(b.name.content.size()) + ValueSize(b.value); }
+
+size_t ListContent(const std::vector<VarBind>& bindings) {
+  size_t n = 0;
+  for (const VarBind& b : bindings) n += ber::TlvSize(BindingContent(b));
+  return n;
+}
+
+size_t PduContent(const PduFields& f, size_t list) {
+  return ber::IntegerSize(static_cast<uint32_t>(f.requestId)) +
+         ber::IntegerSize(static_cast<uint32_t>(f.errorStatus)) +
+         ber::IntegerSize(static_cast<uint32_t>(f.errorIndex)) + ber::TlvSize(list);
+}
+
+}  // namespace
+
+size_t PduSize(const PduFields& fields, const std::vector<VarBind>& bindings) {
+  return ber::TlvSize(PduContent(fields, ListContent(bindings)));
+}
+
+void WritePdu(ber::Writer* w, const PduFields& f, const std::vector<VarBind>& bindings) {
+  size_t list = ListContent(bindings);
+  w->Header(f.type, PduContent(f, list));
+  w->Integer(ber::kInteger, static_cast<uint32_t>(f.requestId));
+  w->Integer(ber::kInteger, static_cast<uint32_t>(f.errorStatus));
+  w->Integer(ber::kInteger, static_cast<uint32_t>(f.errorIndex));
+  w->Header(ber::kSequence, list);
+  for (const VarBind& b : bindings) {
+    w->Header(ber::kSequence, BindingContent(b));
+    w->ObjectId(b.name.content);
+    const winsnmp::Value& v = b.value;
+    switch (v.syntax) {
+      case ber::kTimeTicks:
+        w->Integer(ber::kTimeTicks, v.number);
+        break;
+      case ber::kObjectId:
+        w->ObjectId(v.oid.content);
+        break;
+      case ber::kOctetString:
+        w->Bytes(ber::kOctetString, v.bytes.data(), v.bytes.size());
+        break;
+      default:
+        w->Header(ber::kNull, 0);
+        break;
+    }
+  }
+}
+
+std::string EncodePdu(const PduFields& fields, const std::vector<VarBind>& bindings) {
+  std::string out(PduSize(fields, bindings), '\0');
+  ber::Writer w(reinterpret_cast<uint8_t*>(&out[0]), out.size());
+  WritePdu(&w, fields, bindings);
+  if (!w.Ok() || w.Size() != out.size()) out.clear();
+  return out;
+}
+
+bool DecodePdu(ber::Reader* in, ReceivedPdu* out) {
+  uint8_t tag;
+  ber::Reader pdu, list;
+  long requestId = 0, errorStatus = 0, errorIndex = 0;
+  if (!in->Next(&tag, &pdu) || !pdu.ExpectInteger(ber::kInteger, &requestId) ||
+      !pdu.ExpectInteger(ber::kInteger, &errorStatus) || !pdu.ExpectInteger(ber::kInteger, &errorIndex) ||
+      !pdu.Expect(ber::kSequence, &list))
+    return false;
+  out->fields.type = tag;
+  out->fields.requestId = static_cast<int32_t>(requestId);
+  out->fields.errorStatus = static_cast<int32_t>(errorStatus);
+  out->fields.errorIndex = static_cast<int32_t>(errorIndex);
+  out->bindings.clear();
+  while (!list.AtEnd()) {
+    ber::Reader binding, name, value;
+    uint8_t valueTag;
+    if (!list.Expect(ber::kSequence, &binding) || !binding.Expect(ber::kObjectId, &name) ||
+        !binding.Next(&valueTag, &value))
+      return false;
+    long number = 0;
+    if (valueTag != ber::kInteger && valueTag != ber::kCounter32 && valueTag != ber::kGauge32 &&
+        valueTag != ber::kTimeTicks)
+      number = 0;
+    else if (!value.Integer(&number))
+      return false;
+    out->bindings.emplace_back(name.Oid(), number);
+  }
+  return true;
+}
+
+std::string EncodeV2cMessage(const std::string& community, const PduFields& fields,
+                             const std::vector<VarBind>& bindings) {
+  size_t message = ber::IntegerSize(1) + ber::TlvSize(community.size()) + PduSize(fields, bindings);
+  std::string out(ber::TlvSize(message), '\0');
+  ber::Writer w(reinterpret_cast<uint8_t*>(&out[0]), out.size());
+  w.Header(ber::kSequence, message);
+  w.Integer(ber::kInteger, 1);  // version-2c
+  w.Bytes(ber::kOctetString, community.data(), community.size());
+  WritePdu(&w, fields, bindings);
+  if (!w.Ok() || w.Size() != out.size()) out.clear();
+  return out;
+}
+
+bool DecodeCommunityMessage(const uint8_t* data, size_t length, long* version, std::string* community,
+                            ReceivedPdu* pdu) {
+  ber::Reader all(data, length), message;
+  return all.Expect(ber::kSequence, &message) && message.ExpectInteger(ber::kInteger, version) &&
+         message.ExpectText(ber::kOctetString, community) && DecodePdu(&message, pdu);
+}
+
+int32_t NextRequestId() {
+  static std::atomic<uint32_t> next{[] {
+    uint32_t start = 0;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&start), sizeof start) != 1) start = 5931;
+    return start;
+  }()};
+  uint32_t id = next.fetch_add(1, std::memory_order_relaxed) & 0x7FFFFFFF;
+  return static_cast<int32_t>(id == 0 ? 1 : id);
+}
+
+bool NotificationBindings(const char* enterprise, const char* suffix, const char* text, uint32_t upTime,
+                          std::vector<VarBind>* out) {
+  out->clear();
+  VarBind upTimeBinding;
+  ber::ParseOid(kSysUpTime, &upTimeBinding.name.content);
+  upTimeBinding.value.syntax = ber::kTimeTicks;
+  upTimeBinding.value.number = upTime;
+  out->push_back(std::move(upTimeBinding));
+
+  char joined[kMaxJoinedOidChars + 1];
+  std::snprintf(joined, sizeof joined, "%s.%s", enterprise, suffix);  // longer texts are cut
+  VarBind trapOid;
+  ber::ParseOid(kSnmpTrapOid, &trapOid.name.content);
+  trapOid.value.syntax = ber::kObjectId;
+  if (!ber::ParseOid(joined, &trapOid.value.oid.content)) return false;
+  winsnmp::Oid textName = trapOid.value.oid;
+  out->push_back(std::move(trapOid));
+
+  ForEachLine(text, std::strlen(text), [&](const char* line, size_t n) {
+    VarBind b;
+    b.name = textName;
+    b.value.syntax = ber::kOctetString;
+    b.value.bytes.assign(line, n);
+    out->push_back(std::move(b));
+    return true;
+  });
+  return true;
+}
+
+}  // namespace snmp

@@ -1,0 +1,72 @@
+// The PDU part of SNMP messages (RFC 3416 section 3), shared by the v2c trap layer, the
+// informs and SNMPv3 messages:
+//
+//   PDU ::= [type] IMPLICIT SEQUENCE { request-id INTEGER, error-status INTEGER,
+//             error-index INTEGER, variable-bindings SEQUENCE OF
+//             SEQUENCE { name OBJECT IDENTIFIER, value ObjectSyntax } }
+//
+// Encoding with the BER writer (size first, then front to back) and decoding with the
+// BER reader. Pure functions; safe on any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "source/notify/snmp/WinSnmp.hpp"
+#include "source/util/wire/BerReader.hpp"
+
+namespace snmp {
+
+enum PduType : uint8_t {
+  kPduGetRequest = 0xA0,
+  kPduResponse = 0xA2,
+  kPduInformRequest = 0xA6,
+  kPduTrapV2 = 0xA7,
+  kPduReport = 0xA8,
+};
+
+struct VarBind {
+  winsnmp::Oid name;
+  winsnmp::Value value;
+};
+
+struct PduFields {
+  uint8_t type = kPduTrapV2;
+  int32_t requestId = 0, errorStatus = 0, errorIndex = 0;
+};
+
+// Bytes of the whole PDU (tag, length and content).
+size_t PduSize(const PduFields& fields, const std::vector<VarBind>& bindings);
+void WritePdu(ber::Writer* w, const PduFields& fields, const std::vector<VarBind>& bindings);
+// The PDU alone, as bytes.
+std::string EncodePdu(const PduFields& fields, const std::vector<VarBind>& bindings);
+
+// A received PDU: its fields and each binding's name (dotted) and, for integer-like
+// values, its number.
+struct ReceivedPdu {
+  PduFields fields;
+  std::vector<std::pair<std::string, long>> bindings;
+};
+// False for bytes that are not one PDU.
+bool DecodePdu(ber::Reader* in, ReceivedPdu* out);
+
+// A community-based SNMPv2c message (RFC 1901): SEQUENCE { INTEGER 1, OCTET STRING
+// community, PDU }. Empty when it cannot be built.
+std::string EncodeV2cMessage(const std::string& community, const PduFields& fields,
+                             const std::vector<VarBind>& bindings);
+// False for bytes that are not a community-based message with one PDU.
+bool DecodeCommunityMessage(const uint8_t* data, size_t length, long* version, std::string* community,
+                            ReceivedPdu* pdu);
+
+// A request id or message id for a new exchange: positive, 31 bits, from a random start.
+int32_t NextRequestId();
+
+// The bindings of a notification (RFC 3416 section 4.2.6): sysUpTime.0 = upTime,
+// snmpTrapOID.0 = enterprise "." suffix, and one text binding per line of text named
+// by that OID. False when enterprise.suffix is not a valid OID.
+bool NotificationBindings(const char* enterprise, const char* suffix, const char* text, uint32_t upTime,
+                          std::vector<VarBind>* out);
+
+}  // namespace snmp
