@@ -21,32 +21,6 @@ const char kMSNHost[] = "messenger.hotmail.com";
 
 std::string OrEmpty(const char* text) { return text ? text : ""; }
 
-// "host", "host:port" or "[v6]:port"; false when the port is not 1 to 65535.
-bool ParseHostPort(const std::string& text, IMServer* out) {
-  std::string host = text;
-  std::string port;
-  if (!text.empty() && text[0] == '[') {
-    size_t close = text.find(']');
-    if (close == std::string::npos) return false;
-    host = text.substr(1, close - 1);
-    if (close + 1 < text.size()) {
-      if (text[close + 1] != ':') return false;
-      port = text.substr(close + 2);
-    }
-  } else if (text.find(':') != std::string::npos && text.find(':') == text.rfind(':')) {
-    host = text.substr(0, text.find(':'));
-    port = text.substr(text.find(':') + 1);
-  }
-  if (host.empty()) return false;
-  out->host = host;
-  if (port.empty()) return true;
-  char* end = nullptr;
-  long value = std::strtol(port.c_str(), &end, 10);
-  if (*end != '\0' || value < 1 || value > 65535) return false;
-  out->port = static_cast<unsigned short>(value);
-  return true;
-}
-
 // The configured login server of a network: the setting's host[:port], else the
 // historical host and the network's port.
 IMServer ConfiguredServer(const char* setting, const char* host, unsigned short port) {
@@ -54,7 +28,7 @@ IMServer ConfiguredServer(const char* setting, const char* host, unsigned short 
   const char* value = std::getenv(setting);
   if (value != nullptr && *value != '\0') {
     IMServer configured{"", port};
-    if (ParseHostPort(value, &configured))
+    if (im::SplitHostPort(value, &configured.host, &configured.port))
       server = configured;
     else
       DebugTrace(ORV_TRACE_WARN, "CIMChannelImpl::SetServer", "%s is not host[:port]\n", setting);
