@@ -117,7 +117,7 @@ class CSenderSession : public CSMTPDataSink {
       size_t at = recipient.find('<');
       std::string address = at == std::string::npos ? recipient : recipient.substr(at);
       if (SendCommand("RCPT TO: ", &address) != 0) return ORV_MAIL_IO_FAILED;
-      if (ReadReply(256) != 250) return ORV_MAIL_IO_FAILED;
+      if (!CSMTPReply::Allows("RCPT", ReadReply(256))) return ORV_MAIL_IO_FAILED;  // 251 forwards it
     }
     if (SendCommand("DATA") != 0) return ORV_MAIL_IO_FAILED;
     return ReadReply(256) == 354 ? 0 : ORV_MAIL_IO_FAILED;
