@@ -5,7 +5,7 @@
 
 CIMSenderMSN::CIMSenderMSN() : CIMSender(IM_MSN), m_session([this] { return countDown(0); }) {}
 
-CIMSenderMSN::~CIMSenderMSN() { logout(); }
+CIMSenderMSN::~CIMSenderMSN() { CIMSenderMSN::logout(); }
 
 bool CIMSenderMSN::login(CIMChannelImpl& impl) {
   msn::LoginParameters p;

@@ -256,7 +256,7 @@ int Session::processSrvMsg(const std::string& line, OrvSocket* socket, LineReade
   std::string token = Word(Words(line), 0);
   DebugTrace(ORV_TRACE_DETAIL, kLabel, "Server return token=%s\n", token.c_str());
   if (token.size() == 3 && AllDigits(token)) {
-    int code = std::atoi(token.c_str());
+    int code = static_cast<int>(std::strtol(token.c_str(), nullptr, 10));
     DebugTrace(ORV_TRACE_ERROR, kLabel, "Server response error [%d:%s]\n\n", code, ServerErrorText(code));
     return ORV_IM_IO_FAILED;
   }
