@@ -30,6 +30,7 @@ TEST(MsnProxies, Socks5WithLoginCarriesEveryConnection) {
   net.Start();
   EXPECT_EQ(Send(net, PROXY_SOCKS5, Port("dante", "login_port"), "orvsocks", "orvsocks-pw"), 0);
   net.Stop();
+  ASSERT_FALSE(net.NsLines().empty());
   EXPECT_EQ(net.NsLines().back(), "OUT");
   const std::string file = orvtest::PeerDir("dante") + "/sockd-11081.log";
   for (unsigned short port : {net.DispatchPort(), net.NsPort(), net.PassportPort(), net.SbPort()}) {
