@@ -26,6 +26,18 @@ peer_wait_port_free() {
   return 1
 }
 
+# peer_wait_udp_free PORT [SECONDS]: the same for a UDP port, which no connect can probe:
+# wait (bounded) until no socket is bound to it (ss, from iproute2).
+peer_wait_udp_free() {
+  local port=$1 limit=${2:-60} i
+  for ((i = 0; i < limit * 10; i++)); do
+    [ -z "$(ss -Hunl "sport = :$port" 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  echo "peer: udp port $port is still held by another server after ${limit}s" >&2
+  return 1
+}
+
 # peer_remove_root DIR: removes the directory outside DIR that DIR/root names.
 peer_remove_root() {
   local dir=$1
@@ -75,4 +87,55 @@ peer_main() {
       ;;
     *) echo "usage: $0 start|stop STATE_DIR" >&2; exit 2 ;;
   esac
+}
+
+# peer_make_ca DIR: a test CA made now (ca.pem, ca.key) and leaf certificates signed by it,
+# each NAME.pem with NAME.key: localhost (DNS:localhost, IP:127.0.0.1, IP:::1), expired (the
+# same names, valid only in 2020), otherhost (DNS:otherhost.invalid); selfsigned (localhost,
+# signed by itself); otherca.pem, a second CA that signed none of them.
+peer_make_ca() {
+  local d=$1
+  mkdir -p "$d/newcerts"
+  (
+    cd "$d"
+    : > index.txt; echo 1000 > serial
+    cat > ca.cnf <<CNF
+[ca]
+default_ca = test_ca
+[test_ca]
+dir = $d
+database = \$dir/index.txt
+new_certs_dir = \$dir/newcerts
+serial = \$dir/serial
+default_md = sha256
+policy = any
+copy_extensions = copy
+unique_subject = no
+[any]
+commonName = supplied
+[v3_leaf]
+basicConstraints = CA:FALSE
+keyUsage = digitalSignature, keyEncipherment
+extendedKeyUsage = serverAuth
+CNF
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 3 \
+      -subj "/CN=ORVNotify test CA" -addext "basicConstraints=critical,CA:TRUE" \
+      -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout otherca.key -out otherca.pem -days 3 \
+      -subj "/CN=ORVNotify other CA" -addext "basicConstraints=critical,CA:TRUE" \
+      -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+    leaf() {  # name san [startdate enddate]
+      openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "/CN=$1" \
+        -addext "subjectAltName=$2" 2>/dev/null
+      local dates=(-days 3)
+      [ -n "${3:-}" ] && dates=(-startdate "$3" -enddate "$4")
+      openssl ca -batch -config ca.cnf -extensions v3_leaf -cert ca.pem -keyfile ca.key \
+        -in "$1.csr" -out "$1.pem" -notext "${dates[@]}" 2>/dev/null
+    }
+    leaf localhost "DNS:localhost,IP:127.0.0.1,IP:::1"
+    leaf expired "DNS:localhost,IP:127.0.0.1,IP:::1" 20200101000000Z 20210101000000Z
+    leaf otherhost "DNS:otherhost.invalid"
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout selfsigned.key -out selfsigned.pem -days 3 \
+      -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" 2>/dev/null
+  )
 }
