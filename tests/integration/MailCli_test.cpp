@@ -44,7 +44,7 @@ TEST(MailCli, PasswordFromTheEnvironmentAndTheFailureLine) {
       << out;
   EXPECT_EQ(orvtest::FindDelivered(token).Get("part.0.text"), "from stdin\n\n");
 
-  EXPECT_EQ(orvtest::RunCommand("ORVNOTIFY_MAIL_PASSWORD=wrong " + Base(token + "w") + " --user orvuser --auth login x 2>&1", &out), 1);
+  EXPECT_EQ(orvtest::RunCommand("ORVNOTIFY_MAIL_PASSWORD=wrong " + Base(token + "w") + " --user orvuser --auth login x 2>&1", &out), 7);
   EXPECT_EQ(out.rfind("orvnotify: mail: -4000032 ", 0), 0u) << out;
 }
 

@@ -170,7 +170,7 @@ TEST(WebCommand, PrintsTheBodyAndFailsWithOneLine) {
   EXPECT_NE(out.find("method=POST\n"), std::string::npos) << out;
   EXPECT_NE(out.find("x-orv=cli\n"), std::string::npos) << out;
   int status = orvtest::RunCommand(cli + " web --host 127.0.0.1 --port 18080 no/such 2>&1", &out);
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, 7);  // refused by the server: an HTTP status
   EXPECT_EQ(out, "orvnotify: web: -8200404 the web server answered with an HTTP failure status\n");
   status = orvtest::RunCommand(cli + " web --port 18080 x 2>/dev/null", &out);
   EXPECT_EQ(status, 2);

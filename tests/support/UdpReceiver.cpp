@@ -41,6 +41,11 @@ UdpReceiver::~UdpReceiver() {
 std::string UdpReceiver::Receive(int waitMs) { return ReceiveAndAnswer("", waitMs); }
 
 std::string UdpReceiver::ReceiveAndAnswer(const std::string& reply, int waitMs) {
+  return ReceiveAndReply([&](const std::string&) { return reply; }, waitMs);
+}
+
+std::string UdpReceiver::ReceiveAndReply(const std::function<std::string(const std::string&)>& answer,
+                                         int waitMs) {
   if (m_fd < 0) return "";
   pollfd p{m_fd, POLLIN, 0};
   if (::poll(&p, 1, waitMs) <= 0) return "";
@@ -49,6 +54,7 @@ std::string UdpReceiver::ReceiveAndAnswer(const std::string& reply, int waitMs) 
   socklen_t len = sizeof from;
   ssize_t n = ::recvfrom(m_fd, &buf[0], buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
   buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  std::string reply = n > 0 ? answer(buf) : std::string();
   if (!reply.empty()) ::sendto(m_fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
   return buf;
 }

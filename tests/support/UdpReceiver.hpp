@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -26,6 +27,8 @@ class UdpReceiver {
   std::string Receive(int waitMs = 3000);
   // One datagram, answered with reply to its source ("" sends nothing back).
   std::string ReceiveAndAnswer(const std::string& reply, int waitMs = 3000);
+  // One datagram, answered with what answer(datagram) returns ("" sends nothing back).
+  std::string ReceiveAndReply(const std::function<std::string(const std::string&)>& answer, int waitMs = 3000);
 
  private:
   int m_fd = -1;

@@ -31,7 +31,7 @@ TEST(CliOptions, NumbersAreDecimalOrHexAndNothingElse) {
       {"page --port 0x 5551234", 2, "orvnotify: page: --port takes 0..255\n"},
       {"page --wait 99999999999999999999999 5551234", 2, "orvnotify: page: --wait takes 0..300\n"},
       {"event --category +5 text", 2, "orvnotify: event: --category takes 0..65535\n"},
-      {"event --id 0x1FFFFFFFF text", 2, "orvnotify: event: --id takes a 32-bit number\n"},
+      {"event --id 0x1FFFFFFFF text", 2, "orvnotify: event: --id takes 0..4294967295\n"},
       {"event --level 4 text", 2, "orvnotify: event: --level takes 0..3\n"},
       {"popup --level x --to HOST text", 2, "orvnotify: popup: --level takes 0..3\n"},
       {"print --list --level x", 2, "orvnotify: print: --level takes 0..3\n"},

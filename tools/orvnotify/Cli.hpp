@@ -1,26 +1,13 @@
-// Shared pieces of the command-line front end: the command and demo registries, the
-// failure line, and reading a message or a secret.
+// Shared pieces of the command-line front end: the demo registry, numbers, and the
+// descriptors, environment and sockets of the demo receivers.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "ExitStatus.hpp"
+
 namespace cli {
-
-// Exit statuses: 0 delivered, 1 failed, 2 usage error.
-enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
-
-struct Command {
-  const char* name;                   // "trap", "mail", ...
-  const char* summary;                // one line for --help
-  int (*run)(int argc, char** argv);  // argv[0] is the channel name
-};
-
-// Each Command*.cpp registers its command with a static Registration object.
-struct Registration {
-  explicit Registration(const Command& command);
-};
-const std::vector<Command>& Commands();
 
 // A demo step starts its own receiver on loopback, delivers one notification through
 // the library and prints what arrived; it returns 0 when the receiver got it.
@@ -33,16 +20,8 @@ struct DemoRegistration {
 };
 const std::vector<DemoStep>& DemoSteps();
 
-// "orvnotify: CHANNEL: CODE MEANING" on standard error; returns kExitFailed.
+// "orvnotify: CHANNEL: CODE MEANING" on standard error (the demo steps); returns 1.
 int Fail(const char* channel, int code);
-// "orvnotify: CHANNEL: TEXT" on standard error and a hint; returns kExitUsage.
-int Usage(const char* channel, const std::string& text);
-
-// "-" reads standard input to its end; anything else is the text itself.
-std::string MessageArgument(const std::string& arg);
-// The first line of a file (secrets never come from the argument list). False when the
-// file cannot be read.
-bool ReadSecretFile(const std::string& path, std::string* secret);
 
 // A decimal (or 0x hex) number from 0 to max; false for anything else (signs, spaces,
 // trailing text, overflow).
@@ -81,8 +60,5 @@ class ScopedEnv {
 // Binds fd to an IPv4 address (dotted) and port (0 picks a free one) and stores the
 // port it got in *bound when that is not null; false (errno set) when it cannot.
 bool BindIPv4(int fd, const char* address, unsigned short port, unsigned short* bound = nullptr);
-
-// Applies --trace FILE and --level N, which every command accepts.
-void ApplyTraceOptions(const std::string& file, int level);
 
 }  // namespace cli

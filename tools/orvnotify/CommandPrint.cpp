@@ -1,42 +1,18 @@
 // orvnotify print: prints rows as a table on a print queue, or lists the queues.
-#include <getopt.h>
-
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Cli.hpp"
+#include "Command.hpp"
+#include "Invocation.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
 
-const char* const kName = "print";
 constexpr unsigned long kListBufferSize = 64 * 1024;
-
-void Help() {
-  std::printf(
-      "Usage: orvnotify print --printer QUEUE [--title T] --column TITLE:WIDTH...\n"
-      "                       --row 'v1|v2|...'... [--rows-per-print N] [--no-frame] [--index]\n"
-      "       orvnotify print --list\n\n"
-      "Prints the rows as a table with one column per --column (WIDTH is a relative\n"
-      "weight above 0) on the print queue QUEUE; each --row gives one value per column,\n"
-      "separated by '|'. Rows are printed N at a time (default 10), the rest at the end.\n\n"
-      "  -p, --printer QUEUE      the print queue\n"
-      "  -t, --title T            the title on every page\n"
-      "  -c, --column TITLE:WIDTH a column (repeatable)\n"
-      "  -r, --row VALUES         a row (repeatable); '-' reads rows from standard input,\n"
-      "                           one per line\n"
-      "  -n, --rows-per-print N   rows per printed document (at most 1000)\n"
-      "      --no-frame           no frame lines\n"
-      "      --index              a column with the row numbers\n"
-      "  -l, --list               list the print queues\n"
-      "      --trace FILE         write the trace log to FILE\n"
-      "      --level N            trace level 1..3 (default 3 with --trace)\n"
-      "  -h, --help               this text\n\n"
-      "Without a printer, ORVNOTIFY_PRINT_DIRECTORY=DIR makes the subdirectories of DIR the\n"
-      "queues, and each document is kept there as a PDF file.\n");
-}
+constexpr size_t kMaxColumns = 100;
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -49,11 +25,11 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   }
 }
 
-int List() {
+int List(cli::Invocation& call) {
   std::vector<char> buffer(kListBufferSize);
   unsigned long count = 0;
   if (OrvEnumPrinter(buffer.data(), kListBufferSize, &count) == 0) {
-    std::fprintf(stderr, "orvnotify: %s: the print queues could not be listed\n", kName);
+    call.Note("the print queues could not be listed");
     return cli::kExitFailed;
   }
   const char* p = buffer.data();
@@ -72,102 +48,84 @@ struct JobCloser {
   }
 };
 
-}  // namespace
-
-static int RunPrint(int argc, char** argv) {
-  enum { kNoFrame = 256, kIndex, kTrace, kLevel };
-  const option options[] = {{"printer", required_argument, nullptr, 'p'},
-                            {"title", required_argument, nullptr, 't'},
-                            {"column", required_argument, nullptr, 'c'},
-                            {"row", required_argument, nullptr, 'r'},
-                            {"rows-per-print", required_argument, nullptr, 'n'},
-                            {"no-frame", no_argument, nullptr, kNoFrame},
-                            {"index", no_argument, nullptr, kIndex},
-                            {"list", no_argument, nullptr, 'l'},
-                            {"trace", required_argument, nullptr, kTrace},
-                            {"level", required_argument, nullptr, kLevel},
-                            {"help", no_argument, nullptr, 'h'},
-                            {nullptr, 0, nullptr, 0}};
-  std::string printer, title, traceFile;
-  bool haveTitle = false, noFrame = false, index = false, list = false;
-  bool haveRowsPerPrint = false;
-  unsigned long rowsPerPrint = 0, level = 0;
-  std::vector<std::string> columnArgs, rowArgs;
-  opterr = 0;
-  optind = 1;
-  int c;
-  while ((c = getopt_long(argc, argv, "p:t:c:r:n:lh", options, nullptr)) != -1) {
-    switch (c) {
-      case 'p': printer = optarg; break;
-      case 't': title = optarg; haveTitle = true; break;
-      case 'c': columnArgs.push_back(optarg); break;
-      case 'r': rowArgs.push_back(optarg); break;
-      case 'n':
-        if (!cli::ParseUnsigned(optarg, 1000, &rowsPerPrint))
-          return cli::Usage(kName, "--rows-per-print takes a number from 0 to 1000");
-        haveRowsPerPrint = true;
-        break;
-      case kNoFrame: noFrame = true; break;
-      case kIndex: index = true; break;
-      case 'l': list = true; break;
-      case kTrace: traceFile = optarg; break;
-      case kLevel:
-        if (!cli::ParseUnsigned(optarg, 3, &level)) return cli::Usage(kName, "--level takes 0..3");
-        break;
-      case 'h': Help(); return cli::kExitOk;
-      default: return cli::Usage(kName, std::string("unknown option '") + argv[optind - 1] + "'");
-    }
-  }
-  if (optind < argc) return cli::Usage(kName, std::string("unexpected argument '") + argv[optind] + "'");
-  cli::ApplyTraceOptions(traceFile, static_cast<int>(level));
-  if (list) return List();
-  if (printer.empty()) return cli::Usage(kName, "--printer is required");
-  if (columnArgs.empty()) return cli::Usage(kName, "at least one --column is required");
-  if (columnArgs.size() > 100) return cli::Usage(kName, "at most 100 columns");
+int RunPrint(cli::Invocation& call) {
+  const cli::Args& args = call.Options();
+  if (!args.Operands().empty()) throw cli::UsageError("unexpected argument '" + args.Operands()[0] + "'");
+  if (args.Has("list")) return List(call);
+  if (!args.Has("printer")) throw cli::UsageError("--printer is required");
+  std::vector<std::string> columnArgs = args.All("column");
+  if (columnArgs.empty()) throw cli::UsageError("at least one --column is required");
+  if (columnArgs.size() > kMaxColumns) throw cli::UsageError("at most 100 columns");
+  unsigned long rowsPerPrint = args.Number("rows-per-print", 0, 0, 1000);
 
   std::vector<std::string> titles;
-  std::vector<ORV_PrintColumn> columns;
-  titles.reserve(columnArgs.size());
   std::vector<unsigned long> widths;
   for (const std::string& arg : columnArgs) {
     size_t colon = arg.rfind(':');
     unsigned long width = 0;
-    if (colon == std::string::npos || !cli::ParseUnsigned(arg.c_str() + colon + 1, ULONG_MAX, &width) || width == 0)
-      return cli::Usage(kName, "--column takes TITLE:WIDTH with a width above 0: '" + arg + "'");
+    if (colon == std::string::npos || !cli::ParseUnsigned(arg.c_str() + colon + 1, ULONG_MAX, &width) ||
+        width == 0)
+      throw cli::UsageError("--column takes TITLE:WIDTH with a width above 0: '" + arg + "'");
     titles.push_back(arg.substr(0, colon));
     widths.push_back(width);
   }
+  std::vector<ORV_PrintColumn> columns;
   for (size_t i = 0; i < columnArgs.size(); ++i) columns.push_back({widths[i], titles[i].c_str()});
 
   std::vector<std::vector<std::string>> rows;
-  for (const std::string& arg : rowArgs) {
-    std::vector<std::string> lines = arg == "-" ? Split(cli::MessageArgument("-"), '\n') : std::vector<std::string>{arg};
+  for (const std::string& arg : args.All("row")) {
+    std::vector<std::string> lines =
+        arg == "-" ? Split(call.Message("-"), '\n') : std::vector<std::string>{arg};
     if (arg == "-" && !lines.empty() && lines.back().empty()) lines.pop_back();
     for (const std::string& line : lines) {
       rows.push_back(Split(line, '|'));
       if (rows.back().size() != columns.size())
-        return cli::Usage(kName, "a row needs one value per column: '" + line + "'");
+        throw cli::UsageError("a row needs one value per column: '" + line + "'");
     }
   }
 
   JobCloser job;
-  int rc = OpenPrinterNotifyNew(printer.c_str(), &job.handle, static_cast<unsigned>(columns.size()), columns.data());
-  if (rc != 0) return cli::Fail(kName, rc);
-  if (haveTitle) SetPrinterNotifyTitle(job.handle, title.c_str());
-  if (haveRowsPerPrint) SetPrinterNotifyRowsPerNotify(job.handle, static_cast<unsigned>(rowsPerPrint));
-  if (noFrame) SetPrinterNotifyPrintFrame(job.handle, 0);
-  if (index) SetPrinterNotifyPrintIndex(job.handle, 1);
+  int rc = OpenPrinterNotifyNew(args.Get("printer").c_str(), &job.handle,
+                                static_cast<unsigned>(columns.size()), columns.data());
+  if (rc != 0) return call.Finish(rc);
+  if (args.Has("title")) SetPrinterNotifyTitle(job.handle, args.Get("title").c_str());
+  if (args.Has("rows-per-print"))
+    SetPrinterNotifyRowsPerNotify(job.handle, static_cast<unsigned>(rowsPerPrint));
+  if (args.Has("no-frame")) SetPrinterNotifyPrintFrame(job.handle, 0);
+  if (args.Has("index")) SetPrinterNotifyPrintIndex(job.handle, 1);
   for (const std::vector<std::string>& row : rows) {
     std::vector<const char*> values;
     values.reserve(row.size());
     for (const std::string& v : row) values.push_back(v.c_str());
     rc = DoPrinterNotifyNew(job.handle, static_cast<int>(values.size()), values.data());
-    if (rc != 0) return cli::Fail(kName, rc);
+    if (rc != 0) return call.Finish(rc);
   }
   rc = ClosePrinterNotify(job.handle);
   job.handle = nullptr;
-  if (rc != 0) return cli::Fail(kName, rc);
-  return cli::kExitOk;
+  return call.Finish(rc);
 }
 
-static cli::Registration g_print({kName, "print rows as a table on a print queue (CUPS)", RunPrint});
+const cli::Command kCommand{
+    "print",
+    "print rows as a table on a print queue (CUPS)",
+    "--printer QUEUE [--title T] --column TITLE:WIDTH... --row 'v1|v2|...'...\n"
+    "                       [--rows-per-print N] [--no-frame] [--index]\n"
+    "       orvnotify print --list",
+    "Prints the rows as a table with one column per --column (WIDTH is a relative\n"
+    "weight above 0) on the print queue QUEUE; each --row gives one value per column,\n"
+    "separated by '|'. Rows are printed N at a time (default 10), the rest at the end.\n"
+    "Without a printer, ORVNOTIFY_PRINT_DIRECTORY=DIR makes the subdirectories of DIR the\n"
+    "queues, and each document is kept there as a PDF file.\n",
+    {{"printer", 'p', "QUEUE", "the print queue"},
+     {"title", 't', "T", "the title on every page"},
+     {"column", 'c', "TITLE:WIDTH", "a column (repeatable)"},
+     {"row", 'r', "VALUES", "a row (repeatable); '-' reads rows from standard input,\none per line"},
+     {"rows-per-print", 'n', "N", "rows per printed document (at most 1000)"},
+     {"no-frame", 0, nullptr, "no frame lines"},
+     {"index", 0, nullptr, "a column with the row numbers"},
+     {"list", 'l', nullptr, "list the print queues"}},
+    0,
+    RunPrint};
+const cli::Registration kRegistration(kCommand);
+
+}  // namespace

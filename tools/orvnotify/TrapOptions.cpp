@@ -1,81 +1,33 @@
 #include "TrapOptions.hpp"
 
-#include <getopt.h>
+#include <cstdlib>
 
 #include "Cli.hpp"
+#include "HostPort.hpp"
 
 namespace cli {
 
 namespace {
-bool ParseSigned(const char* text, int* value) {
-  bool negative = *text == '-';
-  unsigned long magnitude = 0;
-  if (!ParseUnsigned(negative ? text + 1 : text, negative ? 2147483648ul : 2147483647ul, &magnitude))
-    return false;
-  *value = negative ? static_cast<int>(-static_cast<long>(magnitude)) : static_cast<int>(magnitude);
-  return true;
+const char kPortVariable[] = "ORVNOTIFY_SNMP_TRAP_PORT";
 }
-}  // namespace
 
-int ParseTrapOptions(const char* channel, bool v2, int argc, char** argv, void (*printHelp)(),
-                     TrapOptions* out) {
-  enum { kTo = 1, kCommunity, kSpecific, kSuffix, kEnterprise, kTrace, kLevel, kHelp };
-  static const option kOptions[] = {{"to", required_argument, nullptr, kTo},
-                                    {"community", required_argument, nullptr, kCommunity},
-                                    {"specific", required_argument, nullptr, kSpecific},
-                                    {"suffix", required_argument, nullptr, kSuffix},
-                                    {"enterprise", required_argument, nullptr, kEnterprise},
-                                    {"trace", required_argument, nullptr, kTrace},
-                                    {"level", required_argument, nullptr, kLevel},
-                                    {"help", no_argument, nullptr, kHelp},
-                                    {nullptr, 0, nullptr, 0}};
-  std::string traceFile;
-  unsigned long level = 0;
-  opterr = 0;
-  optind = 1;
-  int c;
-  while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
-    if (!v2 && (c == kSuffix || c == kEnterprise)) c = '?';
-    switch (c) {
-      case kTo:
-        out->to = optarg;
-        break;
-      case kCommunity:
-        out->community = optarg;
-        break;
-      case kSpecific:
-        if (v2 ? !ParseSigned(optarg, &out->signedSpecific)
-               : !ParseUnsigned(optarg, 0xFFFFFFFFul, &out->specific))
-          return Usage(channel,
-                       v2 ? "--specific takes a signed 32-bit number" : "--specific takes 0..4294967295");
-        out->haveSpecific = true;
-        break;
-      case kSuffix:
-        out->suffix = optarg;
-        out->haveSuffix = true;
-        break;
-      case kEnterprise:
-        out->enterprise = optarg;
-        out->haveEnterprise = true;
-        break;
-      case kTrace:
-        traceFile = optarg;
-        break;
-      case kLevel:
-        if (!ParseUnsigned(optarg, 3, &level)) return Usage(channel, "--level takes 0..3");
-        break;
-      case kHelp:
-        printHelp();
-        return kExitOk;
-      default:
-        return Usage(channel, std::string("unknown option '") + argv[optind - 1] + "'");
-    }
+std::vector<Option> TrapOptionTable() {
+  return {{"to", 't', "HOST[:PORT]", "the management station (name, IPv4, IPv6 or [IPV6]:PORT)"},
+          {"port", 'p', "PORT", "UDP port (default 162, or ORVNOTIFY_SNMP_TRAP_PORT)"},
+          {"community", 'c', "C", "community string (default public)"}};
+}
+
+std::string TrapDestination(const Args& args) {
+  if (!args.Has("to")) throw UsageError("--to HOST is missing");
+  HostPort to = ParseHostPort(args.Get("to"), "--to");
+  unsigned long port = args.Number("port", to.port, 1, 65535);
+  if (port != 0) {
+    ::setenv(kPortVariable, std::to_string(port).c_str(), 1);
+  } else if (const char* variable = std::getenv(kPortVariable)) {
+    if (*variable != '\0' && (!ParseUnsigned(variable, 65535, &port) || port == 0))
+      throw UsageError(std::string(kPortVariable) + " is not a port 1..65535: '" + variable + "'");
   }
-  ApplyTraceOptions(traceFile, static_cast<int>(level));
-  if (out->to.empty()) return Usage(channel, "--to HOST is missing");
-  for (int i = optind; i < argc; ++i) out->texts.push_back(argv[i]);
-  if (out->texts.empty()) return Usage(channel, "TEXT (or -) is missing");
-  return -1;
+  return to.host;
 }
 
 }  // namespace cli

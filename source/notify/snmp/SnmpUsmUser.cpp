@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <type_traits>
 
 #include "source/notify/snmp/UsmKeys.hpp"
 
@@ -83,6 +84,15 @@ KeyCache& TheCache() {
   return cache;
 }
 
+// The number a C caller stored in an enum field, read without assuming it is one of the
+// enumerators (loading an out-of-range value as the enum type is undefined in C++).
+template <class Enum>
+long RawValue(const Enum& field) {
+  std::underlying_type_t<Enum> value;
+  std::memcpy(&value, &field, sizeof value);
+  return static_cast<long>(value);
+}
+
 bool GoodPassphrase(const char* p) {
   if (p == nullptr) return false;
   size_t n = std::strlen(p);
@@ -94,8 +104,8 @@ bool GoodPassphrase(const char* p) {
 int CheckUser(const ORV_SnmpUser* user) {
   if (user == nullptr || user->name == nullptr || *user->name == '\0') return ORV_SNMP_MISSING_ARGUMENT;
   if (std::strlen(user->name) > kMaxUserName) return ORV_SNMP_UNSUPPORTED_SECURITY;
-  if (user->auth < ORV_SNMP_AUTH_NONE || user->auth > ORV_SNMP_AUTH_SHA512 || user->priv < ORV_SNMP_PRIV_NONE ||
-      user->priv > ORV_SNMP_PRIV_AES256)
+  long auth = RawValue(user->auth), priv = RawValue(user->priv);
+  if (auth < ORV_SNMP_AUTH_NONE || auth > ORV_SNMP_AUTH_SHA512 || priv < ORV_SNMP_PRIV_NONE || priv > ORV_SNMP_PRIV_AES256)
     return ORV_SNMP_UNSUPPORTED_SECURITY;
   if (user->auth == ORV_SNMP_AUTH_NONE) return user->priv == ORV_SNMP_PRIV_NONE ? 0 : ORV_SNMP_UNSUPPORTED_SECURITY;
   if (!GoodPassphrase(user->authPassword)) return ORV_SNMP_UNSUPPORTED_SECURITY;

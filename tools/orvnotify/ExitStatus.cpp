@@ -1,0 +1,50 @@
+#include "ExitStatus.hpp"
+
+#include "frame/ResultReasons.hpp"
+#include "orvnotify/orvnotify.h"
+
+namespace cli {
+
+namespace {
+
+// The reasons (a code is -(family * 1000000 + reason)) that every family uses alike:
+// the socket's public codes and the shared refusal reasons.
+struct ReasonStatus {
+  int reason;
+  int status;
+};
+const ReasonStatus kReasons[] = {
+    {-ORV_SOCK_UNRESOLVED, kExitUnresolved},
+    {-ORV_SOCK_CONNECT_FAILED, kExitNoConnection},  // also the messenger service's port 139
+    {-ORV_SOCK_PROXY_FAILED, kExitNoConnection},
+    {-ORV_SOCK_TIMEOUT, kExitTimeout},
+    {-ORV_SOCK_PROXY_AUTH, kExitRefused},
+    {ORV_REASON_REFUSED, kExitRefused},  // the login, a recipient or the message
+    {ORV_REASON_AUTH_UNSUPPORTED, kExitRefused},
+};
+
+constexpr int kFamilySpan = 1000000;
+constexpr int kHttpStatusSpan = 1000;
+
+}  // namespace
+
+int ExitStatusFor(int code) {
+  if (code >= 0) return kExitOk;
+  // An HTTP answer outside 2xx: -8200000 - status.
+  if (code <= ORVNOTIFY_WEB_STATUS_BASE && code > ORVNOTIFY_WEB_STATUS_BASE - kHttpStatusSpan)
+    return kExitRefused;
+  // The SNMP v2c layer answers small negative numbers of its own, without a family.
+  if (code > -kFamilySpan) return code == ORV_SNMP_EX_DESTINATION ? kExitUnresolved : kExitFailed;
+  int reason = (-code) % kFamilySpan;
+  for (const ReasonStatus& r : kReasons)
+    if (r.reason == reason) return r.status;
+  return kExitFailed;
+}
+
+const char* ExitStatusHelp() {
+  return "Exit status: 0 delivered, 1 other failure, 2 usage error, 3 delivered to some\n"
+         "recipients only, 4 could not resolve, 5 could not connect, 6 time-out, 7 refused by\n"
+         "the server (login, recipient, HTTP status), 8 TLS or certificate.\n";
+}
+
+}  // namespace cli
