@@ -79,7 +79,7 @@ TEST_P(EximMechanism, WrongPasswordIsRefused) {
   int rc = SendEMailEx("127.0.0.1", EximPort(), "orvuser", "not-the-password", GetParam().method, token.c_str(),
                        "sender@orv.test", (token + "@orv.test").c_str(), "text", nullptr, "us-ascii", error, sizeof error);
   EXPECT_EQ(rc, -4000032);
-  EXPECT_STREQ(error, "");
+  EXPECT_STREQ(error, "; server said: 535 Incorrect authentication data");  // no recipient refused
   EXPECT_EQ(orvtest::FindDelivered(token, 0).count, 0);
 }
 
