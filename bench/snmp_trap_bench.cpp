@@ -2,6 +2,8 @@
 // (ORVNOTIFY_SNMP_TRAP_PORT points the library at it):
 //   v1:  CSNMPTrap::SendTrap, the net-snmp library (a v1 trap PDU through one session),
 //        and a bare sendto loop with the same bytes;
+//   v1, one object per call: SendSNMPTrap (a CSNMPTrap per call), net-snmp opening a
+//        session per trap, and a bare socket+sendto+close loop with the same bytes;
 //   v2c: SendSNMPTrapEx (a session per call), net-snmp opening a session per trap as
 //        well, and net-snmp reusing one session.
 // The ratios are printed after the runs.
@@ -85,6 +87,26 @@ netsnmp_session* OpenNetSnmp(long version) {
   return snmp_open(&settings);
 }
 
+bool SendNetSnmpV1Trap(netsnmp_session* session) {
+  static const oid kEnterprise[] = {1, 3, 6, 1, 4, 1, 5931, 141};
+  const size_t kEnterpriseLength = sizeof kEnterprise / sizeof kEnterprise[0];
+  netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_TRAP);
+  pdu->enterprise = static_cast<oid*>(malloc(sizeof kEnterprise));
+  std::memcpy(pdu->enterprise, kEnterprise, sizeof kEnterprise);
+  pdu->enterprise_length = kEnterpriseLength;
+  in_addr_t agent = htonl(INADDR_LOOPBACK);
+  std::memcpy(pdu->agent_addr, &agent, 4);
+  pdu->trap_type = SNMP_TRAP_ENTERPRISESPECIFIC;
+  pdu->specific_type = 1;
+  pdu->time = get_uptime();
+  snmp_pdu_add_variable(pdu, kEnterprise, kEnterpriseLength, ASN_OCTET_STR, kText, sizeof kText - 1);
+  if (snmp_send(session, pdu) == 0) {
+    snmp_free_pdu(pdu);
+    return false;
+  }
+  return true;
+}
+
 void BM_NetSnmp_V1Trap(benchmark::State& state) {
   InitNetSnmp();
   netsnmp_session* session = OpenNetSnmp(SNMP_VERSION_1);
@@ -92,21 +114,8 @@ void BM_NetSnmp_V1Trap(benchmark::State& state) {
     state.SkipWithError("snmp_open failed");
     return;
   }
-  static const oid kEnterprise[] = {1, 3, 6, 1, 4, 1, 5931, 141};
-  const size_t kEnterpriseLength = sizeof kEnterprise / sizeof kEnterprise[0];
   for (auto _ : state) {
-    netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_TRAP);
-    pdu->enterprise = static_cast<oid*>(malloc(sizeof kEnterprise));
-    std::memcpy(pdu->enterprise, kEnterprise, sizeof kEnterprise);
-    pdu->enterprise_length = kEnterpriseLength;
-    in_addr_t agent = htonl(INADDR_LOOPBACK);
-    std::memcpy(pdu->agent_addr, &agent, 4);
-    pdu->trap_type = SNMP_TRAP_ENTERPRISESPECIFIC;
-    pdu->specific_type = 1;
-    pdu->time = get_uptime();
-    snmp_pdu_add_variable(pdu, kEnterprise, kEnterpriseLength, ASN_OCTET_STR, kText, sizeof kText - 1);
-    if (snmp_send(session, pdu) == 0) {
-      snmp_free_pdu(pdu);
+    if (!SendNetSnmpV1Trap(session)) {
       state.SkipWithError("snmp_send failed");
       break;
     }
@@ -116,20 +125,30 @@ void BM_NetSnmp_V1Trap(benchmark::State& state) {
 }
 BENCHMARK(BM_NetSnmp_V1Trap);
 
-void BM_BareSendto(benchmark::State& state) {
-  Sink& sink = TheSink();
+// The bytes CSNMPTrap sends for kText, and the sink's address, for the bare loops.
+std::vector<uint8_t> TrapBytes() {
   CSNMPTrapImpl trap;
   trap.SetConfig(1, "public");
   trap.InsertOneSentence(kText);
   std::vector<uint8_t> bytes(trap.EncodedSize());
   trap.Encode(bytes.data(), bytes.size());
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  return bytes;
+}
+
+sockaddr_in SinkAddress() {
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_port = htons(sink.port);
+  to.sin_port = htons(TheSink().port);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return to;
+}
+
+void BM_BareSendto(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = TrapBytes();
+  const sockaddr_in to = SinkAddress();
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   for (auto _ : state) {
-    if (::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
+    if (::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
       state.SkipWithError("sendto failed");
       break;
     }
@@ -139,17 +158,17 @@ void BM_BareSendto(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSendto);
 
-void BM_ORVNotify_SendSNMPTrapEx(benchmark::State& state) {
+void BM_ORVNotify_SendSNMPTrapPerCall(benchmark::State& state) {
   TheSink();
   for (auto _ : state) {
-    if (SendSNMPTrapEx("127.0.0.1", 5, "public", kText) != 0) {
-      state.SkipWithError("SendSNMPTrapEx failed");
+    if (SendSNMPTrap("127.0.0.1", 1, "public", kText, static_cast<const char*>(nullptr)) != 0) {
+      state.SkipWithError("SendSNMPTrap failed");
       break;
     }
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ORVNotify_SendSNMPTrapEx);
+BENCHMARK(BM_ORVNotify_SendSNMPTrapPerCall);
 
 // The v2c trap of SendSNMPTrapEx number 5: sysUpTime.0, snmpTrapOID.0, one text binding.
 bool SendNetSnmpV2Trap(netsnmp_session* session) {
@@ -169,18 +188,57 @@ bool SendNetSnmpV2Trap(netsnmp_session* session) {
   return true;
 }
 
-void BM_NetSnmp_V2cTrapSessionPerTrap(benchmark::State& state) {
+// net-snmp as a host would use it for one trap per call: open, send, close.
+void NetSnmpSessionPerTrap(benchmark::State& state, long version, bool (*send)(netsnmp_session*)) {
   InitNetSnmp();
   for (auto _ : state) {
-    netsnmp_session* session = OpenNetSnmp(SNMP_VERSION_2c);
-    bool sent = session != nullptr && SendNetSnmpV2Trap(session);
+    netsnmp_session* session = OpenNetSnmp(version);
+    bool sent = session != nullptr && send(session);
     if (session) snmp_close(session);
     if (!sent) {
-      state.SkipWithError("net-snmp v2c trap failed");
+      state.SkipWithError("net-snmp trap failed");
       break;
     }
   }
   state.SetItemsProcessed(state.iterations());
+}
+
+void BM_NetSnmp_V1TrapSessionPerTrap(benchmark::State& state) {
+  NetSnmpSessionPerTrap(state, SNMP_VERSION_1, SendNetSnmpV1Trap);
+}
+BENCHMARK(BM_NetSnmp_V1TrapSessionPerTrap);
+
+// What one trap per call costs at the least: a socket, one datagram, the close.
+void BM_BareSocketSendtoClose(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = TrapBytes();
+  const sockaddr_in to = SinkAddress();
+  for (auto _ : state) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ssize_t sent = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    ::close(fd);
+    if (sent < 0) {
+      state.SkipWithError("sendto failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareSocketSendtoClose);
+
+void BM_ORVNotify_SendSNMPTrapEx(benchmark::State& state) {
+  TheSink();
+  for (auto _ : state) {
+    if (SendSNMPTrapEx("127.0.0.1", 5, "public", kText) != 0) {
+      state.SkipWithError("SendSNMPTrapEx failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ORVNotify_SendSNMPTrapEx);
+
+void BM_NetSnmp_V2cTrapSessionPerTrap(benchmark::State& state) {
+  NetSnmpSessionPerTrap(state, SNMP_VERSION_2c, SendNetSnmpV2Trap);
 }
 BENCHMARK(BM_NetSnmp_V2cTrapSessionPerTrap);
 
@@ -198,36 +256,59 @@ void BM_NetSnmp_V2cTrapOneSession(benchmark::State& state) {
 }
 BENCHMARK(BM_NetSnmp_V2cTrapOneSession);
 
-// Collects items per second by benchmark name while printing as usual.
+// Collects items per second by benchmark name while printing as usual: the median of
+// the repetitions, or the single run's rate when there was one run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
+      if (it == r.counters.end()) continue;
+      const std::string name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians[name] = it->second.value;
+      if (r.run_type == Run::RT_Iteration) rates[name] = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> rates;
+  double Rate(const std::string& name) const {
+    auto m = medians.find(name);
+    if (m != medians.end()) return m->second;
+    auto r = rates.find(name);
+    return r == rates.end() ? 0 : r->second;
+  }
+  std::map<std::string, double> rates, medians;
 };
 
 void PrintRatio(const RatioReporter& r, const char* ours, const char* theirs, const char* what) {
-  auto a = r.rates.find(ours), b = r.rates.find(theirs);
-  if (a == r.rates.end() || b == r.rates.end() || b->second <= 0) return;
-  std::printf("%-44s %8.2fx  (%.0f vs %.0f traps/s)\n", what, a->second / b->second, a->second, b->second);
+  const double a = r.Rate(ours), b = r.Rate(theirs);
+  if (a <= 0 || b <= 0) return;
+  std::printf("%-66s %6.2fx  (%.0f vs %.0f traps/s)\n", what, a / b, a, b);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   ::setenv("MIBS", "", 1);  // net-snmp: numeric OIDs only, no MIB files to parse
-  benchmark::Initialize(&argc, argv);
+  // Five repetitions unless told otherwise: the ratios compare medians, which a busy
+  // machine disturbs less than single runs.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5";
+  bool given = false;
+  for (int i = 1; i < argc; ++i) given |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+  if (!given) args.push_back(&repetitions[0]);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   PrintRatio(reporter, "BM_ORVNotify_SendTrap", "BM_NetSnmp_V1Trap",
              "v1: ORVNotify / net-snmp (higher is better)");
   PrintRatio(reporter, "BM_ORVNotify_SendTrap", "BM_BareSendto", "v1: ORVNotify / bare sendto");
+  PrintRatio(reporter, "BM_ORVNotify_SendSNMPTrapPerCall", "BM_NetSnmp_V1TrapSessionPerTrap",
+             "v1 per call: SendSNMPTrap / net-snmp, session per trap (goal 1.5)");
+  PrintRatio(reporter, "BM_ORVNotify_SendSNMPTrapPerCall", "BM_BareSocketSendtoClose",
+             "v1 per call: SendSNMPTrap / socket+sendto+close (goal 0.8)");
   PrintRatio(reporter, "BM_ORVNotify_SendSNMPTrapEx", "BM_NetSnmp_V2cTrapSessionPerTrap",
              "v2c: ORVNotify / net-snmp, session per trap");
   PrintRatio(reporter, "BM_ORVNotify_SendSNMPTrapEx", "BM_NetSnmp_V2cTrapOneSession",

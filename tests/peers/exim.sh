@@ -4,14 +4,15 @@
 # (plaintext) and CRAM-MD5, user "orvuser" with password "orvsecret". Every message is
 # accepted for any domain and delivered into one maildir, STATE_DIR/mail (tests find theirs by a unique token);
 # recipients whose local part starts with "refused" get 550 at RCPT.
-# Values for tests: port, user, password, hostname, maildir.
+# Values for tests: port, user, password, hostname, maildir. ORV_EXIM_PORT chooses the
+# port (a test that starts a private exim where a client already waits for one).
 source "$(dirname "$0")/lib.sh"
 
 EXIM=$(command -v exim4 || command -v exim || echo /usr/sbin/exim4)
 
 peer_start() {
   local dir=$1 port
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  port=${ORV_EXIM_PORT:-$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
   mkdir -p spool log mail
   chown -R Debian-exim:Debian-exim spool log mail
   chmod 0755 "$dir"

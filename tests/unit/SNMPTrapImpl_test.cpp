@@ -11,6 +11,7 @@
 #include "orvnotify/CSNMPTrap.hpp"
 #include "orvnotify/orvnotify.h"
 #include "orvnotify/orvnotify_snmp.h"
+#include "source/util/net/LocalHost.hpp"
 #include "support/TestEnv.hpp"
 #include "support/UdpReceiver.hpp"
 
@@ -167,6 +168,22 @@ TEST_F(SNMPTrapSend, SendsTheEncodedBytesAndEmptiesTheBuffer) {
   EXPECT_EQ(trap.SentenceCount(), 0);
   EXPECT_EQ(trap.SendTrap("127.0.0.1"), ORV_SNMP_MISSING_ARGUMENT);
   EXPECT_TRUE(m_receiver.Receive(200).empty());
+}
+
+TEST_F(SNMPTrapSend, TheAgentAddressIsTheLocalHostsFirstIpv4Address) {
+  unsigned char local[4] = {0, 0, 0, 0};
+  if (!ResolveLocalHost(nullptr, nullptr, local) || local[0] == 0) GTEST_SKIP() << "no IPv4 address for this host";
+  for (int trapNumber = 1; trapNumber <= 2; ++trapNumber) {  // looked up, then from the cache
+    CSNMPTrapImpl trap;
+    trap.SetConfig(static_cast<unsigned long>(trapNumber), "public");
+    trap.InsertOneSentence("agent");
+    ASSERT_EQ(trap.SendTrap("127.0.0.1"), 0);
+    std::vector<uint8_t> wire = Bytes(m_receiver.Receive());
+    long agent = Find(wire, {0x40, 0x04});
+    ASSERT_GT(agent, 0);
+    EXPECT_EQ(std::vector<uint8_t>(wire.begin() + agent + 2, wire.begin() + agent + 6),
+              std::vector<uint8_t>(local, local + 4));
+  }
 }
 
 TEST_F(SNMPTrapSend, ArgumentAndAddressFailures) {

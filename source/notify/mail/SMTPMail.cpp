@@ -86,3 +86,10 @@ int CSMTPMail::SetTimeout(int ms) {
   if (m_impl == nullptr) return 0;
   return ExportEdge(0, [&] { return m_impl->SetTimeout(ms); });
 }
+
+bool CSMTPMail::SetMessageID(const char* id) {
+  if (m_impl == nullptr) return false;
+  return ExportEdge(false, [&] { return m_impl->SetMessageId(id); });
+}
+
+int CSMTPMail::GetLastReplyCode() const { return m_impl != nullptr ? m_impl->LastReplyCode() : 0; }

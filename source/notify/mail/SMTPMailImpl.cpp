@@ -428,6 +428,17 @@ int CSMTPMailImpl::SendOneMail2(ORV_MailStruct& mail, int* conversionError) {
   return rc;
 }
 
+bool CSMTPMailImpl::SetMessageId(const char* id) {
+  const std::string text = id != nullptr ? id : "";
+  // RFC 5322 3.6.4: id-left "@" id-right of printable characters, no brackets or blanks.
+  if (text.size() > 250) return false;
+  for (char c : text)
+    if (c <= ' ' || c > '~' || c == '<' || c == '>') return false;
+  if (!text.empty() && text.find('@') == std::string::npos) return false;
+  m_compose.messageId = text;
+  return true;
+}
+
 int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* subject, const char* message,
                                 const char* attachments, const char* charset) {
   StartSend();

@@ -33,6 +33,11 @@ class CSMTPMailImpl : public CSMTPDataSink {
   void SetPort(short port) { m_port = port; }
   void SetAuthMethod(ORV_AuthMethod method) { m_ctx.method = method; }
   int SetTimeout(int ms);
+  // A Message-ID (without the angle brackets) kept for every later composed message;
+  // "" makes a fresh one each time. False for a text that cannot be a msg-id.
+  bool SetMessageId(const char* id);
+  // The code of the server's last reply (0 before the first one).
+  int LastReplyCode() const { return m_ctx.lastCode; }
   const std::string& Server() const { return m_server; }
   const std::string& Charset() const { return m_charset; }
   const std::string& UserName() const { return m_user; }

@@ -2,10 +2,8 @@
 // (SNMPTrapExports.cpp). Each call starts the SNMP layer, builds sysUpTime.0,
 // snmpTrapOID.0 (RFC 3416 section 4.2.6) and one binding per text line, sends the trap
 // and ends the session; nothing is kept between calls.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -15,7 +13,7 @@
 #include "source/notify/snmp/SNMPTextLines.hpp"
 #include "source/notify/snmp/SNMPTrapEx.hpp"
 #include "source/notify/snmp/WinSnmp.hpp"
-#include "source/util/net/LocalHost.hpp"
+#include "source/util/net/LocalAddressCache.hpp"
 
 namespace {
 
@@ -24,32 +22,6 @@ const char kSnmpTrapOid[] = ".1.3.6.1.6.3.1.1.4.1.0";
 const char kFallbackSource[] = "127.0.0.1";
 
 int Noop(winsnmp::Session*, void*, unsigned, uintptr_t, intptr_t, void*) { return winsnmp::kSuccess; }
-
-// The local address text, looked up again once it is older than kLocalAddressTtl. The
-// lookup goes through the resolver (tens of microseconds, more with a slow resolver)
-// and its answer only names the source entity, so traps in a burst share one.
-constexpr std::chrono::seconds kLocalAddressTtl{30};
-
-bool CachedLocalAddressText(std::string* text) {
-  static std::mutex lock;
-  static std::string cached;
-  static std::chrono::steady_clock::time_point fetched;
-  static bool valid = false;
-  auto now = std::chrono::steady_clock::now();
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    if (valid && now - fetched < kLocalAddressTtl) {
-      *text = cached;
-      return true;
-    }
-  }
-  if (!ResolveLocalHost(nullptr, text)) return false;
-  std::lock_guard<std::mutex> guard(lock);
-  cached = *text;
-  fetched = now;
-  valid = true;
-  return true;
-}
 
 // Ends the session and the SNMP layer on every way out of the body.
 class ScopedSnmp {
@@ -79,9 +51,9 @@ int SendTrapV2(const char* destination, const char* enterprise, const char* suff
   Session* session = scope.m_session = SnmpCreateSession(nullptr, 0, Noop, nullptr);
   if (session == nullptr) return Failed(nullptr, ORV_SNMP_EX_SESSION);
 
-  std::string local;
-  if (!CachedLocalAddressText(&local)) local = kFallbackSource;
-  Entity* source = SnmpStrToEntity(session, local.c_str());
+  LocalAddress local;
+  if (!CachedLocalAddress(&local)) local.text = kFallbackSource;
+  Entity* source = SnmpStrToEntity(session, local.text.c_str());
   if (source == nullptr) return Failed(session, ORV_SNMP_EX_SOURCE);
   Entity* target = SnmpStrToEntity(session, destination);
   if (target == nullptr) return Failed(session, ORV_SNMP_EX_DESTINATION);

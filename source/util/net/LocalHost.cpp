@@ -2,8 +2,11 @@
 #include "source/util/net/LocalHost.hpp"
 
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "source/platform/AddrInfoList.hpp"
 
@@ -13,7 +16,7 @@ std::string LocalHostName() {
   return name;
 }
 
-bool ResolveLocalHost(std::string* canonicalName, std::string* firstAddress) {
+bool ResolveLocalHost(std::string* canonicalName, std::string* firstAddress, unsigned char firstIpv4[4]) {
   const std::string name = LocalHostName();
   if (name.empty()) return false;
   addrinfo hints{};
@@ -30,6 +33,13 @@ bool ResolveLocalHost(std::string* canonicalName, std::string* firstAddress) {
       char host[NI_MAXHOST];
       if (::getnameinfo(a->ai_addr, a->ai_addrlen, host, sizeof host, nullptr, 0, NI_NUMERICHOST) == 0)
         *firstAddress = host;
+      break;
+    }
+  }
+  if (firstIpv4 != nullptr) {
+    for (const addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {
+      if (a->ai_family != AF_INET) continue;
+      std::memcpy(firstIpv4, &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr, 4);
       break;
     }
   }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -110,6 +111,10 @@ int Resolve(const char* host, const char* service, AddrInfoList* out) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
+  // An IPv4 or IPv6 literal is its own answer: no name service is asked.
+  unsigned char literal[sizeof(in6_addr)];
+  if (::inet_pton(AF_INET, host, literal) == 1 || ::inet_pton(AF_INET6, host, literal) == 1)
+    hints.ai_flags |= AI_NUMERICHOST;
   return GetAddrInfo(host, service, &hints, out);
 }
 
@@ -626,7 +631,7 @@ OrvSocket* OrvSocket::_clone() {
 bool OrvSocket::PrepareAddressInfo(const char* host, unsigned short port) {
   m_addrInfo.reset();
   char service[8];
-  std::snprintf(service, sizeof service, "%d", port);
+  *std::to_chars(service, service + sizeof service - 1, port).ptr = '\0';  // no printf on every send
   AddrInfoList list;
   int r = Resolve(host, service, &list);
   if (r != 0) {
