@@ -279,7 +279,7 @@ TEST(HttpConnFailures, RefusedAndUnresolved) {
   EXPECT_EQ(proxy.sendRequest(request, response), CHttpConn::CONN_PROXY_FAILED);
   CHttpConn unresolved;
   CHttpRequest nowhere = Get("no-such-host.invalid", "x", 80);
-  // The lookup fails before the connect, which says so.
+  // The lookup fails, and the connect says so.
   EXPECT_EQ(unresolved.sendRequest(nowhere, response), ORV_SOCK_UNRESOLVED);
 }
 
