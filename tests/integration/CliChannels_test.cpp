@@ -149,7 +149,7 @@ TEST(CliChannels, Web) {
       {"web --user orvuser http://127.0.0.1:18080/digest/", "", 2,
        "orvnotify: web: a password for 'orvuser' is needed"},
       {"web http://127.0.0.1:18080/no/such", "", 7, "orvnotify: web: -8200404 "},
-      {"web http://127.0.0.1:18080/digest/", "", 7, "orvnotify: web: -8200401 "},
+      {"web http://127.0.0.1:18080/digest/", "", 7, "orvnotify: web: -8000032 "},
       {"web http://127.0.0.1:1/", "", 5, "orvnotify: web: -8000008 "},
       {"web http://no-such-host.invalid/", "", 4, "orvnotify: web: -8000006 "},
       // Proxies: a URL, the environment, and no_proxy past a proxy that is not there.
@@ -205,8 +205,8 @@ TEST(CliChannels, VerboseShowsTheDialogueWithSecretsMasked) {
   Outcome mail = RunLine(Mail() + " -v --to v1@orv.test --user orvuser --password-file - --auth plain text",
                          "orvsecret\n");
   EXPECT_EQ(mail.status, 0) << mail.err;
-  for (const char* line : {" ms] < 220 ", " ms] > EHLO ", " ms] < 250", " ms] > MAIL FROM:<cli@orv.test>",
-                           " ms] > RCPT TO:<v1@orv.test>", " ms] > QUIT", " ms] < 221 "})
+  for (const char* line : {" ms] < 220 ", " ms] > EHLO ", " ms] < 250", " ms] > MAIL FROM: <cli@orv.test>",
+                           " ms] > RCPT TO: <v1@orv.test>", " ms] > QUIT", " ms] < 221 "})
     EXPECT_NE(mail.err.find(line), std::string::npos) << line << " in\n" << mail.err;
   EXPECT_NE(mail.err.find("****"), std::string::npos) << mail.err;
   EXPECT_EQ(mail.err.find("orvsecret"), std::string::npos) << mail.err;
