@@ -26,6 +26,7 @@ const Entry kEntries[] = {
     ORVNOTIFY_WEB_CODES(ORV_ROW)     //
     ORVNOTIFY_SMS_CODES(ORV_ROW)     //
     ORVNOTIFY_WMS_CODES(ORV_ROW)     //
+    ORVNOTIFY_OUTBOX_CODES(ORV_ROW)  //
 };
 const Entry kSocket[] = {ORVNOTIFY_SOCKET_CODES(ORV_ROW)};
 const Entry kReasons[] = {ORV_SHARED_REASONS(ORV_ROW)};
@@ -33,7 +34,7 @@ const Entry kReasons[] = {ORV_SHARED_REASONS(ORV_ROW)};
 
 // The distance between two family bases: a failure is -(F * kFamilySpan + reason).
 constexpr long kFamilySpan = -ORVNOTIFY_FAMILY_PRINTER;
-const long kFamilies[] = {ORVNOTIFY_FAMILY_PRINTER, ORVNOTIFY_FAMILY_PAGER, ORVNOTIFY_FAMILY_MAIL,
+const long kFamilies[] = {ORVNOTIFY_FAMILY_PRINTER, ORVNOTIFY_FAMILY_OUTBOX, ORVNOTIFY_FAMILY_PAGER, ORVNOTIFY_FAMILY_MAIL,
                           ORVNOTIFY_FAMILY_SNMP,    ORVNOTIFY_FAMILY_EVENT, ORVNOTIFY_FAMILY_IM,
                           ORVNOTIFY_FAMILY_WEB,     ORVNOTIFY_FAMILY_WMS};
 

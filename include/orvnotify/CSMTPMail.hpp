@@ -51,6 +51,15 @@ class ORVNOTIFY_API CSMTPMail {
   // recipients and P pieces thus ends within T x (6 + R + A + P), where A (at most 9)
   // counts the AUTH exchanges. 0 means no limit.
   int SetTimeout(int ms);
+  // A fixed Message-ID ("left@right", without <>) for the composed messages that follow,
+  // so that a message sent again is recognisable; null or "" = a fresh id per message.
+  // False (and nothing changed) for a text that cannot be a Message-ID.
+  bool SetMessageID(const char* id);
+  // The code of the SMTP server's last reply in the last send (0 = none), to tell a
+  // temporary refusal (4xx) from a permanent one (5xx).
+  int GetLastReplyCode() const;
+  // Plain (the default), STARTTLS or implicit TLS for later sends.
+  void SetSecurity(ORV_MailSecurity security);
 
  private:
   CSMTPMail(const CSMTPMail&);  // not copyable: one implementation has one owner

@@ -28,5 +28,6 @@ ORVNOTIFY_EXTERN_C_END
 #include <orvnotify/orvnotify_print.h>
 #include <orvnotify/orvnotify_event.h>
 #include <orvnotify/orvnotify_wms.h>
+#include <orvnotify/orvnotify_outbox.h>
 
 #endif

@@ -192,6 +192,8 @@ int ScriptedServer::Accepted() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_accepted;
 }
+bool ScriptedServer::ConnectionWaiting() const { return WaitFor(m_listen, POLLIN, 0); }
+
 bool ScriptedServer::Failed() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_failed;

@@ -46,6 +46,9 @@ class ScriptedServer {
   std::string Received() const;            // every byte the client sent
   std::vector<std::string> Lines() const;  // the lines read by ExpectLine, without CR LF
   int Accepted() const;                    // connections accepted so far
+  // A connection the script has not served waits in the accept queue (after Join: the
+  // client came back for more than the script's connections).
+  bool ConnectionWaiting() const;
   bool Failed() const;                     // a read timed out or the client vanished early
 
   static constexpr int kWaitMs = 10000;  // bound on every accept and read

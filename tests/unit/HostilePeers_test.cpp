@@ -58,7 +58,33 @@ struct Row {
   std::function<int(uint16_t)> call;
   int expected;
   int boundMs;  // the call's own rule for how long it may take
+  std::function<void(const ScriptedServer&)> check = nullptr;  // what the peer must have seen
 };
+
+size_t Count(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+// The last web body WebWithBody received.
+std::string g_webBody;
+
+int WebWithBody(uint16_t port) {
+  char body[256];
+  int length = sizeof body;
+  int rc = WebNotify("127.0.0.1", port, 0, WEB_METHOD_GET, "n", 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, body,
+                     &length, nullptr, nullptr, 0, 1);
+  g_webBody.assign(body, rc == 0 ? static_cast<size_t>(length) : 0);
+  return rc;
+}
+
+// The mail object's session up to the reply to the end of data.
+void MailUpToData(ScriptedServer& s) {
+  s.Send(kGreeting).ExpectLine().Send("250 hi\r\n");
+  s.ExpectLine().Send("250 ok\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("354 go\r\n");
+  s.ExpectUntil("\r\n.\r\n");
+}
 
 void RunRows(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
@@ -70,6 +96,7 @@ void RunRows(const std::vector<Row>& rows) {
     EXPECT_EQ(row.call(server.Port()), row.expected);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(row.boundMs + kSlackMs));
     server.Join();
+    if (row.check) row.check(server);
   }
 }
 
@@ -98,6 +125,63 @@ TEST(HostilePeers, DrippingPeersCannotStretchACall) {
       {"web status line a byte at a time",
        [](ScriptedServer& s) { s.ExpectUntil("\r\n\r\n").SendInPieces("HTTP/1.1 200 OK\r\n", 1, 100); },
        [](uint16_t port) { return Web(port); }, ORVNOTIFY_FAMILY_WEB + ORV_SOCK_TIMEOUT, 1000},
+  });
+}
+
+TEST(HostilePeers, RepliesThatLieAreNotTakenForSuccess) {
+  const char kHead[] = "HTTP/1.1 200 OK\r\n";
+  RunRows({
+      {"SMTP 354 after the end of data",
+       [](ScriptedServer& s) {
+         MailUpToData(s);
+         s.Send("354 go on\r\n").ExpectLine().Send("221 bye\r\n").Close();
+       },
+       MailObject, ORV_MAIL_UNEXPECTED_REPLY, 7 * kReplyMs},
+      {"web Content-Length -1",
+       [&](ScriptedServer& s) { s.ExpectUntil("\r\n\r\n").Send(std::string(kHead) + "Content-Length: -1\r\n\r\nx").Close(); },
+       [](uint16_t port) { return Web(port); }, ORV_WEB_NO_EXCHANGE, 1000},
+      {"web two Content-Length values",
+       [&](ScriptedServer& s) {
+         s.ExpectUntil("\r\n\r\n").Send(std::string(kHead) + "Content-Length: 2\r\nContent-Length: 4\r\n\r\nokok").Close();
+       },
+       [](uint16_t port) { return Web(port); }, ORV_WEB_NO_EXCHANGE, 1000},
+  });
+}
+
+TEST(HostilePeers, SuccessIsNotReportedAsFailure) {
+  RunRows({
+      {"SMTP 250 to the data, then closed before QUIT is answered",
+       [](ScriptedServer& s) {
+         MailUpToData(s);
+         s.Send("250 queued\r\n").ExpectLine().Close();
+       },
+       MailObject, 0, 7 * kReplyMs, [](const ScriptedServer& s) { EXPECT_EQ(s.Lines().back(), "QUIT"); }},
+      {"web 308 is followed with the method kept",
+       [](ScriptedServer& s) {
+         s.ExpectUntil("event=1").Send("HTTP/1.1 308 Permanent Redirect\r\nLocation: /moved\r\nContent-Length: 0\r\n\r\n");
+         s.ExpectUntil("event=1").Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok").ExpectLine();
+       },
+       [](uint16_t port) { return Web(port, "event=1"); }, 0, 1000,
+       [](const ScriptedServer& s) { EXPECT_EQ(Count(s.Received(), "POST /moved HTTP/1.1"), 1u); }},
+      {"web body delimited by the close, without Content-Type",
+       [](ScriptedServer& s) { s.ExpectUntil("\r\n\r\n").Send("HTTP/1.1 200 OK\r\nServer: x\r\n\r\nall of it").Close(); },
+       WebWithBody, 0, 1000, [](const ScriptedServer&) { EXPECT_EQ(g_webBody, "all of it"); }},
+  });
+}
+
+// A POST goes once: a server that takes it and then stays silent or closes may have
+// processed it.
+TEST(HostilePeers, APostIsNeverSentTwice) {
+  auto onePost = [](const ScriptedServer& s) {
+    EXPECT_EQ(s.Accepted(), 1);
+    EXPECT_FALSE(s.ConnectionWaiting());
+    EXPECT_EQ(Count(s.Received(), "POST "), 1u);
+  };
+  RunRows({
+      {"silent after the POST", [](ScriptedServer& s) { s.ExpectUntil("event=1").Pause(2500).Close(); },
+       [](uint16_t port) { return Web(port, "event=1"); }, ORVNOTIFY_FAMILY_WEB + ORV_SOCK_TIMEOUT, 1000, onePost},
+      {"closes after reading the POST", [](ScriptedServer& s) { s.ExpectUntil("event=1").Close(); },
+       [](uint16_t port) { return Web(port, "event=1"); }, ORV_WEB_NO_EXCHANGE, 1000, onePost},
   });
 }
 

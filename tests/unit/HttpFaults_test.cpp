@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -33,37 +34,86 @@ CHttpRequest Get(uint16_t port, const char* path = "x") {
   return request;
 }
 
-TEST(HttpFaults, ReconnectBudgetWritesFourTimes) {
-  orvtest::ScriptedServer server;
-  server.ExpectUntil("\r\n\r\n").Close().Connections(4);
-  server.Start();
-  CHttpConn conn;
-  conn.setRetries(3);
-  conn.setTimeout(3000);
-  CHttpRequest request = Get(server.Port());
-  CHttpResponse response;
-  EXPECT_EQ(conn.sendRequest(request, response), CHttpConn::CONN_NO_EXCHANGE);
-  server.Join();
-  EXPECT_EQ(server.Accepted(), 4);
+size_t Count(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
 }
 
-TEST(HttpFaults, ResetBeforeTheReplyIsRetriedOnANewConnection) {
-  orvtest::ScriptedServer server;
-  int n = 0;
-  server.ExpectUntil("\r\n\r\n").Do([&n](int fd) {
-    if (n++ == 0) return;  // first connection: reset below
-    (void)::send(fd, kOk, sizeof kOk - 1, 0);
-  });
-  server.Reset().Connections(2);
-  server.Start();
-  CHttpConn conn;
-  conn.setRetries(1);
-  conn.setTimeout(3000);
-  CHttpRequest request = Get(server.Port());
-  CHttpResponse response;
-  EXPECT_EQ(conn.sendRequest(request, response), 0);
-  server.Join();
-  EXPECT_EQ(response.getStatus(), 200);
+CHttpRequest Post(uint16_t port) {
+  CHttpRequest request = Get(port);
+  request.setMethod("POST");
+  request.setPostData("event=1", 7);
+  return request;
+}
+
+// A request written whole to a fresh connection may have been processed, whatever
+// happens next: it is never sent again, however large the reconnect budget.
+TEST(HttpFaults, RequestOnAFreshConnectionIsWrittenOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(orvtest::ScriptedServer&)> after;  // what the server does after reading it
+    int expected;
+  };
+  const Case cases[] = {
+      {"closes", [](orvtest::ScriptedServer& s) { s.Close(); }, CHttpConn::CONN_NO_EXCHANGE},
+      {"resets", [](orvtest::ScriptedServer& s) { s.Reset(); }, CHttpConn::CONN_NO_EXCHANGE},
+      {"stays silent", [](orvtest::ScriptedServer& s) { s.Pause(2500).Close(); }, CHttpConn::CONN_TIMEOUT},
+      {"answers half a status line", [](orvtest::ScriptedServer& s) { s.Send("HTTP/1.1 20").Close(); },
+       CHttpConn::CONN_NO_EXCHANGE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvtest::ScriptedServer server;
+    server.ExpectUntil("event=1");
+    c.after(server);
+    server.Start();
+    {
+      CHttpConn conn;
+      conn.setRetries(3);
+      conn.setTimeout(1000);
+      CHttpRequest request = Post(server.Port());
+      CHttpResponse response;
+      EXPECT_EQ(conn.sendRequest(request, response), c.expected);
+    }
+    server.Join();
+    EXPECT_EQ(server.Accepted(), 1);
+    EXPECT_FALSE(server.ConnectionWaiting());
+    EXPECT_EQ(Count(server.Received(), "POST "), 1u);
+  }
+}
+
+// A kept-alive connection that the server closed before answering: the request goes
+// once more on a new connection, and only once.
+TEST(HttpFaults, KeptAliveConnectionClosedUnansweredIsResentOnce) {
+  for (bool secondAnswers : {true, false}) {
+    SCOPED_TRACE(secondAnswers ? "the new connection answers" : "the new connection closes too");
+    orvtest::ScriptedServer server;
+    int connection = 0;
+    server.ExpectUntil("event=1").Do([&](int fd) {
+      if (connection++ == 0 || secondAnswers)
+        (void)::send(fd, kOk, sizeof kOk - 1, MSG_NOSIGNAL);
+      else
+        ::shutdown(fd, SHUT_RDWR);  // closed unanswered again
+    });
+    server.ExpectUntil("event=1").Close().Connections(2);
+    server.Start();
+    {
+      CHttpConn conn;
+      conn.setRetries(3);
+      conn.setTimeout(3000);
+      CHttpRequest first = Post(server.Port());
+      CHttpResponse response;
+      ASSERT_EQ(conn.sendRequest(first, response), 0);
+      ASSERT_TRUE(conn.isConnected());
+      CHttpRequest second = Post(server.Port());
+      CHttpResponse again;
+      EXPECT_EQ(conn.sendRequest(second, again), secondAnswers ? 0 : CHttpConn::CONN_NO_EXCHANGE);
+    }
+    server.Join();
+    EXPECT_EQ(server.Accepted(), 2);
+    EXPECT_EQ(Count(server.Received(), "POST "), 3u);  // the first, the second and its one resend
+  }
 }
 
 TEST(HttpFaults, SilenceEndsWithinTheTimeout) {

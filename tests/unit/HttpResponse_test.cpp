@@ -101,15 +101,62 @@ TEST(HttpResponse, BadChunkedBodiesFail) {
   }
 }
 
+// RFC 9112 6.3: without chunks or Content-Length the body runs to the close, with or
+// without Content-Type and whatever Connection says; 1xx, 204 and 304 and a 2xx to
+// CONNECT have none.
 TEST(HttpResponse, ReadUntilCloseWhenTheLengthIsUnknown) {
-  CHttpResponse r;
-  ASSERT_TRUE(Read(r, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nall of it", 3));
-  EXPECT_EQ(Body(r), "all of it");
-  EXPECT_FALSE(r.isKeepAlive());
-  // Without Content-Type there is no body to wait for.
-  ASSERT_TRUE(Read(r, "HTTP/1.1 204 No Content\r\n\r\n"));
-  EXPECT_EQ(r.bodyLength(), 0);
-  EXPECT_TRUE(r.isKeepAlive());
+  struct {
+    const char* bytes;
+    bool forConnect;
+    const char* body;
+    bool keep;
+  } cases[] = {
+      {"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nall of it", false, "all of it", false},
+      {"HTTP/1.1 200 OK\r\n\r\nall of it", false, "all of it", false},
+      {"HTTP/1.1 200 OK\r\nConnection: keep-alive\r\n\r\nall of it", false, "all of it", false},
+      {"HTTP/1.1 404 Not Found\r\nServer: x\r\n\r\nnot here", false, "not here", false},
+      {"HTTP/1.1 204 No Content\r\n\r\n", false, "", true},
+      {"HTTP/1.1 304 Not Modified\r\nContent-Type: text/plain\r\n\r\n", false, "", true},
+      {"HTTP/1.1 200 Connection established\r\n\r\n", true, "", true},
+  };
+  for (const auto& c : cases) {
+    CHttpResponse r;
+    r.setForConnect(c.forConnect);
+    ASSERT_TRUE(Read(r, c.bytes, 3)) << c.bytes;
+    EXPECT_EQ(Body(r), c.body) << c.bytes;
+    EXPECT_EQ(r.isKeepAlive(), c.keep) << c.bytes;
+  }
+}
+
+// RFC 9112 6.3 item 5: a Content-Length that is not 1*DIGIT, or several that differ,
+// make the length unknown: an error, not a body of some length.
+TEST(HttpResponse, ContentLengthMustBeOneNumber) {
+  struct {
+    const char* fields;
+    bool ok;
+    const char* body;
+  } cases[] = {
+      {"Content-Length: -1\r\n", false, ""},
+      {"Content-Length: +3\r\n", false, ""},
+      {"Content-Length: 3x\r\n", false, ""},
+      {"Content-Length: 3\r\nContent-Length: 5\r\n", false, ""},
+      {"Content-Length: 3, 5\r\n", false, ""},
+      {"Content-Length: 99999999999\r\n", false, ""},
+      {"Content-Length: 3\r\nContent-Length: 3\r\n", true, "abc"},
+      {"Content-Length: 3 , 3\r\n", true, "abc"},
+      {"Content-Length: 0\r\n", true, ""},
+      // Transfer-Encoding wins over any Content-Length (item 3).
+      {"Transfer-Encoding: chunked\r\nContent-Length: -1\r\n", true, "abc"},
+  };
+  for (const auto& c : cases) {
+    const bool chunked = std::string(c.fields).find("chunked") != std::string::npos;
+    CHttpResponse r;
+    bool read = Read(r, std::string("HTTP/1.1 200 OK\r\n") + c.fields + "\r\n" + (chunked ? "3\r\nabc\r\n0\r\n\r\n" : "abcde"));
+    EXPECT_EQ(read, c.ok) << c.fields;
+    if (c.ok) {
+      EXPECT_EQ(Body(r), c.body) << c.fields;
+    }
+  }
 }
 
 TEST(HttpResponse, KeepAliveDecision) {

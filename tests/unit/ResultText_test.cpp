@@ -31,7 +31,8 @@ TEST(ResultText, ExplainsCodesByTheirParts) {
       {-4000034, "authentication method"},
       {-8009999, "not supported"},
       {-8200404, "HTTP"},
-      {-2000001, "unknown"},
+      {-2000001, "out of memory"},
+      {-11000001, "unknown"},
       {-12345, "unknown"},
       {INT_MIN, "unknown"},
   };

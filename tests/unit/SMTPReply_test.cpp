@@ -39,6 +39,7 @@ struct JudgeCase {
   ORV_AuthMethod method;
   const char* reply;
   int expected;
+  bool authLast = false;
 };
 
 class SMTPReplyJudge : public ::testing::TestWithParam<JudgeCase> {};
@@ -50,6 +51,7 @@ TEST_P(SMTPReplyJudge, GivesTheCommandsResult) {
   SMTPReplyContext ctx;
   ctx.command = c.command;
   ctx.method = c.method;
+  ctx.authLast = c.authLast;
   int extra = 0;
   EXPECT_EQ(reply.Judge(ctx, &extra), c.expected) << c.command << " " << c.reply;
 }
@@ -70,7 +72,21 @@ INSTANTIATE_TEST_SUITE_P(
         JudgeCase{"AUTH", AUTH_LOGIN, "504 unknown mechanism\r\n", -4000034},
         JudgeCase{"AUTH", AUTH_LOGIN, "503 already\r\n", -4000034},
         JudgeCase{"AUTH", AUTH_LOGIN, "334 VXNlcm5hbWU6\r\n", 0},
-        JudgeCase{"AUTH", AUTH_LOGIN, "235 ok\r\n", 0},
+        JudgeCase{"AUTH", AUTH_LOGIN, "235 ok\r\n", 0, true},
+        // Each step goes on only with what RFC 5321 4.3.2 (RFC 4954 for AUTH) allows there.
+        JudgeCase{"AUTH", AUTH_LOGIN, "235 ok\r\n", -4000029},
+        JudgeCase{"AUTH", AUTH_LOGIN, "334 UGFzc3dvcmQ6\r\n", -4000029, true},
+        JudgeCase{"NONE", AUTH_NONE, "250 not a greeting\r\n", -4000029},
+        JudgeCase{"HELO", AUTH_NONE, "354 what\r\n", -4000029},
+        JudgeCase{"FROM", AUTH_NONE, "354 what\r\n", -4000029},
+        JudgeCase{"FROM", AUTH_NONE, "250 ok\r\n", 0},
+        JudgeCase{"RCPT", AUTH_NONE, "251 will forward\r\n", 0},
+        JudgeCase{"RCPT", AUTH_NONE, "354 what\r\n", -4000029},
+        JudgeCase{"DATA", AUTH_NONE, "250 ok\r\n", -4000029},
+        JudgeCase{"END", AUTH_NONE, "250 queued\r\n", 0},
+        JudgeCase{"END", AUTH_NONE, "354 again\r\n", -4000029},
+        JudgeCase{"END", AUTH_NONE, "221 bye\r\n", -4000029},
+        JudgeCase{"QUIT", AUTH_NONE, "250 ok\r\n", -4000029},
         JudgeCase{"FROM", AUTH_NONE, "553 sender refused\r\n", -4000032},
         JudgeCase{"FROM", AUTH_NONE, "550 nope\r\n", -4000029},
         JudgeCase{"RCPT", AUTH_NONE, "550 no such user\r\n", -4000032},
@@ -86,7 +102,8 @@ TEST(SMTPReply, LateRepliesToEhloAreBounded) {
   CSMTPReply reply;
   reply.Feed("220 hi\r\n", 8);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(reply.Judge(ctx, &extra), CSMTPReply::kReadAnother);
-  EXPECT_EQ(reply.Judge(ctx, &extra), 0);  // the fourth reply is taken as it is
+  // The fourth reply is EHLO's answer; a 220 is none that lets it go on.
+  EXPECT_EQ(reply.Judge(ctx, &extra), -4000029);
 }
 
 TEST(SMTPReply, GreetingNotesEsmtpOnlyWithAUserName) {

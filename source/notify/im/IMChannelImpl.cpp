@@ -20,32 +20,6 @@ const char kOSCARHost[] = "login.icq.com";
 
 std::string OrEmpty(const char* text) { return text ? text : ""; }
 
-// "host", "host:port" or "[v6]:port"; false when the port is not 1 to 65535.
-bool ParseHostPort(const std::string& text, IMServer* out) {
-  std::string host = text;
-  std::string port;
-  if (!text.empty() && text[0] == '[') {
-    size_t close = text.find(']');
-    if (close == std::string::npos) return false;
-    host = text.substr(1, close - 1);
-    if (close + 1 < text.size()) {
-      if (text[close + 1] != ':') return false;
-      port = text.substr(close + 2);
-    }
-  } else if (text.find(':') != std::string::npos && text.find(':') == text.rfind(':')) {
-    host = text.substr(0, text.find(':'));
-    port = text.substr(text.find(':') + 1);
-  }
-  if (host.empty()) return false;
-  out->host = host;
-  if (port.empty()) return true;
-  char* end = nullptr;
-  long value = std::strtol(port.c_str(), &end, 10);
-  if (*end != '\0' || value < 1 || value > 65535) return false;
-  out->port = static_cast<unsigned short>(value);
-  return true;
-}
-
 }  // namespace
 
 IMServer DefaultMSNServer() { return {"", CIMChannelImpl::kPortMSN}; }
@@ -55,7 +29,7 @@ IMServer DefaultOSCARServer() {
   const char* setting = std::getenv("ORVNOTIFY_OSCAR_SERVER");
   if (setting != nullptr && *setting != '\0') {
     IMServer configured{"", CIMChannelImpl::kPortOSCAR};
-    if (ParseHostPort(setting, &configured))
+    if (im::SplitHostPort(setting, &configured.host, &configured.port))
       server = configured;
     else
       DebugTrace(ORV_TRACE_WARN, "CIMChannelImpl::SetServer", "ORVNOTIFY_OSCAR_SERVER is not host[:port]\n");

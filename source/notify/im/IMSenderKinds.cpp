@@ -3,9 +3,13 @@
 
 #include "orvnotify/orvnotify_im.h"
 #include "source/notify/im/IMSenderPool.hpp"
+#include "source/notify/im/oscar/IMSenderICQ.hpp"
 
 CIMSender* NewIMSender(int type) {
   switch (type) {
+    case IM_ICQ:
+    case IM_AIM:
+      return new (std::nothrow) CIMSenderICQ(type);
     default:
       return nullptr;  // IM_MSN until its sender exists, and every other type
   }

@@ -150,7 +150,9 @@ int ComposeMessage(const SMTPComposeInput& in, const char* charsetArg, CSMTPData
   const std::string id = idText + in.server;
   const std::string delimiter = "------" + id;
 
-  std::string head = "Message-ID: <" + NewMessageId(in.headerFrom) + ">\r\n";
+  // A fixed id lets a receiver recognise the same message sent again.
+  const std::string messageId = in.messageId.empty() ? NewMessageId(in.headerFrom) : in.messageId;
+  std::string head = "Message-ID: <" + messageId + ">\r\n";
   head += "Date: " + MimeDate() + "\r\n";
   head += std::string("X-Mailer: Halvern OrvNotify ") + kMailerStamp + "\r\n";
   head += "MIME-Version: 1.0\r\n";

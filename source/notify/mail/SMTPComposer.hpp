@@ -20,6 +20,7 @@ struct SMTPComposeInput {
   std::string subject, message;
   std::string attachmentPaths, attachmentNames;  // "|"-separated, walked in step
   std::string server;                            // ends the message id
+  std::string messageId;                         // fixed id (without <>); "" = a fresh one
 };
 
 // Writes the whole message (without the final dot line) to sink; 0, the sink's

@@ -30,6 +30,7 @@ CSMTPMail& CSMTPMail::operator=(const CSMTPMail& other) {
     m_impl->SetPassword(other.m_impl->Password().c_str());
     m_impl->SetAuthMethod(other.m_impl->AuthMethod());
     m_impl->SetTimeout(other.m_impl->Timeout());
+    m_impl->SetSecurity(other.m_impl->Security());
   });
   return *this;
 }
@@ -84,4 +85,15 @@ const char* CSMTPMail::GetErrorMessage() const { return m_impl != nullptr ? m_im
 int CSMTPMail::SetTimeout(int ms) {
   if (m_impl == nullptr) return 0;
   return ExportEdge(0, [&] { return m_impl->SetTimeout(ms); });
+}
+
+bool CSMTPMail::SetMessageID(const char* id) {
+  if (m_impl == nullptr) return false;
+  return ExportEdge(false, [&] { return m_impl->SetMessageId(id); });
+}
+
+int CSMTPMail::GetLastReplyCode() const { return m_impl != nullptr ? m_impl->LastReplyCode() : 0; }
+
+void CSMTPMail::SetSecurity(ORV_MailSecurity security) {
+  if (m_impl != nullptr) m_impl->SetSecurity(security);
 }

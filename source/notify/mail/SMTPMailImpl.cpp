@@ -10,6 +10,7 @@
 #include "source/notify/mail/SMTPAuth.hpp"
 #include "source/notify/mail/SMTPCharset.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
+#include "source/notify/mail/SMTPSecurity.hpp"
 #include "source/util/net/LocalHostCache.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/text/Base64.hpp"
@@ -67,6 +68,8 @@ int CSMTPMailImpl::Connect() {
   const unsigned short port = static_cast<unsigned short>(m_port);
   m_ctx.esmtp = false;
   m_ctx.authOffered = false;
+  m_ctx.command = "NONE";  // the greeting
+  m_ctx.authLast = false;
   m_socket->setTimeOut(m_timeout);
   // The connection and the greeting share one reply's time.
   m_socket->setDeadline(Deadline::In(m_timeout));
@@ -76,7 +79,25 @@ int CSMTPMailImpl::Connect() {
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   m_stuffer.Restart();
   m_piece.clear();
+  if (m_security == ORV_MAIL_TLS) {
+    if (int rc = smtp_security::StartImplicit(m_socket.get(), m_server)) return rc;
+  }
   return RecvResponse();
+}
+
+int CSMTPMailImpl::UpgradeToTls() {
+  // The first EHLO is judged without a mechanism: what it offers before TLS does not count.
+  const ORV_AuthMethod method = m_ctx.method;
+  m_ctx.method = AUTH_NONE;
+  int rc = Greet("EHLO");
+  m_ctx.method = method;
+  if (rc == ORV_MAIL_TIMEOUT || rc == ORV_MAIL_IO_FAILED) return rc;
+  if (rc != 0) return ORV_MAIL_NO_STARTTLS;  // no EHLO, no extensions
+  if ((rc = smtp_security::Upgrade(m_socket.get(), m_reply.Text(), m_server)) != 0) return rc;
+  m_ctx.authOffered = false;
+  m_ctx.shortHost.clear();
+  m_ctx.fullHost.clear();
+  return Greet("EHLO");
 }
 
 // Each write (a command line or a piece of message data) starts a fresh deadline of one
@@ -156,10 +177,12 @@ int CSMTPMailImpl::AuthLogin(int variant) {
   std::string login;
   if (!LoginName(variant, &login)) return ORV_MAIL_REFUSED;
   m_ctx.command = "AUTH";
+  m_ctx.authLast = false;
   if (int rc = SendLine("AUTH LOGIN\r\n")) return rc;
   if (int rc = RecvResponse()) return rc;
   if (int rc = SendLine(Base64Of(login) + "\r\n")) return rc;
   if (int rc = RecvResponse()) return rc;
+  m_ctx.authLast = true;
   if (int rc = SendLine(Base64Of(m_password) + "\r\n")) return rc;
   return RecvResponse();
 }
@@ -179,6 +202,7 @@ int CSMTPMailImpl::AuthPlain(int variant) {
     default: return ORV_MAIL_REFUSED;
   }
   m_ctx.command = "AUTH";
+  m_ctx.authLast = true;  // the initial response carries everything
   if (int rc = SendLine("AUTH PLAIN " + smtp_auth::PlainArgument(authorization, authentication, m_password) + "\r\n"))
     return rc;
   return RecvResponse();
@@ -188,9 +212,11 @@ int CSMTPMailImpl::AuthCramMd5(int variant) {
   std::string login;
   if (!LoginName(variant, &login)) return ORV_MAIL_REFUSED;
   m_ctx.command = "AUTH";
+  m_ctx.authLast = false;
   m_ctx.challenge.clear();
   if (int rc = SendLine("AUTH CRAM-MD5\r\n")) return rc;
   if (int rc = RecvResponse()) return rc;
+  m_ctx.authLast = true;
   std::string challenge = smtp_auth::DecodeChallenge(m_ctx.challenge);
   // The challenge counts up to its first zero byte, as a text.
   challenge.resize(std::min(challenge.size(), challenge.find('\0')));
@@ -308,6 +334,7 @@ int CSMTPMailImpl::Data(const char* charset) {
   // wait for the reply, would stall on Nagle's algorithm and the peer's delayed ACK.
   if (m_piece.size() + 7 > static_cast<size_t>(smtp_limits::kDataPiece) && (rc = FlushData(true)) != 0) return rc;
   m_piece += "\r\n\r\n.\r\n";
+  m_ctx.command = "END";
   if ((rc = FlushData(false)) != 0) return rc;
   return RecvResponse();
 }
@@ -316,6 +343,14 @@ int CSMTPMailImpl::Quit() {
   m_ctx.command = "QUIT";
   if (int rc = SendData("QUIT\r\n", 6)) return rc;
   return RecvResponse();
+}
+
+// After the server has taken the message (250 to the end of data) the send has
+// succeeded, whatever becomes of QUIT: a server that closes without answering it, or
+// answers something else, is only traced.
+void CSMTPMailImpl::QuitAccepted() {
+  if (int rc = Quit())
+    DebugTrace(ORV_TRACE_WARN, "CSMTPMailImpl::Quit", "no 221 reply to QUIT (%d); the message was accepted\n", rc);
 }
 
 void CSMTPMailImpl::EndSession() {
@@ -329,14 +364,15 @@ int CSMTPMailImpl::SendMail(const char* charset) {
   int rc = Connect();
   if (rc == 0) {
     m_refused = false;
-    rc = Greet("EHLO");
+    const bool upgrade = m_security == ORV_MAIL_STARTTLS;
+    rc = upgrade ? UpgradeToTls() : Greet("EHLO");
     DebugTrace(ORV_TRACE_INFO, "CSMTPMailImpl::SendMail", "nReturn = %d, [%s(%d)]\n\n", rc, ORV_POS);
     if (rc == 0 && m_ctx.authOffered) rc = Authenticate();
-    else if (rc != 0) rc = Greet("HELO");
+    else if (rc != 0 && !upgrade) rc = Greet("HELO");
     if (rc == 0) rc = MailFrom();
     if (rc == 0) rc = RcptTo();
     if (rc == 0) rc = Data(charset);
-    if (rc == 0) rc = Quit();
+    if (rc == 0) QuitAccepted();
     if (rc == 0 && m_refused) rc = ORV_MAIL_BAD_TO;
   }
   EndSession();
@@ -348,7 +384,10 @@ int CSMTPMailImpl::Open() {
   int rc = Connect();
   if (rc == 0) {
     m_refused = false;
-    if (m_ctx.esmtp) {
+    if (m_security == ORV_MAIL_STARTTLS) {
+      rc = UpgradeToTls();
+      if (rc == 0 && m_ctx.authOffered) rc = Authenticate();
+    } else if (m_ctx.esmtp) {
       rc = Greet("EHLO");
       if (rc == 0 && m_ctx.authOffered) rc = Authenticate();
     } else {
@@ -360,9 +399,9 @@ int CSMTPMailImpl::Open() {
 }
 
 int CSMTPMailImpl::Close() {
-  int rc = Quit();
+  QuitAccepted();
   EndSession();
-  return rc;
+  return 0;
 }
 
 namespace {
@@ -412,6 +451,17 @@ int CSMTPMailImpl::SendOneMail2(ORV_MailStruct& mail, int* conversionError) {
   if (rc == 0) rc = Data(charset);
   if (rc == 0 && m_refused) rc = ORV_MAIL_BAD_TO;
   return rc;
+}
+
+bool CSMTPMailImpl::SetMessageId(const char* id) {
+  const std::string text = id != nullptr ? id : "";
+  // RFC 5322 3.6.4: id-left "@" id-right of printable characters, no brackets or blanks.
+  if (text.size() > 250) return false;
+  for (char c : text)
+    if (c <= ' ' || c > '~' || c == '<' || c == '>') return false;
+  if (!text.empty() && text.find('@') == std::string::npos) return false;
+  m_compose.messageId = text;
+  return true;
 }
 
 int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* subject, const char* message,

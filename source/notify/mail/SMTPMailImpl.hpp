@@ -32,7 +32,14 @@ class CSMTPMailImpl : public CSMTPDataSink {
   void SetPassword(const char* password) { Store(&m_password, password); }
   void SetPort(short port) { m_port = port; }
   void SetAuthMethod(ORV_AuthMethod method) { m_ctx.method = method; }
+  void SetSecurity(ORV_MailSecurity security) { m_security = security; }
+  ORV_MailSecurity Security() const { return m_security; }
   int SetTimeout(int ms);
+  // A Message-ID (without the angle brackets) kept for every later composed message;
+  // "" makes a fresh one each time. False for a text that cannot be a msg-id.
+  bool SetMessageId(const char* id);
+  // The code of the server's last reply (0 before the first one).
+  int LastReplyCode() const { return m_ctx.lastCode; }
   const std::string& Server() const { return m_server; }
   const std::string& Charset() const { return m_charset; }
   const std::string& UserName() const { return m_user; }
@@ -62,6 +69,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   int SendLine(const std::string& line) { return SendData(line.data(), static_cast<int>(line.size())); }
   int RecvResponse();
   int Greet(const char* command);
+  int UpgradeToTls();  // STARTTLS after the first EHLO, then EHLO again
   int AuthLogin(int variant);
   int AuthPlain(int variant);
   int AuthCramMd5(int variant);
@@ -70,6 +78,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   int RcptTo();
   int Data(const char* charset);
   int Quit();
+  void QuitAccepted();
   int FlushData(bool more);
 
   int SendMail(const char* charset);  // EHLO-first session
@@ -82,6 +91,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
 
   std::string m_server, m_charset, m_user, m_password;
   short m_port = 25;
+  ORV_MailSecurity m_security = ORV_MAIL_PLAIN;
   int m_timeout = kDefaultTimeoutMs;
   bool m_refused = false;
   SMTPAddresses m_addresses;

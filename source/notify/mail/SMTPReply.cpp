@@ -42,6 +42,19 @@ int CSMTPReply::ParseCode(const char* text) {
   return static_cast<int>(std::clamp<long>(code, INT_MIN, INT_MAX));
 }
 
+bool CSMTPReply::Allows(const char* command, int code, bool authLast) {
+  struct Step {
+    const char* command;
+    int first, second;  // the replies that let it go on (second 0: only one)
+  };
+  static const Step kSteps[] = {{"NONE", 220, 0}, {"HELO", 250, 0}, {"EHLO", 250, 0}, {"FROM", 250, 0},
+                                {"RCPT", 250, 251}, {"DATA", 354, 0}, {"END", 250, 0}, {"QUIT", 221, 0}};
+  if (strcasecmp(command, "AUTH") == 0) return code == (authLast ? 235 : 334);
+  for (const Step& step : kSteps)
+    if (strcasecmp(command, step.command) == 0) return code == step.first || (step.second != 0 && code == step.second);
+  return false;
+}
+
 bool CSMTPReply::LastLineComplete() const {
   if (m_text.empty() || m_text.back() != '\n') return false;
   // Start of the last line: after the line feed that ends the one before it.
@@ -109,7 +122,7 @@ int CSMTPReply::Judge(SMTPReplyContext& ctx, int* extraReads) const {
   }
   if ((std::strcmp(ctx.command, "FROM") == 0 && code == 553) || (std::strcmp(ctx.command, "RCPT") == 0 && code == 550))
     return ORV_MAIL_REFUSED;
-  if (code >= 1 && code <= 399) return 0;
+  if (Allows(ctx.command, code, ctx.authLast)) return 0;
   DebugTrace(ORV_TRACE_ERROR, kLabel, "Unexpected code received =%d\n", code);
   return ORV_MAIL_UNEXPECTED_REPLY;
 }

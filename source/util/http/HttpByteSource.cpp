@@ -14,11 +14,16 @@ bool SocketByteSource::fill() {
   int n = m_socket->recv(m_buffer, static_cast<int>(sizeof m_buffer), false, 0);
   if (n <= 0) return false;
   m_end = n;
+  m_received += n;
   return true;
 }
 
 int SocketByteSource::readLine(char* buffer, int capacity) {
-  if (!m_buffered) return m_socket->recvln(buffer, capacity, 0, 0);
+  if (!m_buffered) {
+    int n = m_socket->recvln(buffer, capacity, 0, 0);
+    if (n >= 0) m_received += n + 1;  // at least the line feed came
+    return n;
+  }
   int count = 0;
   bool any = false;
   for (;;) {
@@ -45,7 +50,10 @@ int SocketByteSource::readSome(char* buffer, int length) {
     return n;
   }
   int n = m_socket->recv(buffer, length, false, 0);
-  if (n > 0) return n;
+  if (n > 0) {
+    m_received += n;
+    return n;
+  }
   return m_socket->internalError() != 0 ? m_socket->internalError() : 0;
 }
 

@@ -24,6 +24,9 @@ class SocketByteSource : public HttpByteSource {
   SocketByteSource(OrvSocket* socket, bool buffered);
   int readLine(char* buffer, int capacity) override;
   int readSome(char* buffer, int length) override;
+  // Bytes received from the peer so far (read ahead or not): whether a peer answered at
+  // all decides whether a request may be sent again.
+  long long received() const { return m_received; }
 
  private:
   bool fill();
@@ -33,6 +36,7 @@ class SocketByteSource : public HttpByteSource {
   char m_buffer[4096];
   int m_begin = 0;
   int m_end = 0;
+  long long m_received = 0;
 };
 
 class SecureByteSource : public HttpByteSource {

@@ -159,22 +159,39 @@ bool CHttpConn::consumeRetry() {
   return true;
 }
 
+// A request goes again only when nothing of it can have been processed (RFC 9110 9.2.2,
+// RFC 9112 9.3.1): on a kept-alive connection that the server closed before any byte of
+// a response, once, within the reconnect budget. A request written to a fresh connection
+// is never sent again, nor one the server took and then left unanswered: a POST must
+// not arrive twice.
+bool CHttpConn::mayResend(bool reused, bool* resent) {
+  if (!reused || *resent || m_deadline.Expired() || !consumeRetry()) return false;
+  *resent = true;
+  return true;
+}
+
 int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
   prepareRequest(request);
   int proxyState = 1;
   int serverState = 1;
   int rounds = 0;
   int result = CONN_OK;
+  bool resent = false;
   for (;;) {
+    const bool reused = m_connected;
     if (!m_connected) {
       int r = _connect();
       if (r != 0) return r;
     }
+    const long long before = m_reader->received();
     if (!request.writeToSocket(m_socket.get())) {
-      DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Now try to reconnect for writing.....\n");
+      bool timedOut = m_socket->internalError() == OrvSocket::ERR_TIMEOUT;
       disconnect();
-      if (consumeRetry()) continue;
-      return CONN_NO_EXCHANGE;
+      if (!timedOut && mayResend(reused, &resent)) {
+        DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Kept-alive connection closed; writing again on a new one\n");
+        continue;
+      }
+      return timedOut ? CONN_TIMEOUT : CONN_NO_EXCHANGE;
     }
     response.setURLObject(request.url());
     bool read = response.readFrom(*m_reader, "CHttpResponse::readFromSocket");
@@ -182,10 +199,15 @@ int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
       read = response.readFrom(*m_reader, "CHttpResponse::readFromSocket");
     if (!read || response.getStatus() == 100) {
       // A peer too slow for the time-out or the deadline is reported as a time-out.
-      bool timedOut = m_socket->internalError() == OrvSocket::ERR_TIMEOUT;
-      DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Now try to reconnect for reading.....\n");
+      const int error = m_socket->internalError();
+      const bool timedOut = error == OrvSocket::ERR_TIMEOUT;
+      const bool closedUnanswered =
+          m_reader->received() == before && (error == OrvSocket::ERR_NONE || error == OrvSocket::ERR_RESET);
       disconnect();
-      if (!m_deadline.Expired() && consumeRetry()) continue;
+      if (closedUnanswered && mayResend(reused, &resent)) {
+        DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Kept-alive connection closed unanswered; sending again on a new one\n");
+        continue;
+      }
       result = timedOut ? CONN_TIMEOUT : m_viaHttpProxy ? CONN_PROXY_FAILED : CONN_NO_EXCHANGE;
       break;
     }
@@ -224,7 +246,7 @@ int CHttpConn::sendRequest(CHttpRequest& request, CHttpResponse& response) {
     bool keepMethod;
     if (status >= 300 && status <= 303)
       keepMethod = false;
-    else if (status == 307)
+    else if (status == 307 || status == 308)  // RFC 9110 15.4.8, 15.4.9
       keepMethod = true;
     else
       break;

@@ -1,6 +1,7 @@
 // CHttpConn: HTTP/1.1 exchanges over one TCP connection, directly, through a SOCKS
 // proxy socket, or to an HTTP proxy (absolute-form targets, RFC 9112 3.2.2). It connects
-// when needed, answers 401 and 407 challenges, reconnects within a budget, keeps the
+// when needed, answers 401 and 407 challenges, sends a request again only when the server
+// cannot have processed it (a kept-alive connection closed unanswered, once), keeps the
 // connection while responses allow, keeps cookies, and follows redirects (sendRequest).
 // Server credentials go only to the host and port of the first request; proxy
 // credentials only to the proxy. One thread at a time.
@@ -70,6 +71,8 @@ class CHttpConn {
   void prepareRequest(CHttpRequest& request);
   void storeCookies(const CHttpResponse& response);
   bool consumeRetry();
+  // Whether a request that failed may go once more (on a new connection).
+  bool mayResend(bool reused, bool* resent);
 
   bool m_cookiesEnabled = true;
   bool m_connected = false;

@@ -7,6 +7,8 @@
 #include "source/util/http/HttpResponse.hpp"
 
 #include <cstdlib>
+#include <strings.h>
+
 #include <cstring>
 #include <vector>
 
@@ -32,6 +34,45 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// RFC 9112 6.3: Content-Length = 1*DIGIT. Several fields, or a list in one, are valid
+// only when every member is the same number; anything else (a sign, -1, two lengths)
+// leaves the message length unknown, which is an error.
+enum LengthField { kNoLength, kLength, kBadLength };
+
+bool ParseDigits(const CByteString& text, long long* value) {
+  int begin = 0, end = text.GetLength();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  if (begin == end) return false;
+  long long v = 0;
+  for (int i = begin; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > 0x7FFFFFFF) return false;  // more than any body this client takes
+  }
+  *value = v;
+  return true;
+}
+
+LengthField ContentLengthOf(const CHttpHeader& header, long long* length) {
+  LengthField found = kNoLength;
+  for (int i = 0; i < header.headerCount(); ++i) {
+    if (strcasecmp(header.headerName(i), "Content-Length") != 0) continue;
+    CByteString rest = header.headerValue(i);
+    for (;;) {
+      int comma = rest.Find(',');
+      long long value = 0;
+      if (!ParseDigits(comma < 0 ? rest : rest.Left(comma), &value)) return kBadLength;
+      if (found == kLength && value != *length) return kBadLength;
+      found = kLength;
+      *length = value;
+      if (comma < 0) break;
+      rest = rest.Mid(comma + 1);
+    }
+  }
+  return found;
 }
 
 // The leading hex number of a chunk-size line (extensions after it are ignored); -1 when
@@ -77,11 +118,21 @@ bool CHttpResponse::isChunked() const {
   return getHeader("Transfer-Encoding", v) && StrNICmp(v, "chunked", 8) == 0;
 }
 
+bool CHttpResponse::hasBody() const {
+  if (m_status < 200 || m_status == 204 || m_status == 304) return false;  // RFC 9112 6.3 item 1
+  return !(m_forConnect && m_status < 300);                                 // item 2
+}
+
+bool CHttpResponse::endsWithClose() const {
+  long long length = 0;
+  return hasBody() && !isChunked() && ContentLengthOf(*this, &length) == kNoLength;
+}
+
 bool CHttpResponse::isKeepAlive() const {
+  // A body that ends with the connection leaves nothing to keep (RFC 9112 6.3 item 8).
+  if (endsWithClose()) return false;
   CByteString v;
   if (getHeader("Proxy-Connection", v) || getHeader("Connection", v)) return StrNICmp(v, "keep-alive", 11) == 0;
-  int length = 0;
-  if (hasHeader("Content-Type") && !getHeaderInt("Content-Length", length) && !isChunked()) return false;
   CByteString version = m_version;
   if (getHeader("via", v)) {
     CByteString first = v;
@@ -225,24 +276,25 @@ bool CHttpResponse::skip(HttpByteSource& source, long long n) {
 }
 
 bool CHttpResponse::readContent(HttpByteSource& source) {
-  int length = 0;
-  bool hasLength = hasHeader("Content-Length");
-  if (hasLength && !getHeaderInt("Content-Length", length)) {
-    // RFC 9112 6.3: an invalid Content-Length leaves the message length unknown.
-    DebugTrace(ORV_TRACE_ERROR, kContentLabel, "Fail to receive content!\n");
+  long long declared = 0;
+  LengthField field = isChunked() ? kNoLength : ContentLengthOf(*this, &declared);  // chunked wins (6.3 item 3)
+  if (field == kBadLength) {
+    DebugTrace(ORV_TRACE_ERROR, kContentLabel, "Invalid or conflicting Content-Length!\n");
     return false;
   }
-  if (length < 1) length = 0;
   bool ok = true;
-  if (isChunked()) {
+  if (!hasBody()) {
+    // No content, whatever the fields say.
+  } else if (isChunked()) {
     ok = readChunked(source);
-  } else if (length > httplimits::kMaxWireBody) {
+  } else if (declared > httplimits::kMaxWireBody) {
     // More than any body we would wait for; refused before a byte of it is read (and
     // before length + 1 could overflow).
-    DebugTrace(ORV_TRACE_ERROR, kContentLabel, "Content-Length %d exceeds %lld bytes!\n", length,
+    DebugTrace(ORV_TRACE_ERROR, kContentLabel, "Content-Length %lld exceeds %lld bytes!\n", declared,
                httplimits::kMaxWireBody);
     return false;
-  } else if (length > 0) {
+  } else if (field == kLength && declared > 0) {
+    const int length = static_cast<int>(declared);
     enlargeBuffer(length + 1);
     int room = m_capacity > 0 ? m_capacity - 1 - m_bodyLength : 0;
     int n = length < room ? length : room;
@@ -254,7 +306,7 @@ bool CHttpResponse::readContent(HttpByteSource& source) {
       DebugTrace(ORV_TRACE_ERROR, kContentLabel, "Fail to skip content!\n");
       return false;
     }
-  } else if (hasHeader("Content-Type") && !isKeepAlive()) {
+  } else if (field == kNoLength) {
     ok = readUntilClose(source);
   }
   if (ok && m_bodyLength > 0)
@@ -267,7 +319,8 @@ bool CHttpResponse::readUntilClose(HttpByteSource& source) {
   char piece[httplimits::kSkipPiece];
   for (;;) {
     int r = source.readSome(piece, static_cast<int>(sizeof piece));
-    if (r <= 0) return true;  // closed, timed out or failed: the body ends here
+    if (r == 0) return true;  // the close ends the body
+    if (r < 0) return false;  // a time-out or a failure is no end: the body may be cut
     if (!countWire(r)) return false;
     int room = m_capacity > 0 ? m_capacity - 1 - m_bodyLength : 0;
     if (room < r) {

@@ -36,6 +36,9 @@ class CHttpResponse : public CHttpHeader {
   bool isChunked() const;
   bool isKeepAlive() const;
   void setMaxSize(int bytes) { m_maxSize = bytes; }
+  // The response answers CONNECT: a 2xx has no content (RFC 9110 9.3.6), the tunnel's
+  // bytes follow it.
+  void setForConnect(bool connect) { m_forConnect = connect; }
   void setURLObject(const CURL& url) { m_url = url; }
   const CURL& getURL() const { return m_url; }
 
@@ -46,6 +49,10 @@ class CHttpResponse : public CHttpHeader {
   struct FreeDeleter {
     void operator()(char* p) const;
   };
+  // Whether the status allows content at all (RFC 9112 6.3 items 1 and 2).
+  bool hasBody() const;
+  // Content without chunks or Content-Length: it ends when the connection does.
+  bool endsWithClose() const;
   bool enlargeBuffer(int extra);
   bool readContent(HttpByteSource& source);
   bool readChunked(HttpByteSource& source);
@@ -64,4 +71,5 @@ class CHttpResponse : public CHttpHeader {
   int m_status = -1;
   CURL m_url;
   long long m_wireBody = 0;  // body bytes consumed from the wire by this read
+  bool m_forConnect = false;
 };

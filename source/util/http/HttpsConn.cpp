@@ -48,6 +48,7 @@ int CHttpsConn::establishTunnel(CHttpRequest& request, CHttpResponse& response) 
     if (m_socket->send(connect, connect.GetLength(), true, 0) != connect.GetLength())
       return kFamily + ORV_SOCK_IO_FAILED;
     response.setURLObject(request.url());
+    response.setForConnect(true);
     // Unbuffered: after the tunnel opens, every further byte belongs to TLS.
     bool read = response.readFromSocket(m_socket.get());
     for (int interim = 0; read && response.getStatus() == 100 && interim < httplimits::kMaxHeaderLines; ++interim)

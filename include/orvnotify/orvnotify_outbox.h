@@ -1,0 +1,94 @@
+/* ORVNotify C interface: the durable outbox. Includable from C.
+ *
+ * A notification is handed over as data (a channel name and a JSON object of its
+ * arguments, with the command line's option names as field names) and kept in a store
+ * until it is delivered or declared dead. Secrets are never stored: a notification
+ * names a file ("password-file") or an environment variable ("password-env") instead.
+ *
+ * The store is a SQLite file, or a PostgreSQL database for a fleet of hosts:
+ *   store null or ""          the environment variable ORVNOTIFY_OUTBOX, else
+ *                             $XDG_STATE_HOME/orvnotify/outbox.db (~/.local/state/...),
+ *                             for root /var/lib/orvnotify/outbox.db
+ *   "postgresql://..."        a libpq connection URI (also "postgres://...")
+ *   anything else             the path of a SQLite database file (created when missing)
+ * libsqlite3 and libpq are loaded on first use; without them the calls answer
+ * ORV_OUTBOX_NO_DRIVER.
+ *
+ * Items are delivered at least once: an item is marked delivering before its attempt and
+ * done right after; an attempt that never finished (the worker was killed) is made again
+ * and noted in the item's history. Several workers, on one host or (PostgreSQL) on many,
+ * may share one store: an item is leased to one worker at a time. Items of one
+ * destination are delivered in the order they were submitted. Every call may run on any
+ * thread; each opens the store for its own use. */
+#ifndef ORVNOTIFY_OUTBOX_H
+#define ORVNOTIFY_OUTBOX_H
+
+#include <orvnotify/orvnotify_export.h>
+#include <orvnotify/orvnotify_codes.h>
+
+/* X(name, value, meaning): see orvnotify_codes.h. */
+#define ORVNOTIFY_OUTBOX_CODES(X)                                                                    \
+  X(ORV_OUTBOX_NO_MEMORY, -2000001, "out of memory")                                                \
+  X(ORV_OUTBOX_BAD_CHANNEL, -2000021, "the outbox does not deliver to this channel")                \
+  X(ORV_OUTBOX_BAD_PAYLOAD, -2000023, "the notification is not a valid JSON object for its channel") \
+  X(ORV_OUTBOX_BAD_ARGUMENT, -2000024, "an argument is missing or invalid (state, item id, count)")   \
+  X(ORV_OUTBOX_NO_DRIVER, -2000045, "the database library (libsqlite3 or libpq) cannot be loaded")   \
+  X(ORV_OUTBOX_STORE_OPEN, -2000046, "the outbox database cannot be opened, created or reached")     \
+  X(ORV_OUTBOX_STORE_CORRUPT, -2000047, "the outbox database is damaged or is not an outbox")        \
+  X(ORV_OUTBOX_STORE_BUSY, -2000048, "the outbox database stayed locked by another process")         \
+  X(ORV_OUTBOX_STORE_FAILED, -2000049, "a statement on the outbox database failed")                  \
+  X(ORV_OUTBOX_NOT_FOUND, -2000050, "no such item, or the item is not in a state that allows it")
+
+enum { ORVNOTIFY_OUTBOX_CODES(ORVNOTIFY_ENUM_CODE) ORV_OUTBOX_CODES_END_ = 0 };
+
+/* One item as the outbox reports it. Texts are valid during the callback only.
+ * Times are milliseconds since 1970-01-01 UTC. */
+typedef struct ORV_OutboxItem {
+  long long id;
+  long long created;
+  const char* channel;     /* "mail", "web", ... */
+  const char* destination; /* items of one destination go out in order */
+  const char* state;       /* "queued", "delivering", "done" or "dead" */
+  int attempts;            /* attempts that ended (an interrupted one is in the history) */
+  long long nextAttempt;   /* queued: not before this time */
+  long long expires;       /* dead when not delivered by this time */
+  int lastCode;            /* the channel's result code of the last attempt */
+  const char* lastText;    /* its meaning, with the server's reply where there is one */
+  const char* history;     /* one line per event: "TIME TEXT\n" */
+  const char* payload;     /* the notification's JSON object */
+} ORV_OutboxItem;
+
+/* Called for each item; a non-zero return stops the walk. */
+typedef int (*ORV_OutboxVisitor)(void* context, const ORV_OutboxItem* item);
+
+ORVNOTIFY_EXTERN_C_BEGIN
+
+/* Checks payload (a JSON object for channel) and stores it as a queued item, written to
+ * disk before the call returns. *id (may be null) receives the item's id. On a refused
+ * payload the reason is copied into errorBuffer (when given, size above 1). Returns 0 or
+ * an ORV_OUTBOX_* code. */
+ORVNOTIFY_API int ORVOutboxSubmit(const char* store, const char* channel, const char* payload, long long* id,
+                                  char* errorBuffer, unsigned errorBufferSize);
+
+/* Delivers up to maxItems due items (1 to 100000), one after the other, on the calling
+ * thread, and records each result: done, queued again with a later attempt (a failure
+ * that can succeed later), or dead. onAttempt (may be null) sees each item after its
+ * attempt. *handled (may be null) receives the number of attempts made; 0 when nothing
+ * was due. Returns 0 or an ORV_OUTBOX_* code (a failed delivery is not a failure of the
+ * call: it is recorded in the item). */
+ORVNOTIFY_API int ORVOutboxRunOnce(const char* store, int maxItems, ORV_OutboxVisitor onAttempt, void* context,
+                                   int* handled);
+
+/* Walks the items, oldest first; state null or "" for all, else one of the four states. */
+ORVNOTIFY_API int ORVOutboxList(const char* store, const char* state, ORV_OutboxVisitor visit, void* context);
+
+/* Makes a queued or dead item due now (a dead one gets a fresh time to live). */
+ORVNOTIFY_API int ORVOutboxRetry(const char* store, long long id);
+
+/* Removes the items in state ("done" or "dead") that ended more than olderThanSeconds
+ * ago (0: all of them); *removed (may be null) receives their number. */
+ORVNOTIFY_API int ORVOutboxPurge(const char* store, const char* state, long long olderThanSeconds, int* removed);
+
+ORVNOTIFY_EXTERN_C_END
+
+#endif

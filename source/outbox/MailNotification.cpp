@@ -1,0 +1,85 @@
+// The mail channel as data: one message through CSMTPMail, with a Message-ID that stays
+// the same on every attempt of an item (RFC 5322 3.6.4), so that a receiver can tell a
+// message sent again from a new one.
+#include <cstring>
+
+#include "orvnotify/CSMTPMail.hpp"
+#include "orvnotify/orvnotify_mail.h"
+#include "source/outbox/Notification.hpp"
+
+namespace {
+
+const NotificationField kFields[] = {
+    {"server", NotificationField::kText, true, 256, nullptr},
+    {"port", NotificationField::kNumber, false, 65535, nullptr},
+    {"from", NotificationField::kText, true, 0, nullptr},
+    {"to", NotificationField::kText, true, 0, nullptr},
+    {"subject", NotificationField::kText, false, 0, nullptr},
+    {"message", NotificationField::kText, false, 0, nullptr},
+    {"attach", NotificationField::kList, false, 0, nullptr},
+    {"user", NotificationField::kText, false, 127, nullptr},
+    {"password-file", NotificationField::kText, false, 0, nullptr},
+    {"password-env", NotificationField::kText, false, 0, nullptr},
+    {"auth", NotificationField::kChoice, false, 0, "none|login|plain|cram-md5"},
+    {"charset", NotificationField::kText, false, 64, nullptr},
+};
+
+ORV_AuthMethod AuthMethod(const CNotification& n) {
+  const std::string name = n.Text("auth", n.Has("user") ? "login" : "none");
+  if (name == "login") return AUTH_LOGIN;
+  if (name == "plain") return AUTH_PLAIN;
+  if (name == "cram-md5") return AUTH_CRAM_MD5;
+  return AUTH_NONE;
+}
+
+// SMTP lines end in CR LF (RFC 5321 2.3.8); a text written by hand ends its lines in LF.
+std::string CrLfLines(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+// The recipients through their server: messages to one mailbox stay in order, while
+// other recipients of the same server need not wait behind a slow one.
+std::string Destination(const CNotification& n) {
+  return "mail:" + n.Text("server") + ":" + std::to_string(n.Number("port", 25)) + ":" + n.Text("to");
+}
+
+int Deliver(const CNotification& n, const DeliveryContext& context, DeliveryOutcome* outcome) {
+  std::string password, error;
+  if (!n.Secret("password", &password, &error)) {
+    outcome->detail = error;
+    return ORV_MAIL_BAD_ARGUMENT;
+  }
+  std::string attachments;
+  for (const std::string& path : n.List("attach")) {
+    // The mail object separates attachments with "|".
+    if (path.find('|') != std::string::npos) return outcome->detail = "an attachment path holds '|'", ORV_MAIL_BAD_ARGUMENT;
+    attachments += (attachments.empty() ? "" : "|") + path;
+  }
+  const std::string charset = n.Text("charset");
+  CSMTPMail mail(n.Text("server").c_str(), static_cast<short>(n.Number("port", 25)), charset.c_str());
+  mail.SetUserName(n.Text("user").c_str());
+  mail.SetPassword(password.c_str());
+  mail.SetAuthMethod(AuthMethod(n));
+  if (!context.messageId.empty() && !mail.SetMessageID(context.messageId.c_str()))
+    return outcome->detail = "the kept Message-ID is not valid", ORV_MAIL_BAD_ARGUMENT;
+  const int rc = mail.SendMail(n.Text("from").c_str(), n.Text("to").c_str(), n.Text("subject").c_str(),
+                               CrLfLines(n.Text("message")).c_str(), attachments.empty() ? nullptr : attachments.c_str(),
+                               charset.empty() ? nullptr : charset.c_str());
+  outcome->status = mail.GetLastReplyCode();
+  if (rc != 0 && std::strlen(mail.GetErrorMessage()) > 0)
+    outcome->detail = std::string("refused recipients: ") + mail.GetErrorMessage();
+  return rc;
+}
+
+}  // namespace
+
+const NotificationChannel& MailNotificationChannel() {
+  static const NotificationChannel channel = {"mail", kFields, sizeof kFields / sizeof kFields[0], Destination, Deliver,
+                                              ORV_MAIL_BAD_ARGUMENT};
+  return channel;
+}

@@ -1,0 +1,59 @@
+// The statements both backends run, in the SQL that SQLite and PostgreSQL share.
+// Parameters are written $1, $2, ... in the order of their first use: PostgreSQL numbers
+// them so, and SQLite gives named parameters their indexes in that order too.
+#pragma once
+
+namespace outbox_sql {
+
+// The columns of an item, in the order ReadItem expects them.
+#define ORV_OUTBOX_COLUMNS                                                                      \
+  "id, created, channel, destination, payload, message_id, state, attempts, next_attempt, " \
+  "expires, last_code, last_text, lease_owner, lease_until, finished, history"
+enum Column {
+  kId, kCreated, kChannel, kDestination, kPayload, kMessageId, kState, kAttempts, kNextAttempt,
+  kExpires, kLastCode, kLastText, kLeaseOwner, kLeaseUntil, kFinished, kHistory
+};
+
+// $1 created, $2 channel, $3 destination, $4 payload, $5 message id, $6 next attempt,
+// $7 expires, $8 history.
+constexpr const char* kInsert =
+    "INSERT INTO items (created, channel, destination, payload, message_id, state, next_attempt, expires, history) "
+    "VALUES ($1, $2, $3, $4, $5, 'queued', $6, $7, $8) RETURNING id";
+
+// $1 now. The oldest due item whose destination has nothing older still open.
+#define ORV_OUTBOX_DUE_ITEM                                                                        \
+  "SELECT " ORV_OUTBOX_COLUMNS " FROM items i "                                                    \
+  "WHERE ((i.state = 'queued' AND i.next_attempt <= $1) OR (i.state = 'delivering' AND i.lease_until <= $1)) " \
+  "AND NOT EXISTS (SELECT 1 FROM items j WHERE j.destination = i.destination AND j.id < i.id "     \
+  "AND j.state IN ('queued', 'delivering')) ORDER BY i.id LIMIT 1"
+
+// $1 owner, $2 lease until, $3 history line, $4 id.
+constexpr const char* kLease =
+    "UPDATE items SET state = 'delivering', lease_owner = $1, lease_until = $2, history = history || $3 "
+    "WHERE id = $4";
+
+// $1 state, $2 attempts added, $3 next attempt, $4 code, $5 text, $6 finished, $7 history
+// line, $8 id, $9 owner.
+constexpr const char* kFinish =
+    "UPDATE items SET state = $1, attempts = attempts + $2, next_attempt = $3, last_code = $4, last_text = $5, "
+    "finished = $6, lease_owner = '', lease_until = 0, history = history || $7 "
+    "WHERE id = $8 AND state = 'delivering' AND lease_owner = $9";
+
+// $1 id, $2 owner.
+constexpr const char* kExpireLease =
+    "UPDATE items SET lease_until = 0 WHERE id = $1 AND state = 'delivering' AND lease_owner = $2";
+
+constexpr const char* kListAll = "SELECT " ORV_OUTBOX_COLUMNS " FROM items ORDER BY id";
+// $1 state.
+constexpr const char* kListState = "SELECT " ORV_OUTBOX_COLUMNS " FROM items WHERE state = $1 ORDER BY id";
+
+// $1 now, $2 expires, $3 history line, $4 id.
+constexpr const char* kRetry =
+    "UPDATE items SET state = 'queued', next_attempt = $1, "
+    "expires = CASE WHEN state = 'dead' THEN $2 ELSE expires END, finished = 0, history = history || $3 "
+    "WHERE id = $4 AND state IN ('queued', 'dead')";
+
+// $1 state, $2 finished before.
+constexpr const char* kPurge = "DELETE FROM items WHERE state = $1 AND finished < $2";
+
+}  // namespace outbox_sql

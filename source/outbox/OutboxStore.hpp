@@ -1,0 +1,82 @@
+// The outbox's store: one table of items behind a small interface, with a SQLite
+// backend (one host) and a PostgreSQL backend (a fleet of hosts). Every method returns
+// 0 or an ORV_OUTBOX_* code, with the database's own words in LastError(). An item is
+// leased to one worker at a time: Claim marks it delivering with the lease's owner and
+// expiry in the same transaction that picks it. One store object per thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct OutboxItem {
+  long long id = 0;
+  long long created = 0;  // milliseconds since 1970 (UTC), like every time here
+  std::string channel, destination, payload;
+  std::string messageId;  // mail: kept for every attempt
+  std::string state;      // "queued", "delivering", "done", "dead"
+  int attempts = 0;
+  long long nextAttempt = 0;
+  long long expires = 0;
+  int lastCode = 0;
+  std::string lastText;
+  std::string leaseOwner;
+  long long leaseUntil = 0;
+  long long finished = 0;
+  std::string history;  // "TIME TEXT\n" lines
+};
+
+// How an attempt ended, for Finish.
+struct OutboxAttemptEnd {
+  std::string state;  // "queued", "done" or "dead"
+  bool attempted = true;  // false when the item died without an attempt (time to live)
+  long long nextAttempt = 0;
+  int code = 0;
+  std::string text;
+  long long at = 0;
+  std::string historyLine;
+};
+
+class COutboxStore {
+ public:
+  virtual ~COutboxStore() = default;
+
+  // Adds a queued item; fills item->id.
+  virtual int Add(OutboxItem* item) = 0;
+  // Picks the oldest item that is due at now (queued and past its next attempt, or
+  // delivering with a lease that ran out) and whose destination has no older item still
+  // queued or delivering, and leases it to owner until leaseUntil. *found false when
+  // nothing is due. A lease that ran out is noted in the history ("redelivered").
+  virtual int Claim(long long now, const std::string& owner, long long leaseUntil, OutboxItem* item, bool* found) = 0;
+  // Ends the attempt of an item that owner still holds; another owner's item is left
+  // alone (its lease ran out and someone else took it).
+  virtual int Finish(long long id, const std::string& owner, const OutboxAttemptEnd& end) = 0;
+  // Ends the lease of a delivering item at once (its worker is gone).
+  virtual int ExpireLease(long long id, const std::string& owner) = 0;
+  // The items in state ("" = all), oldest first.
+  virtual int List(const std::string& state, std::vector<OutboxItem>* items) = 0;
+  // A queued or dead item becomes due at now; a dead one expires at expires.
+  virtual int Retry(long long id, long long now, long long expires, const std::string& historyLine) = 0;
+  // Removes the items in state that finished before before; *removed their number.
+  virtual int Purge(const std::string& state, long long before, int* removed) = 0;
+
+  const std::string& LastError() const { return m_error; }
+
+ protected:
+  std::string m_error;
+};
+
+// "2026-12-24T23:05:01.250Z" for a time in milliseconds since 1970.
+std::string OutboxTimeText(long long ms);
+// The history line of a lease: the attempt's number and owner, or that the lease of an
+// earlier attempt ran out before it finished (the item is delivered again).
+std::string LeaseHistoryLine(const OutboxItem& picked, long long now, const std::string& owner);
+
+// Opens the store that location names (see orvnotify_outbox.h): "" = the default.
+int OpenOutboxStore(const std::string& location, std::unique_ptr<COutboxStore>* store, std::string* error);
+// The location that "" stands for: ORVNOTIFY_OUTBOX, else the per-user state file.
+std::string DefaultOutboxLocation();
+
+// The backends.
+int OpenSqliteOutboxStore(const std::string& path, std::unique_ptr<COutboxStore>* store, std::string* error);
+int OpenPostgresOutboxStore(const std::string& uri, std::unique_ptr<COutboxStore>* store, std::string* error);

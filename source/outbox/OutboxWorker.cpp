@@ -1,0 +1,139 @@
+// Submitting and delivering outbox items. Delivery is at least once: the item is leased
+// (delivering) before its attempt and finished right after, so a worker that dies in
+// between leaves a lease that a later worker takes over, and says so in the history.
+#include "source/outbox/OutboxWorker.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "orvnotify/orvnotify.h"
+#include "source/notify/mail/SMTPMessageId.hpp"
+#include "source/outbox/Notification.hpp"
+#include "source/outbox/RetryPolicy.hpp"
+#include "source/util/net/LocalHost.hpp"
+
+namespace {
+
+// The owner's pid when the owner is a worker of this host, else 0.
+pid_t LocalPid(const std::string& owner, const std::string& host) {
+  if (owner.compare(0, host.size() + 1, host + ":") != 0) return 0;
+  return static_cast<pid_t>(std::strtol(owner.c_str() + host.size() + 1, nullptr, 10));
+}
+
+std::string AttemptText(const DeliveryOutcome& outcome, const RetryJudgement& judgement) {
+  std::string text = std::to_string(outcome.code) + " " + ORVNotifyResultText(outcome.code);
+  if (outcome.status != 0) text += " (status " + std::to_string(outcome.status) + ")";
+  if (!outcome.detail.empty()) text += ": " + outcome.detail;
+  if (judgement.verdict != RetryVerdict::kDone) text += std::string(" [") + judgement.why + "]";
+  return text;
+}
+
+}  // namespace
+
+long long OutboxSystemClock() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int SubmitNotification(COutboxStore& store, const std::string& channel, const std::string& payload, long long now,
+                       long long* id, std::string* error) {
+  CNotification n;
+  if (int code = CNotification::Parse(channel, payload, &n, error)) return code;
+  OutboxItem item;
+  item.created = now;
+  item.channel = n.Channel();
+  item.destination = n.Destination();
+  item.payload = payload;
+  // One Message-ID for every attempt of a mail item.
+  if (item.channel == "mail") item.messageId = NewMessageId(n.Text("from"));
+  item.nextAttempt = now;
+  item.expires = now + (n.Has("ttl") ? static_cast<long long>(n.Number("ttl", 0)) * 1000 : COutboxWorker::kDefaultTtlMs);
+  item.history = OutboxTimeText(now) + " submitted\n";
+  if (int code = store.Add(&item)) {
+    *error = store.LastError();
+    return code;
+  }
+  if (id != nullptr) *id = item.id;
+  return 0;
+}
+
+COutboxWorker::COutboxWorker(COutboxStore& store, OutboxClock clock)
+    : m_store(store), m_clock(std::move(clock)), m_host(LocalHostName()) {
+  static std::atomic<int> workers{0};
+  if (m_host.empty()) m_host = "localhost";
+  m_owner = m_host + ":" + std::to_string(::getpid()) + "/" + std::to_string(++workers);
+}
+
+int COutboxWorker::ReleaseLeasesOfGoneWorkers() {
+  std::vector<OutboxItem> delivering;
+  if (int code = m_store.List("delivering", &delivering)) return code;
+  for (const OutboxItem& item : delivering) {
+    const pid_t pid = LocalPid(item.leaseOwner, m_host);
+    // A worker of this host that no longer runs will never finish its attempt.
+    if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+      if (int code = m_store.ExpireLease(item.id, item.leaseOwner)) return code;
+  }
+  return 0;
+}
+
+int COutboxWorker::RunOnce(int maxItems, const std::function<void(const OutboxItem&)>& onAttempt, int* handled) {
+  *handled = 0;
+  if (int code = ReleaseLeasesOfGoneWorkers()) return code;
+  while (*handled < maxItems) {
+    const long long now = m_clock();
+    OutboxItem item;
+    bool found = false;
+    if (int code = m_store.Claim(now, m_owner, now + kLeaseMs, &item, &found)) return code;
+    if (!found) break;
+    ++*handled;
+    if (int code = Handle(&item, now)) return code;
+    if (onAttempt) onAttempt(item);
+  }
+  return 0;
+}
+
+int COutboxWorker::Handle(OutboxItem* item, long long now) {
+  OutboxAttemptEnd end;
+  end.code = item->lastCode;
+  end.text = item->lastText;
+  if (now > item->expires) {
+    end.state = "dead";
+    end.attempted = false;
+    end.text = "the time to live ran out; last attempt: " + (item->lastText.empty() ? "none" : item->lastText);
+  } else {
+    CNotification n;
+    std::string error;
+    DeliveryOutcome outcome;
+    if (CNotification::Parse(item->channel, item->payload, &n, &error) != 0) {
+      outcome.code = ORV_OUTBOX_BAD_PAYLOAD;
+      outcome.detail = error;
+    } else {
+      DeliveryContext context;
+      context.messageId = item->messageId;
+      n.Deliver(context, &outcome);
+    }
+    const RetryJudgement judgement = JudgeOutcome(outcome);
+    end.code = outcome.code;
+    end.text = AttemptText(outcome, judgement);
+    end.state = judgement.verdict == RetryVerdict::kDone ? "done" : judgement.verdict == RetryVerdict::kDead ? "dead" : "queued";
+    // The last attempt falls on the expiry, not after it.
+    end.nextAttempt = std::min(m_clock() + RetryDelayMs(item->attempts + 1), item->expires);
+  }
+  end.at = m_clock();
+  end.historyLine = OutboxTimeText(end.at) + " " + end.state + ": " + end.text + "\n";
+  if (int code = m_store.Finish(item->id, m_owner, end)) return code;
+  item->state = end.state;
+  item->attempts += end.attempted ? 1 : 0;
+  item->lastCode = end.code;
+  item->lastText = end.text;
+  item->nextAttempt = end.nextAttempt;
+  item->history += end.historyLine;
+  return 0;
+}
