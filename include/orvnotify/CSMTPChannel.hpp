@@ -32,6 +32,8 @@ class ORVNOTIFY_API CSMTPChannel {
   // slowly the server sends; see CSMTPMail::SetTimeout for the whole session's bound.
   void SetTimeout(int seconds);
   void SetAuth(ORV_AuthMethod method, const char* user, const char* password);
+  // Plain (the default), STARTTLS or implicit TLS for later sends.
+  void SetSecurity(ORV_MailSecurity security);
 
  protected:
   friend class CORVNotify;

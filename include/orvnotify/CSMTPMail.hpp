@@ -66,6 +66,8 @@ class ORVNOTIFY_API CSMTPMail {
   // The code of the SMTP server's last reply in the last send (0 = none), to tell a
   // temporary refusal (4xx) from a permanent one (5xx).
   int GetLastReplyCode() const;
+  // Plain (the default), STARTTLS or implicit TLS for later sends.
+  void SetSecurity(ORV_MailSecurity security);
 
  private:
   CSMTPMail(const CSMTPMail&);  // not copyable: one implementation has one owner

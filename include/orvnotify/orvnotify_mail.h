@@ -22,7 +22,9 @@
   X(ORV_MAIL_REFUSED, -4000032, "the SMTP server refused the login, the sender or a recipient") \
   X(ORV_MAIL_AUTH_UNSUPPORTED, -4000034, "the SMTP server does not offer the authentication method") \
   X(ORV_MAIL_FILE_FAILED, -4000041, "an attachment file cannot be opened or read")              \
-  X(ORV_MAIL_CALLBACK_FAILED, -4000042, "the message data callback reported an error")
+  X(ORV_MAIL_CALLBACK_FAILED, -4000042, "the message data callback reported an error")      \
+  X(ORV_MAIL_NO_STARTTLS, -4000050, "STARTTLS is required, but the SMTP server does not offer it or refused it") \
+  X(ORV_MAIL_TLS_FAILED, -4000051, "the TLS handshake with the SMTP server failed or its certificate was refused")
 
 enum { ORVNOTIFY_MAIL_CODES(ORVNOTIFY_ENUM_CODE) ORV_MAIL_CODES_END_ = 0 };
 
@@ -32,6 +34,17 @@ typedef enum ORV_AuthMethod {
   AUTH_PLAIN = 2,
   AUTH_CRAM_MD5 = 3
 } ORV_AuthMethod;
+
+/* How the SMTP session is protected. ORV_MAIL_STARTTLS upgrades the connection after the
+ * first EHLO (RFC 3207) and fails with ORV_MAIL_NO_STARTTLS before any login or envelope
+ * when the server cannot; ORV_MAIL_TLS starts TLS before the greeting (RFC 8314 3.3, port
+ * 465). The server's certificate is always checked against the trusted store and the
+ * server name. */
+typedef enum ORV_MailSecurity {
+  ORV_MAIL_PLAIN = 0,
+  ORV_MAIL_STARTTLS = 1,
+  ORV_MAIL_TLS = 2
+} ORV_MailSecurity;
 
 /* One message for SendEMailEx2. Each text has its length in bytes (0 = up to its
  * terminator; negative is an error) and the charset it is written in; every text is
@@ -76,6 +89,13 @@ ORVNOTIFY_API int SendEMailEx(const char* server, unsigned short port, const cha
 ORVNOTIFY_API int SendEMailEx2(const char* server, unsigned short port, const char* user,
                                const char* password, ORV_AuthMethod method, ORV_MailStruct mail,
                                int* conversionError, char* errorBuffer, unsigned errorBufferSize);
+
+/* SendEMailEx2 with the session protected as security says (the exports above send in the
+ * clear). */
+ORVNOTIFY_API int SendEMailSecure(const char* server, unsigned short port, ORV_MailSecurity security,
+                                  const char* user, const char* password, ORV_AuthMethod method,
+                                  ORV_MailStruct mail, int* conversionError, char* errorBuffer,
+                                  unsigned errorBufferSize);
 
 ORVNOTIFY_EXTERN_C_END
 

@@ -69,6 +69,16 @@ int main(void) {
     int rc = CheckOutbox();
     if (rc != 0) return rc;
   }
+  {
+    ORV_MailStruct mail;
+    memset(&mail, 0, sizeof mail);
+    if (SendEMailSecure("127.0.0.1", 25, (ORV_MailSecurity)7, NULL, NULL, AUTH_NONE, mail, NULL, NULL, 0) !=
+        ORV_MAIL_BAD_ARGUMENT)
+      return 16;
+    if (ORV_MAIL_STARTTLS != 1 || ORV_MAIL_TLS != 2 || ORV_MAIL_NO_STARTTLS != -4000050 ||
+        ORV_MAIL_TLS_FAILED != -4000051)
+      return 17;
+  }
   puts("C interface ok");
   return 0;
 }

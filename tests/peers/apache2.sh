@@ -11,48 +11,6 @@ source "$(dirname "$0")/lib.sh"
 
 APACHE_MODS=/usr/lib/apache2/modules
 
-make_ca() {
-  local d=$1/pki
-  mkdir -p "$d/newcerts" && cd "$d"
-  : > index.txt; echo 1000 > serial
-  cat > ca.cnf <<CNF
-[ca]
-default_ca = test_ca
-[test_ca]
-dir = $d
-database = \$dir/index.txt
-new_certs_dir = \$dir/newcerts
-serial = \$dir/serial
-default_md = sha256
-policy = any
-copy_extensions = copy
-unique_subject = no
-[any]
-commonName = supplied
-[v3_leaf]
-basicConstraints = CA:FALSE
-keyUsage = digitalSignature, keyEncipherment
-extendedKeyUsage = serverAuth
-CNF
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 3 \
-    -subj "/CN=ORVNotify test CA" -addext "basicConstraints=critical,CA:TRUE" \
-    -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
-  leaf() {  # name san [startdate enddate]
-    openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "/CN=$1" \
-      -addext "subjectAltName=$2" 2>/dev/null
-    local dates=(-days 3)
-    [ -n "${3:-}" ] && dates=(-startdate "$3" -enddate "$4")
-    openssl ca -batch -config ca.cnf -extensions v3_leaf -cert ca.pem -keyfile ca.key \
-      -in "$1.csr" -out "$1.pem" -notext "${dates[@]}" 2>/dev/null
-  }
-  leaf localhost "DNS:localhost,IP:127.0.0.1,IP:::1"
-  leaf expired "DNS:localhost,IP:127.0.0.1,IP:::1" 20200101000000Z 20210101000000Z
-  leaf otherhost "DNS:otherhost.invalid"
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout selfsigned.key -out selfsigned.pem -days 3 \
-    -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" 2>/dev/null
-  cd - >/dev/null
-}
-
 write_site() {
   local r=$1
   mkdir -p "$r/htdocs/basic" "$r/htdocs/digest" "$r/htdocs/cookie" "$r/htdocs/ntlm" "$r/cgi-bin" "$r/logs" "$r/run"
@@ -255,7 +213,7 @@ peer_start() {
   r=$(mktemp -d /tmp/orv-apache2.XXXXXX)
   chmod 755 "$r"
   echo "$r" > "$dir/root"
-  make_ca "$r"
+  peer_make_ca "$r/pki"
   write_site "$r"
   write_conf "$r"
   chown -R www-data:www-data "$r/htdocs" "$r/logs"

@@ -9,7 +9,7 @@
 
 #include "orvnotify/orvnotify.hpp"
 #include "support/IMPeek.hpp"
-#include "support/OscarNetwork.hpp"
+#include "tools/orvnotify/OscarNetwork.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "source/notify/im/BlockedAccounts.hpp"
 #include "source/util/text/CharsetConverter.hpp"
 #include "support/IMPeek.hpp"
-#include "support/OscarNetwork.hpp"
+#include "tools/orvnotify/OscarNetwork.hpp"
 
 namespace {
 
@@ -183,18 +183,11 @@ TEST_F(OscarTest, DestinationsMustBeBuddies) {
   }
 }
 
-// The ICBM text field of the last message: (character set, bytes).
+// The character set and text of the last message.
 std::pair<int, std::string> LastText(const OscarNetwork& net) {
-  auto frames = net.Received(Net::kBos);
-  for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
-    if (it->substr(6, 4) != Net::Hex("0004 0006")) continue;
-    size_t nameLength = static_cast<unsigned char>((*it)[26]);
-    size_t at = 27 + nameLength + 4 + 5;  // after the name: TLV 2's head, TLV 0501
-    size_t textLength = (static_cast<unsigned char>((*it)[at + 2]) << 8 | static_cast<unsigned char>((*it)[at + 3])) - 4;
-    int charset = static_cast<unsigned char>((*it)[at + 4]) << 8 | static_cast<unsigned char>((*it)[at + 5]);
-    return {charset, it->substr(at + 8, textLength)};
-  }
-  return {-1, ""};
+  auto messages = net.Messages();
+  if (messages.empty()) return {-1, ""};
+  return {messages.back().charset, messages.back().text};
 }
 
 TEST_F(OscarTest, MessageTextRules) {

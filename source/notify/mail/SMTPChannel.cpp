@@ -67,6 +67,10 @@ void CSMTPChannel::SetAuth(ORV_AuthMethod method, const char* user, const char* 
   if (m_impl != nullptr) ExportEdge([&] { m_impl->SetAuth(method, user, password); });
 }
 
+void CSMTPChannel::SetSecurity(ORV_MailSecurity security) {
+  if (m_impl != nullptr) m_impl->m_security = security;
+}
+
 CSMTPChannel* CORVNotify::EstabChannelSMTP(const char* from, unsigned fromLength, const char* to,
                                            unsigned toLength, const char* server, unsigned short port,
                                            const char* textCharset, const char* mailCharset) {

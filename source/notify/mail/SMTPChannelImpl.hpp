@@ -27,6 +27,7 @@ class CSMTPChannelImpl : public CBaseChannel {
   CSMTPSender* Sender() const;
 
   ORV_AuthMethod m_method = AUTH_NONE;
+  ORV_MailSecurity m_security = ORV_MAIL_PLAIN;
   std::string m_server;
   unsigned short m_port = 25;
   std::string m_from;                     // display part, then "<address>"

@@ -20,9 +20,11 @@ void CopyError(const CSMTPMail& mail, char* buffer, unsigned size) {
 
 template <class Send>
 int SendOne(const char* server, unsigned short port, const char* user, const char* password, ORV_AuthMethod method,
-            bool withAuth, char* errorBuffer, unsigned errorBufferSize, Send send) {
+            bool withAuth, char* errorBuffer, unsigned errorBufferSize, Send send,
+            ORV_MailSecurity security = ORV_MAIL_PLAIN) {
   return ExportEdge(ORV_MAIL_NO_MEMORY, [&] {
     CSMTPMail mail(server, static_cast<short>(port), nullptr);
+    mail.SetSecurity(security);
     if (withAuth) {
       mail.SetUserName(user);
       mail.SetPassword(password);
@@ -60,4 +62,15 @@ extern "C" ORVNOTIFY_API int SendEMailEx2(const char* server, unsigned short por
                                           int* conversionError, char* errorBuffer, unsigned errorBufferSize) {
   return SendOne(server, port, user, password, method, true, errorBuffer, errorBufferSize,
                  [&](CSMTPMail& object) { return object.SendMail(mail, conversionError); });
+}
+
+extern "C" ORVNOTIFY_API int SendEMailSecure(const char* server, unsigned short port, ORV_MailSecurity security,
+                                             const char* user, const char* password, ORV_AuthMethod method,
+                                             ORV_MailStruct mail, int* conversionError, char* errorBuffer,
+                                             unsigned errorBufferSize) {
+  if (security != ORV_MAIL_PLAIN && security != ORV_MAIL_STARTTLS && security != ORV_MAIL_TLS)
+    return ORV_MAIL_BAD_ARGUMENT;
+  return SendOne(
+      server, port, user, password, method, true, errorBuffer, errorBufferSize,
+      [&](CSMTPMail& object) { return object.SendMail(mail, conversionError); }, security);
 }

@@ -37,6 +37,7 @@ CSMTPMail& CSMTPMail::operator=(const CSMTPMail& other) {
     m_impl->SetPassword(other.m_impl->Password().c_str());
     m_impl->SetAuthMethod(other.m_impl->AuthMethod());
     m_impl->SetTimeout(other.m_impl->Timeout());
+    m_impl->SetSecurity(other.m_impl->Security());
   });
   return *this;
 }
@@ -101,3 +102,7 @@ bool CSMTPMail::SetMessageID(const char* id) {
 }
 
 int CSMTPMail::GetLastReplyCode() const { return m_impl != nullptr ? m_impl->LastReplyCode() : 0; }
+
+void CSMTPMail::SetSecurity(ORV_MailSecurity security) {
+  if (m_impl != nullptr) m_impl->SetSecurity(security);
+}

@@ -10,6 +10,7 @@
 #include "source/notify/mail/SMTPAuth.hpp"
 #include "source/notify/mail/SMTPCharset.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
+#include "source/notify/mail/SMTPSecurity.hpp"
 #include "source/util/net/LocalHost.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/text/Base64.hpp"
@@ -78,7 +79,25 @@ int CSMTPMailImpl::Connect() {
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   m_stuffer.Restart();
   m_piece.clear();
+  if (m_security == ORV_MAIL_TLS) {
+    if (int rc = smtp_security::StartImplicit(m_socket.get(), m_server)) return rc;
+  }
   return RecvResponse();
+}
+
+int CSMTPMailImpl::UpgradeToTls() {
+  // The first EHLO is judged without a mechanism: what it offers before TLS does not count.
+  const ORV_AuthMethod method = m_ctx.method;
+  m_ctx.method = AUTH_NONE;
+  int rc = Greet("EHLO");
+  m_ctx.method = method;
+  if (rc == ORV_MAIL_TIMEOUT || rc == ORV_MAIL_IO_FAILED) return rc;
+  if (rc != 0) return ORV_MAIL_NO_STARTTLS;  // no EHLO, no extensions
+  if ((rc = smtp_security::Upgrade(m_socket.get(), m_reply.Text(), m_server)) != 0) return rc;
+  m_ctx.authOffered = false;
+  m_ctx.shortHost.clear();
+  m_ctx.fullHost.clear();
+  return Greet("EHLO");
 }
 
 // Each write (a command line or a piece of message data) starts a fresh deadline of one
@@ -333,10 +352,11 @@ int CSMTPMailImpl::SendMail(const char* charset) {
   int rc = Connect();
   if (rc == 0) {
     m_refused = false;
-    rc = Greet("EHLO");
+    const bool upgrade = m_security == ORV_MAIL_STARTTLS;
+    rc = upgrade ? UpgradeToTls() : Greet("EHLO");
     DebugTrace(ORV_TRACE_INFO, "CSMTPMailImpl::SendMail", "nReturn = %d, [%s(%d)]\n\n", rc, ORV_POS);
     if (rc == 0 && m_ctx.authOffered) rc = Authenticate();
-    else if (rc != 0) rc = Greet("HELO");
+    else if (rc != 0 && !upgrade) rc = Greet("HELO");
     if (rc == 0) rc = MailFrom();
     if (rc == 0) rc = RcptTo();
     if (rc == 0) rc = Data(charset);
@@ -352,7 +372,10 @@ int CSMTPMailImpl::Open() {
   int rc = Connect();
   if (rc == 0) {
     m_refused = false;
-    if (m_ctx.esmtp) {
+    if (m_security == ORV_MAIL_STARTTLS) {
+      rc = UpgradeToTls();
+      if (rc == 0 && m_ctx.authOffered) rc = Authenticate();
+    } else if (m_ctx.esmtp) {
       rc = Greet("EHLO");
       if (rc == 0 && m_ctx.authOffered) rc = Authenticate();
     } else {

@@ -32,6 +32,8 @@ class CSMTPMailImpl : public CSMTPDataSink {
   void SetPassword(const char* password) { Store(&m_password, password); }
   void SetPort(unsigned short port) { m_port = port; }
   void SetAuthMethod(ORV_AuthMethod method) { m_ctx.method = method; }
+  void SetSecurity(ORV_MailSecurity security) { m_security = security; }
+  ORV_MailSecurity Security() const { return m_security; }
   int SetTimeout(int ms);
   // A Message-ID (without the angle brackets) kept for every later composed message;
   // "" makes a fresh one each time. False for a text that cannot be a msg-id.
@@ -66,6 +68,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   int SendLine(const std::string& line) { return SendData(line.data(), static_cast<int>(line.size())); }
   int RecvResponse();
   int Greet(const char* command);
+  int UpgradeToTls();  // STARTTLS after the first EHLO, then EHLO again
   int AuthLogin(int variant);
   int AuthPlain(int variant);
   int AuthCramMd5(int variant);
@@ -87,6 +90,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
 
   std::string m_server, m_charset, m_user, m_password;
   unsigned short m_port = 25;
+  ORV_MailSecurity m_security = ORV_MAIL_PLAIN;
   int m_timeout = kDefaultTimeoutMs;
   bool m_refused = false;
   SMTPAddresses m_addresses;

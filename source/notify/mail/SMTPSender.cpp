@@ -21,6 +21,7 @@
 #include "source/notify/mail/SMTPMessageId.hpp"
 #include "source/notify/mail/SMTPMimeText.hpp"
 #include "source/notify/mail/SMTPReply.hpp"
+#include "source/notify/mail/SMTPSecurity.hpp"
 #include "source/util/net/SocketRef.hpp"
 #include "source/util/text/Base64.hpp"
 #include "source/util/text/ByteString.hpp"
@@ -59,6 +60,7 @@ class CSenderSession : public CSMTPDataSink {
     }
     const std::string& all = reply.Text();
     DebugTrace(ORV_TRACE_INFO, kLabel, "%s", all.c_str());
+    m_reply = all;
     m_text = all.size() > 4 ? all.substr(4) : "";
     return CSMTPReply::ParseCode(all.c_str());
   }
@@ -84,7 +86,16 @@ class CSenderSession : public CSMTPDataSink {
   int OpenSession(const std::string& domain) {
     int code = ReadReply(smtp_limits::kChannelReplyMax);
     if (code != 220) return ORV_MAIL_BAD_GREETING;
-    if (m_text.find("ESMTP") != std::string::npos) {
+    bool esmtp = m_text.find("ESMTP") != std::string::npos;
+    if (m_channel.m_security == ORV_MAIL_STARTTLS) {
+      if (SendCommand("EHLO", &domain) != 0) return ORV_MAIL_IO_FAILED;
+      code = ReadReply(smtp_limits::kChannelReplyMax);
+      if (code < 0) return ORV_MAIL_IO_FAILED;
+      if (code != 250) return ORV_MAIL_NO_STARTTLS;
+      if (int rc = smtp_security::Upgrade(m_socket, m_reply, m_channel.m_server)) return rc;
+      esmtp = true;  // extensions, AUTH among them, are asked for again inside TLS
+    }
+    if (esmtp) {
       if (SendCommand("EHLO", &domain) != 0) return ORV_MAIL_IO_FAILED;
       code = ReadReply(smtp_limits::kChannelReplyMax);
       if (code < 0) return ORV_MAIL_IO_FAILED;
@@ -159,6 +170,7 @@ class CSenderSession : public CSMTPDataSink {
 
   OrvSocket* m_socket;
   const CSMTPChannelImpl& m_channel;
+  std::string m_reply;  // the last reply, whole
   std::string m_text;
   std::string m_shortHost, m_fullHost;
 };
@@ -201,7 +213,9 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
 
   socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   CSenderSession session(socket.get(), channel);
-  int rc = session.OpenSession(channel.m_server);
+  int rc = channel.m_security == ORV_MAIL_TLS ? smtp_security::StartImplicit(socket.get(), channel.m_server) : 0;
+  if (rc != 0) return rc;
+  rc = session.OpenSession(channel.m_server);
   if (rc == 0) rc = session.Envelope();
   if (rc == 0) {
     const int identity = static_cast<int>(reinterpret_cast<uintptr_t>(this));
@@ -268,6 +282,8 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
     }
     if (rc == 0) rc = session.ReadReply(100) == 250 ? 0 : ORV_MAIL_IO_FAILED;
   }
+  // No QUIT in the clear where TLS was required and did not come about.
+  if (rc == ORV_MAIL_NO_STARTTLS || rc == ORV_MAIL_TLS_FAILED) return rc;
   session.SendCommand("QUIT");
   session.ReadReply(100);
   return rc;

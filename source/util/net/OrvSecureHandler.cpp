@@ -15,11 +15,14 @@
 #include <sys/time.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "frame/DebugTrace.hpp"
 #include "source/util/net/OrvCertStore.hpp"
+#include "source/util/net/OrvTlsContext.hpp"
 #include "source/util/text/TextHelpers.hpp"
 
 namespace {
@@ -127,6 +130,17 @@ const BIO_METHOD* NoSignalSocketMethod() {
   return method;
 }
 
+// Where a connection finds its handler from inside an OpenSSL callback.
+int HandlerIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+uint16_t PeerPort(const sockaddr_storage& peer) {
+  if (peer.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
+  return ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
+}
+
 BIO* NewNoSignalSocketBio(TlsSocketIo* io) {
   const BIO_METHOD* method = NoSignalSocketMethod();
   BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
@@ -213,22 +227,24 @@ OrvSecureHandler::OrvSecureHandler(int socketHandle, OrvCertStore* store, int ti
   }
   GlobalInit();  // on the first TLS connection, not at load: most hosts never use TLS
   DebugTrace(ORV_TRACE_INFO, kCtorLabel, "Create SSL context\n");
-  m_context = SSL_CTX_new(TLS_client_method());
+  bool trustFailed = false;
+  m_context = orvtls::AcquireContext(m_store, &OrvSecureHandler::OnNewSession, &m_sessionKey, &trustFailed);
   if (m_context == nullptr) {
-    m_error = ERR_CTX_NEW;
+    m_error = trustFailed ? ERR_TRUST_FILE : ERR_CTX_NEW;
     return;
   }
-  SSL_CTX_set_min_proto_version(m_context, TLS1_2_VERSION);
-  if (m_store != nullptr && !m_store->loadInto(m_context)) {
-    m_error = ERR_TRUST_FILE;
-    return;
-  }
+  m_sessionKey += "|" + m_host + "|" + std::to_string(PeerPort(peer));
   DebugTrace(ORV_TRACE_INFO, kCtorLabel, "Set SSL option\n");
   DebugTrace(ORV_TRACE_INFO, kCtorLabel, "new SSL session\n");
   m_session = SSL_new(m_context);
   if (m_session == nullptr) {
     m_error = ERR_SSL_NEW;
     return;
+  }
+  SSL_set_ex_data(m_session, HandlerIndex(), this);
+  if (SSL_SESSION* kept = orvtls::TakeSession(m_sessionKey)) {
+    SSL_set_session(m_session, kept);  // offered for resumption; the server may refuse it
+    SSL_SESSION_free(kept);
   }
   if (!m_host.empty()) {
     // The name the chain check proves (and SNI for a name, RFC 6066 3).
@@ -251,7 +267,24 @@ OrvSecureHandler::OrvSecureHandler(int socketHandle, OrvCertStore* store, int ti
   DebugTrace(ORV_TRACE_INFO, kCtorLabel, "leave handler\n");
 }
 
+int OrvSecureHandler::OnNewSession(SSL* connection, SSL_SESSION* session) {
+  auto* handler = static_cast<OrvSecureHandler*>(SSL_get_ex_data(connection, HandlerIndex()));
+  if (handler == nullptr) return 0;
+  // A session is only worth keeping from a peer that passed its check; during the
+  // handshake (TLS 1.2) that check is still to come.
+  if (handler->m_verified) {
+    orvtls::KeepSession(handler->m_sessionKey, session);
+  } else {
+    if (handler->m_pendingSession != nullptr) SSL_SESSION_free(handler->m_pendingSession);
+    handler->m_pendingSession = session;
+  }
+  return 1;
+}
+
+bool OrvSecureHandler::resumed() const { return m_session != nullptr && SSL_session_reused(m_session) == 1; }
+
 OrvSecureHandler::~OrvSecureHandler() {
+  if (m_pendingSession != nullptr) SSL_SESSION_free(m_pendingSession);
   if (m_session != nullptr) SSL_free(m_session);
   if (m_context != nullptr) SSL_CTX_free(m_context);
   ERR_clear_error();
@@ -286,6 +319,11 @@ bool OrvSecureHandler::verify() {
     ok = false;  // no name to prove: nothing can be verified
   }
   if (cert != nullptr) X509_free(cert);
+  if (ok) {
+    m_verified = true;
+    if (m_pendingSession != nullptr) orvtls::KeepSession(m_sessionKey, m_pendingSession);
+    m_pendingSession = nullptr;
+  }
   if (!ok) {
     DebugTrace(ORV_TRACE_ERROR, "OrvSecureHandler::verify", "certificate verify not ok, result=%ld\n",
                static_cast<long>(SSL_get_verify_result(m_session)));
@@ -309,11 +347,13 @@ int OrvSecureHandler::writeAll(const char* buffer, int length) {
   return write(buffer, length);
 }
 
-int OrvSecureHandler::read(char* buffer, int length) {
+int OrvSecureHandler::read(char* buffer, int length) { return readWithin(buffer, length, m_timeout); }
+
+int OrvSecureHandler::readWithin(char* buffer, int length, int waitMs) {
   if (m_error != 0) return -1;
-  if ((m_timeout > 0 || m_io.deadline.IsSet()) && SSL_pending(m_session) == 0) {
-    int wait = m_io.deadline.Cap(m_timeout > 0 ? m_timeout : 0);
-    if (wait < 0) return ERR_READ_TIMEOUT;
+  int wait = m_io.deadline.Cap(waitMs);
+  if (wait < 0) return ERR_READ_TIMEOUT;
+  if (wait > 0 && SSL_pending(m_session) == 0) {
     pollfd p{m_io.socket, POLLIN, 0};
     int r;
     do {
@@ -353,6 +393,12 @@ int OrvSecureHandler::readLine(char* buffer, int capacity) {
     ++count;
   }
   return count;
+}
+
+void OrvSecureHandler::closeNotify() {
+  // A client that is done needs not wait for the peer's close_notify (RFC 8446 6.1).
+  if (m_error == 0) SSL_shutdown(m_session);
+  ERR_clear_error();
 }
 
 bool OrvSecureHandler::shutdown() {

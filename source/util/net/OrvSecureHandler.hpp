@@ -10,6 +10,7 @@
 
 typedef struct ssl_ctx_st SSL_CTX;
 typedef struct ssl_st SSL;
+typedef struct ssl_session_st SSL_SESSION;
 class OrvCertStore;
 
 // What the handler's socket BIO works on: the handle and the bounds of each of its waits.
@@ -57,10 +58,18 @@ class OrvSecureHandler {
   int write(const char* buffer, int length);
   int writeAll(const char* buffer, int length);
   int read(char* buffer, int length);
+  // read, waiting at most waitMs for the first byte (0: no limit; negative: expired).
+  int readWithin(char* buffer, int length, int waitMs);
   int readFully(char* buffer, int n);
   int readLine(char* buffer, int capacity);
   bool shutdown();
+  // Sends close_notify and returns without waiting for the peer's.
+  void closeNotify();
   int getError() const { return m_error; }
+  // The deadline of later reads and writes (the socket's, when the caller moves it on).
+  void setDeadline(const Deadline& deadline) { m_io.deadline = deadline; }
+  // True when the handshake resumed a kept session (no certificate was sent again).
+  bool resumed() const;
   static const char* ErrorText(int code);
 
   // Process-wide OpenSSL set-up (error strings, configuration, random generator), run
@@ -69,6 +78,7 @@ class OrvSecureHandler {
 
  private:
   OrvSecureHandler(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host);
+  static int OnNewSession(SSL* connection, SSL_SESSION* session);
 
   int m_error = 0;
   SSL_CTX* m_context = nullptr;
@@ -77,4 +87,7 @@ class OrvSecureHandler {
   int m_timeout = 0;
   TlsSocketIo m_io;
   std::string m_host;
+  std::string m_sessionKey;  // store, host and port: where a kept session may be offered
+  bool m_verified = false;
+  SSL_SESSION* m_pendingSession = nullptr;  // new during the handshake, kept once verified
 };

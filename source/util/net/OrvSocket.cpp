@@ -23,6 +23,7 @@
 #include "orvnotify/orvnotify_codes.h"
 #include "source/platform/SocketPlatform.hpp"
 #include "source/util/net/LocalHost.hpp"
+#include "source/util/net/OrvSecureHandler.hpp"
 
 static_assert(static_cast<int>(OrvSocket::TYPE_STREAM) == static_cast<int>(SOCK_STREAM) &&
                   static_cast<int>(OrvSocket::TYPE_DATAGRAM) == static_cast<int>(SOCK_DGRAM),
@@ -228,6 +229,8 @@ int OrvSocket::LastError() {
 }
 
 bool OrvSocket::close() {
+  if (m_tls) m_tls->closeNotify();
+  m_tls.reset();
   if (m_socket != -1) ::close(m_socket);
   m_socket = -1;
   return true;
@@ -357,8 +360,21 @@ bool OrvSocket::listen(int backlog) {
   return true;
 }
 
+int OrvSocket::tlsRecv(char* buffer, int length, int waitMs) {
+  int n = m_tls->readWithin(buffer, length, waitMs);
+  if (n >= 0) return n;
+  m_lastError = n == OrvSecureHandler::ERR_READ_TIMEOUT ? ERR_TIMEOUT : ERR_RECV;
+  return m_lastError;
+}
+
+int OrvSocket::tlsSend(const char* buffer, int length) {
+  int n = m_tls->writeAll(buffer, length);
+  return n == length ? n : ERR_SEND;
+}
+
 int OrvSocket::_recv(char* buffer, int length, int flags, int waitMs) {
   m_lastError = ERR_NONE;
+  if (m_tls) return tlsRecv(buffer, length, waitMs);
   if (waitFor(POLLIN, waitMs, nullptr) <= 0) {
     noteSystemError();
     DebugTrace(ORV_TRACE_DETAIL, "OrvSocket::_recv()", "select() failed, GetLastError=%d, [%s(%d)]\n\n",
@@ -381,6 +397,7 @@ int OrvSocket::_recv(char* buffer, int length, int flags, int waitMs) {
 // Moves what the send buffer takes now (MSG_DONTWAIT): a blocking send of a long buffer
 // would wait for all of it, past the time-out and the deadline.
 int OrvSocket::_send(const char* buffer, int length, int flags, int waitMs) {
+  if (m_tls) return waitMs < 0 ? ERR_TIMEOUT : tlsSend(buffer, length);
   int64_t start = NowMs();
   ssize_t n;
   for (;;) {
@@ -424,6 +441,12 @@ int OrvSocket::transferLoop(char* buffer, int length, bool all, int flags, bool 
         if (!sending)
           DebugTrace(ORV_TRACE_DETAIL, label, "_recv() failed, GetLastError=%d, [%s(%d)]\n\n", m_systemError,
                      ORV_POS);
+        m_lastError = n;
+        break;
+      }
+    } else if (m_tls) {
+      n = sending ? tlsSend(buffer + done, length - done) : tlsRecv(buffer + done, length - done, 0);
+      if (n < 0) {
         m_lastError = n;
         break;
       }
@@ -490,6 +513,7 @@ int OrvSocket::recvln(char* buffer, int capacity, int, int) {
 int OrvSocket::recvWithTimeOut(char* buffer, int length, int flags) {
   const char* label = "OrvSocket::recvWithTimeOut()";
   m_lastError = ERR_NONE;
+  if (m_tls) return tlsRecv(buffer, length, m_timeout);
   // A zero time-out only polls.
   int r = waitFor(POLLIN, m_timeout, nullptr, true);
   ssize_t n = 0;
@@ -513,6 +537,10 @@ int OrvSocket::recvWithTimeOut(char* buffer, int length, int flags) {
 int OrvSocket::sendWithTimeOut(const char* buffer, int length, int flags) {
   const char* label = "OrvSocket::sendWithTimeOut()";
   m_lastError = ERR_NONE;
+  if (m_tls) {
+    if (tlsSend(buffer, length) == length) return length;
+    return m_lastError = ERR_SEND;
+  }
   int64_t start = NowMs();
   int total = 0;
   while (total < length && m_lastError == ERR_NONE) {

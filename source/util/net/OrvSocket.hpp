@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "source/platform/AddrInfoList.hpp"
@@ -64,7 +65,7 @@ class OrvSocket {
   // The deadline of the call this socket serves: connect, proxy and TLS handshakes and
   // every transfer end by it, whatever their own time-outs say (ERR_TIMEOUT). Copied by
   // _clone, so a reconnect within the call keeps it.
-  void setDeadline(const Deadline& deadline) { m_deadline = deadline; }
+  void setDeadline(const Deadline& deadline);
   const Deadline& deadline() const { return m_deadline; }
   virtual bool listen(int backlog);
   virtual int recv(char* buffer, int length, bool all, int flags);
@@ -77,6 +78,8 @@ class OrvSocket {
                      int flags);
   virtual OrvSocket* addRef();
   virtual int release();
+  // A handler over this socket for the caller to own and drive (the socket's own reads
+  // and writes stay plain).
   virtual OrvSecureHandler* getSSLHandler(OrvCertStore* store);
   virtual ~OrvSocket();
   virtual int sendWithTimeOut(const char* buffer, int length, int flags);
@@ -84,6 +87,15 @@ class OrvSocket {
   virtual OrvSocket* _clone();
 
   // --- non-virtual members ---
+  // Starts TLS on the connected socket: the handshake, then the peer's chain checked
+  // against the library's trusted store and its certificate against host (the host of
+  // the last connect when null). From then on send, recv, recvln and the timed variants
+  // carry TLS records and close sends close_notify first. False with ERR_TLS_HANDSHAKE
+  // or ERR_TLS_PEER in internalError(). Every channel starts TLS this way.
+  bool startTLS(const char* host = nullptr);
+  bool isSecure() const { return m_tls != nullptr; }
+  // True when the TLS session was resumed from an earlier connection.
+  bool tlsResumed() const;
   bool PrepareAddressInfo(const char* host, unsigned short port);
   int preparedFamily() const;
   static int GetIPFamily(const char* host);
@@ -127,9 +139,12 @@ class OrvSocket {
   int m_systemError = 0;  // Winsock code of the last failed system call
   std::string m_connectedHost;
   Deadline m_deadline;
+  std::unique_ptr<OrvSecureHandler> m_tls;  // the TLS session startTLS made, if any
 
  private:
   // poll for one event within waitMs and the deadline (0 on time-out).
   int waitFor(short events, int waitMs, short* revents, bool zeroPolls = false) const;
+  int tlsRecv(char* buffer, int length, int waitMs);
+  int tlsSend(const char* buffer, int length);
   int transferLoop(char* buffer, int length, bool all, int flags, bool sending);
 };

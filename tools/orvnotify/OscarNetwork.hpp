@@ -3,7 +3,8 @@
 // the frames a client sends in a normal login and messaging with the frames a real
 // server would send, and records every frame it received. A test may replace the answer
 // to the n-th frame of a connection (step 0 is the greeting, before any frame) with raw
-// bytes, a close, or silence. Every wait is bounded.
+// bytes, a close, or silence. Every wait is bounded. The demo's ICQ step runs it; the
+// tests use it too. It needs nothing but the C library.
 //
 //   orvtest::OscarNetwork net;               // ICQ and AIM alike
 //   net.SetBuddies({"bob"});
@@ -55,6 +56,13 @@ class OscarNetwork {
   // Frames received, in order, over every connection of server.
   std::vector<std::string> Received(Server server) const;
   int Connections(Server server) const;
+  // The ICBMs the BOS server received, read from their frames.
+  struct Message {
+    std::string to;
+    int charset;
+    std::string text;
+  };
+  std::vector<Message> Messages() const;
   // Closes every open connection of server (a server that drops its clients).
   void DropConnections(Server server);
   // Waits (bounded) until server has received count frames.

@@ -1,4 +1,7 @@
-#include "support/OscarNetwork.hpp"
+// The scripted OSCAR network of the tests and of the demo's ICQ step.
+#include "OscarNetwork.hpp"
+
+#include <arpa/inet.h>
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,7 +13,6 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "support/SockAddr.hpp"
 
 namespace orvtest {
 
@@ -18,6 +20,26 @@ const char OscarNetwork::kKey[] = "3141592653";
 const char OscarNetwork::kCookie[] = "COOKIE-0123456789";
 
 namespace {
+
+socklen_t MakeAddress(const std::string& host, sockaddr_storage* out) {
+  *out = sockaddr_storage{};
+  if (host.find(':') != std::string::npos) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(out);
+    a->sin6_family = AF_INET6;
+    return ::inet_pton(AF_INET6, host.c_str(), &a->sin6_addr) == 1 ? sizeof *a : 0;
+  }
+  auto* a = reinterpret_cast<sockaddr_in*>(out);
+  a->sin_family = AF_INET;
+  return ::inet_pton(AF_INET, host.c_str(), &a->sin_addr) == 1 ? sizeof *a : 0;
+}
+
+uint16_t PortOf(int fd) {
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
+  return ntohs(ss.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port
+                                        : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+}
 
 bool Wait(int fd, int ms) {
   pollfd p{fd, POLLIN, 0};
@@ -57,13 +79,13 @@ uint16_t At16(const std::string& s, size_t at) {
 OscarNetwork::OscarNetwork(const std::string& host, const std::string& bosName) : m_bosName(bosName) {
   for (int s : {kLogin, kBos}) {
     sockaddr_storage ss;
-    socklen_t len = MakeSockAddr(host, 0, &ss);
+    socklen_t len = MakeAddress(host, &ss);
     m_listen[s] = ::socket(ss.ss_family, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(m_listen[s], SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (::bind(m_listen[s], reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(m_listen[s], 16) != 0)
       throw std::runtime_error("OscarNetwork: cannot listen on " + host);
-    m_port[s] = BoundPort(m_listen[s]);
+    m_port[s] = PortOf(m_listen[s]);
   }
   if (m_bosName.empty()) m_bosName = host;
   m_bosAddress = m_bosName + ":" + std::to_string(m_port[kBos]);
@@ -112,6 +134,21 @@ std::vector<std::string> OscarNetwork::Received(Server server) const {
 int OscarNetwork::Connections(Server server) const {
   std::lock_guard<std::mutex> hold(m_mutex);
   return m_connections[server];
+}
+
+// SNAC (04,06): | cookie (8) | channel (2) | name (1 + n) | TLV 2 | TLV 0501 (5) |
+// 0101 | length + 4 | charset (2) | FFFF | text |
+std::vector<OscarNetwork::Message> OscarNetwork::Messages() const {
+  std::vector<Message> out;
+  for (const std::string& f : Received(kBos)) {
+    if (f.size() < 27 || At16(f, 6) != 0x0004 || At16(f, 8) != 0x0006) continue;
+    size_t nameLength = static_cast<unsigned char>(f[26]);
+    size_t at = 27 + nameLength + 4 + 5;
+    if (f.size() < at + 8 || At16(f, at + 2) < 4) continue;
+    size_t length = At16(f, at + 2) - 4u;
+    out.push_back({f.substr(27, nameLength), At16(f, at + 4), f.substr(at + 8, length)});
+  }
+  return out;
 }
 
 void OscarNetwork::DropConnections(Server server) {

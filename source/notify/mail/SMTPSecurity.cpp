@@ -1,0 +1,99 @@
+// SMTP over TLS: implicit TLS (RFC 8314) and STARTTLS (RFC 3207).
+#include "source/notify/mail/SMTPSecurity.hpp"
+
+#include <strings.h>
+
+#include <vector>
+
+#include "frame/DebugTrace.hpp"
+#include "source/notify/mail/SMTPLimits.hpp"
+#include "source/notify/mail/SMTPReply.hpp"
+#include "source/util/net/OrvSocket.hpp"
+
+namespace smtp_security {
+namespace {
+
+const char kLabel[] = "CSMTPSession::StartTLS";
+
+int TransferFailure(OrvSocket* socket) {
+  return socket->LastError() == ORV_SOCK_TIMEOUT ? ORV_MAIL_TIMEOUT : ORV_MAIL_IO_FAILED;
+}
+
+// One whole reply to STARTTLS into *code; 0 or a failure code. Bytes after the reply in
+// the same read stay in the reply object and go with it.
+int ReadReplyCode(OrvSocket* socket, int* code) {
+  CSMTPReply reply;
+  std::vector<char> buffer(smtp_limits::kRecvChunk);
+  for (;;) {
+    int n = socket->recv(buffer.data(), smtp_limits::kRecvChunk, false, 0);
+    if (n <= 0) return TransferFailure(socket);
+    CSMTPReply::Progress p = reply.Feed(buffer.data(), n);
+    if (p == CSMTPReply::kTooLong) return ORV_MAIL_IO_FAILED;
+    if (p == CSMTPReply::kComplete) break;
+  }
+  DebugTrace(ORV_TRACE_INFO, kLabel, "%s", reply.Text().c_str());
+  *code = CSMTPReply::ParseCode(reply.Text().c_str());
+  return 0;
+}
+
+// Drops what already waits on the socket: nothing the server may rightly send comes
+// before our ClientHello.
+void DiscardPending(OrvSocket* socket) {
+  const int timeout = socket->getTimeOut();
+  socket->setTimeOut(0);  // recvWithTimeOut with no time-out only polls
+  char scrap[512];
+  int dropped = 0;
+  for (int n; (n = socket->recvWithTimeOut(scrap, static_cast<int>(sizeof scrap), 0)) > 0;) dropped += n;
+  socket->setTimeOut(timeout);
+  if (dropped > 0)
+    DebugTrace(ORV_TRACE_WARN, kLabel, "%d bytes sent in the clear after 220 were discarded\n", dropped);
+}
+
+int Handshake(OrvSocket* socket, const std::string& server) {
+  if (socket->startTLS(server.c_str())) return 0;
+  DebugTrace(ORV_TRACE_ERROR, kLabel, "TLS with %s failed (%s)\n", server.c_str(),
+             OrvSocket::ErrorText(socket->internalError()));
+  return ORV_MAIL_TLS_FAILED;
+}
+
+}  // namespace
+
+bool OffersStartTls(const std::string& ehloReply) {
+  size_t start = 0;
+  while (start < ehloReply.size()) {
+    size_t end = ehloReply.find('\n', start);
+    if (end == std::string::npos) end = ehloReply.size();
+    // "250-STARTTLS" or "250 STARTTLS", with or without the CR, nothing after the keyword.
+    std::string line = ehloReply.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.size() == 12 && line.compare(0, 3, "250") == 0 && (line[3] == '-' || line[3] == ' ') &&
+        strcasecmp(line.c_str() + 4, "STARTTLS") == 0)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+int StartImplicit(OrvSocket* socket, const std::string& server) { return Handshake(socket, server); }
+
+int Upgrade(OrvSocket* socket, const std::string& ehloReply, const std::string& server) {
+  if (!OffersStartTls(ehloReply)) {
+    DebugTrace(ORV_TRACE_ERROR, kLabel, "the server does not offer STARTTLS\n");
+    return ORV_MAIL_NO_STARTTLS;
+  }
+  DebugTrace(ORV_TRACE_INFO, kLabel, "STARTTLS\n");
+  static const char kCommand[] = "STARTTLS\r\n";
+  const int length = static_cast<int>(sizeof kCommand - 1);
+  if (socket->send(kCommand, length, true, 0) != length) return TransferFailure(socket);
+  int code = 0;
+  if (int rc = ReadReplyCode(socket, &code)) return rc;
+  if (code != 220) {
+    DebugTrace(ORV_TRACE_ERROR, kLabel, "the server refused STARTTLS with %d\n", code);
+    return ORV_MAIL_NO_STARTTLS;
+  }
+  DiscardPending(socket);
+  return Handshake(socket, server);
+}
+
+}  // namespace smtp_security

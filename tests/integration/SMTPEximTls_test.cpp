@@ -1,0 +1,177 @@
+// SMTP over TLS against exim: STARTTLS (AUTH offered only inside TLS) and implicit TLS,
+// every mechanism, through the C export, the mail object and the channel; certificates
+// that must be refused before any login or envelope; a server without STARTTLS; and
+// session resumption from one message to the next.
+// peers: exim
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "orvnotify/CORVNotify.hpp"
+#include "orvnotify/CSMTPChannel.hpp"
+#include "orvnotify/CSMTPMail.hpp"
+#include "orvnotify/orvnotify.h"
+#include "support/MailCheck.hpp"
+#include "support/TestEnv.hpp"
+#include "support/TraceCapture.hpp"
+
+namespace {
+
+using orvtest::PeerValue;
+
+unsigned short EximPort(const char* name) { return static_cast<unsigned short>(std::stoi(PeerValue("exim", name))); }
+
+class EximTls : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("ORVNOTIFY_CA_FILE", PeerValue("exim", "ca").c_str(), 1); }
+  void TearDown() override { unsetenv("ORVNOTIFY_CA_FILE"); }
+};
+
+ORV_MailStruct Record(const std::string& token, const std::string& to) {
+  ORV_MailStruct m{};
+  m.from = "sender@orv.test";
+  m.fromCharset = "us-ascii";
+  m.to = to.c_str();
+  m.toCharset = "us-ascii";
+  m.subject = token.c_str();
+  m.subjectCharset = "us-ascii";
+  m.message = "inside TLS\r\n";
+  m.messageCharset = "us-ascii";
+  m.mailCharset = "us-ascii";
+  return m;
+}
+
+int SendSecure(const char* portName, ORV_MailSecurity security, ORV_AuthMethod method, const std::string& token,
+               const char* password = "orvsecret") {
+  const std::string to = token + "@orv.test";
+  return SendEMailSecure("127.0.0.1", EximPort(portName), security, "orvuser", password, method, Record(token, to),
+                         nullptr, nullptr, 0);
+}
+
+struct Delivery {
+  ORV_MailSecurity security;
+  const char* port;
+  ORV_AuthMethod method;
+  const char* eximName;
+};
+
+class EximTlsDelivery : public EximTls, public ::testing::WithParamInterface<Delivery> {};
+
+TEST_P(EximTlsDelivery, LogsInAndDeliversInsideTls) {
+  const std::string token = orvtest::UniqueToken("tls");
+  int rc = SendSecure(GetParam().port, GetParam().security, GetParam().method, token);
+  ASSERT_EQ(rc, 0) << ORVNotifyResultText(rc);
+  orvtest::DeliveredMail mail = orvtest::FindDelivered(token);
+  ASSERT_EQ(mail.count, 1);
+  EXPECT_EQ(mail.Get("header.Subject"), token);
+  // exim's arrival line names the cipher (X=) and the authenticator that took the login.
+  std::string entry = orvtest::ArrivalLogLine(token);
+  EXPECT_NE(entry.find(" X=TLS"), std::string::npos) << entry;
+  EXPECT_NE(entry.find(std::string("A=") + GetParam().eximName + ":orvuser"), std::string::npos) << entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, EximTlsDelivery,
+    ::testing::Values(Delivery{ORV_MAIL_STARTTLS, "starttls_port", AUTH_LOGIN, "login"},
+                      Delivery{ORV_MAIL_STARTTLS, "starttls_port", AUTH_PLAIN, "plain"},
+                      Delivery{ORV_MAIL_STARTTLS, "starttls_port", AUTH_CRAM_MD5, "cram"},
+                      Delivery{ORV_MAIL_TLS, "tls_port", AUTH_LOGIN, "login"},
+                      Delivery{ORV_MAIL_TLS, "tls_port", AUTH_PLAIN, "plain"},
+                      Delivery{ORV_MAIL_TLS, "tls_port", AUTH_CRAM_MD5, "cram"}),
+    [](const ::testing::TestParamInfo<Delivery>& info) {
+      return std::string(info.param.security == ORV_MAIL_TLS ? "implicit_" : "starttls_") + info.param.eximName;
+    });
+
+TEST_F(EximTls, WithoutTlsTheStartTlsPortOffersNoLogin) {
+  // The reason to upgrade: the same port in the clear has no AUTH to offer.
+  const std::string token = orvtest::UniqueToken("clear");
+  EXPECT_EQ(SendSecure("starttls_port", ORV_MAIL_PLAIN, AUTH_PLAIN, token), 0);
+  std::string entry = orvtest::ArrivalLogLine(token);
+  EXPECT_EQ(entry.find("A=plain"), std::string::npos) << entry;
+  EXPECT_EQ(entry.find(" X=TLS"), std::string::npos) << entry;
+}
+
+struct Refusal {
+  const char* name;
+  ORV_MailSecurity security;
+  const char* port;
+  const char* caValue;  // exim peer value naming the trusted CA file
+  int expected;
+};
+
+class EximTlsRefusal : public EximTls, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(EximTlsRefusal, FailsBeforeAnyLoginOrEnvelope) {
+  setenv("ORVNOTIFY_CA_FILE", PeerValue("exim", GetParam().caValue).c_str(), 1);
+  const std::string token = orvtest::UniqueToken("refused");
+  const std::string mainlog = PeerValue("exim", "mainlog");
+  const size_t logBefore = orvtest::ReadFile(mainlog).size();
+  orvtest::TraceCapture trace;
+  EXPECT_EQ(SendSecure(GetParam().port, GetParam().security, AUTH_PLAIN, token), GetParam().expected);
+  EXPECT_EQ(trace.Count("STREAM=\nAUTH"), 0u) << trace.Text();
+  EXPECT_EQ(trace.Count("STREAM=\nMAIL FROM"), 0u) << trace.Text();
+  EXPECT_EQ(orvtest::FindDelivered(token, 0).count, 0);
+  // exim saw no login and no message on that port since this test began.
+  const std::string local = "I=[127.0.0.1]:" + PeerValue("exim", GetParam().port);
+  std::string log = orvtest::ReadFile(mainlog).substr(logBefore);
+  for (size_t at = log.find(local); at != std::string::npos; at = log.find(local, at + 1)) {
+    size_t begin = log.rfind('\n', at);
+    std::string line = log.substr(begin == std::string::npos ? 0 : begin + 1, log.find('\n', at) - begin);
+    EXPECT_EQ(line.find(token), std::string::npos) << line;
+    // The plain port also serves other suites running at the same time.
+    if (GetParam().expected == ORV_MAIL_TLS_FAILED && std::string(GetParam().port) != "port") {
+      EXPECT_EQ(line.find("authenticator"), std::string::npos) << line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, EximTlsRefusal,
+    ::testing::Values(Refusal{"wrong_ca", ORV_MAIL_STARTTLS, "starttls_port", "otherca", ORV_MAIL_TLS_FAILED},
+                      Refusal{"wrong_ca_implicit", ORV_MAIL_TLS, "tls_port", "otherca", ORV_MAIL_TLS_FAILED},
+                      Refusal{"expired", ORV_MAIL_STARTTLS, "expired_port", "ca", ORV_MAIL_TLS_FAILED},
+                      Refusal{"other_host", ORV_MAIL_STARTTLS, "otherhost_port", "ca", ORV_MAIL_TLS_FAILED},
+                      Refusal{"not_offered", ORV_MAIL_STARTTLS, "port", "ca", ORV_MAIL_NO_STARTTLS},
+                      Refusal{"implicit_to_plain_port", ORV_MAIL_TLS, "port", "ca", ORV_MAIL_TLS_FAILED}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(EximTls, WrongPasswordInsideTlsIsRefused) {
+  const std::string token = orvtest::UniqueToken("tlswrong");
+  EXPECT_EQ(SendSecure("starttls_port", ORV_MAIL_STARTTLS, AUTH_PLAIN, token, "not-it"), ORV_MAIL_REFUSED);
+  EXPECT_EQ(orvtest::FindDelivered(token, 0).count, 0);
+}
+
+TEST_F(EximTls, MailObjectAndChannelSendWithEachSecurity) {
+  const std::string token = orvtest::UniqueToken("objects");
+  CSMTPMail mail("127.0.0.1", static_cast<short>(EximPort("tls_port")), "us-ascii");
+  mail.SetSecurity(ORV_MAIL_TLS);
+  mail.SetUserName("orvuser");
+  mail.SetPassword("orvsecret");
+  mail.SetAuthMethod(AUTH_LOGIN);
+  ASSERT_EQ(mail.SendMail("sender@orv.test", ("a" + token + "@orv.test").c_str(), token.c_str(), "object", nullptr,
+                          nullptr),
+            0);
+  std::string to = "b" + token + "@orv.test";
+  CSMTPChannel* channel = CORVNotify::EstabChannelSMTP("Ops <ops@orv.test>", 0, to.c_str(), 0, "127.0.0.1",
+                                                      EximPort("starttls_port"), "us-ascii", "us-ascii");
+  ASSERT_NE(channel, nullptr);
+  channel->SetSecurity(ORV_MAIL_STARTTLS);
+  channel->SetAuth(AUTH_CRAM_MD5, "orvuser", "orvsecret");
+  EXPECT_EQ(channel->SendMail(token.c_str(), static_cast<unsigned>(token.size()), "channel", 7, nullptr), 0);
+  EXPECT_EQ(channel->RecvResponse(), 0);
+  channel->Release();
+  EXPECT_EQ(orvtest::FindDelivered(token, 2).count, 2);
+  std::string entry = orvtest::ArrivalLogLine("b" + token);
+  EXPECT_NE(entry.find(" X=TLS"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("A=cram:orvuser"), std::string::npos) << entry;
+}
+
+TEST_F(EximTls, TheNextMessageToTheSameServerResumesTheSession) {
+  orvtest::TraceCapture trace;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(SendSecure("starttls_port", ORV_MAIL_STARTTLS, AUTH_PLAIN, orvtest::UniqueToken("resume")), 0);
+  EXPECT_GE(trace.Count("resumed"), 1u) << trace.Text();
+}
+
+}  // namespace
