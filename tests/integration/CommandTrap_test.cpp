@@ -6,22 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/SnmptrapdLog.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
 
-std::string Cli() {
-  const char* cli = std::getenv("ORVNOTIFY_CLI");
-  return cli ? cli : "orvnotify";
-}
-
-bool Logged(const std::string& needle) {
-  return orvtest::WaitUntil(
-      [&] {
-        return orvtest::ReadFile(orvtest::PeerValue("snmptrapd", "log")).find(needle) != std::string::npos;
-      },
-      std::chrono::seconds(5));
-}
+std::string Cli() { return orvtest::CliPath(); }
+bool Logged(const std::string& needle) { return orvtest::SnmptrapdLogged(needle); }
 
 TEST(CommandTrap, DeliversArgumentsAndStandardInput) {
   std::string marker = "cli-" + std::to_string(::getpid());

@@ -14,7 +14,7 @@ socksmethod: $3
 user.privileged: root
 user.unprivileged: nobody
 client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }
-socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 }
+socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 log: connect }
 socks block { from: 0.0.0.0/0 to: 0.0.0.0/0 }
 CONF
 }

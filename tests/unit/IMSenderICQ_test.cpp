@@ -14,6 +14,7 @@
 #include "source/notify/im/BlockedAccounts.hpp"
 #include "source/util/text/CharsetConverter.hpp"
 #include "support/IMPeek.hpp"
+#include "support/TraceCapture.hpp"
 #include "tools/orvnotify/OscarNetwork.hpp"
 
 namespace {
@@ -356,6 +357,30 @@ TEST_F(OscarTest, LyingFramesAreRefused) {
                                    nullptr, 0, 0, 1, "127.0.0.1", n.LoginPort()),
               ORV_IM_IO_FAILED)
         << c.what;
+  }
+}
+
+// The trace of a whole login and message shows no password, roasted password, digest
+// or cookie, in any form.
+TEST_F(OscarTest, TracesKeepSecrets) {
+  std::string text;
+  {
+    orvtest::TraceCapture trace;
+    ASSERT_EQ(Send(IM_ICQ, "bob"), 0);
+    ASSERT_EQ(Send(IM_AIM, "bob"), 0);
+    text = trace.Text();
+  }
+  EXPECT_NE(text.find("Logon Ready"), std::string::npos) << "the trace was written";
+  std::string input = std::string(Net::kKey) + "secret" + "AOL Instant Messenger (SM)";
+  unsigned char digest[16];
+  ASSERT_EQ(EVP_Digest(input.data(), input.size(), digest, nullptr, EVP_md5(), nullptr), 1);
+  std::string digestBytes(reinterpret_cast<char*>(digest), 16);
+  for (const std::string& secret : {std::string("secret"), Net::Hex("8043E2B65CF2"), std::string(Net::kCookie),
+                                    Net::ToHex(Net::kCookie), digestBytes, Net::ToHex(digestBytes)}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << Net::ToHex(secret);
+    std::string lower = Net::ToHex(secret);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(text.find(lower), std::string::npos) << lower;
   }
 }
 
