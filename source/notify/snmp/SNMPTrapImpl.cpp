@@ -39,9 +39,14 @@ CSNMPTrapImpl::CSNMPTrapImpl() {
 
 CSNMPTrapImpl::~CSNMPTrapImpl() { Uninitialize(); }
 
+// A community longer than the cap is refused at the send (the missing-argument code), not
+// cut: a cut community is another community, so the trap would reach the receiver under a
+// credential the caller never gave.
 void CSNMPTrapImpl::SetConfig(unsigned long specificTrap, const char* community) {
   if (community == nullptr) community = "";
-  size_t n = std::min(std::strlen(community), sizeof m_community - 1);
+  size_t length = std::strlen(community);
+  m_communityTooLong = length > sizeof m_community - 1;
+  size_t n = m_communityTooLong ? 0 : length;
   std::memcpy(m_community, community, n);
   m_community[n] = '\0';
   m_specificTrap = static_cast<uint32_t>(specificTrap);
@@ -158,6 +163,11 @@ void CSNMPTrapImpl::Uninitialize() {
 
 int CSNMPTrapImpl::SendTrap(const char* address) {
   if (m_sentenceCount == 0 || address == nullptr || *address == '\0') return ORV_SNMP_MISSING_ARGUMENT;
+  if (m_communityTooLong) {
+    DebugTrace(ORV_TRACE_ERROR, "CSNMPTrapImpl::SendTrap", "community longer than %zu bytes refused\n",
+               sizeof m_community - 1);
+    return ORV_SNMP_MISSING_ARGUMENT;
+  }
   if (int rc = Initialize(address)) return rc;
   size_t size = EncodedSize();
   m_buffer.resize(size);  // out of memory: CSNMPTrap's edge answers ORV_SNMP_NO_MEMORY
