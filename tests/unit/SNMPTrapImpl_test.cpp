@@ -200,7 +200,6 @@ TEST_F(SNMPTrapSend, ArgumentAndAddressFailures) {
   EXPECT_FALSE(m_receiver.Receive().empty());
 }
 
-<<<<<<< HEAD
 // A port variable that is not a port fails the send instead of going to 162.
 TEST_F(SNMPTrapSend, ABadPortVariableFailsTheSend) {
   for (const char* bad : {"16x", "0", "65536", "-5", " 162"}) {
@@ -212,7 +211,8 @@ TEST_F(SNMPTrapSend, ABadPortVariableFailsTheSend) {
   }
   ::setenv("ORVNOTIFY_SNMP_TRAP_PORT", std::to_string(m_receiver.Port()).c_str(), 1);
   EXPECT_TRUE(m_receiver.Receive(200).empty());
-=======
+}
+
 // A community past the 299-byte cap is refused, not cut (a cut community is another
 // credential); the object and the C export alike.
 TEST_F(SNMPTrapSend, CommunityLongerThanTheCapIsRefused) {
@@ -225,7 +225,6 @@ TEST_F(SNMPTrapSend, CommunityLongerThanTheCapIsRefused) {
   trap.SetConfig(1, std::string(299, 'c').c_str());
   EXPECT_EQ(trap.SendTrap("127.0.0.1"), 0);
   EXPECT_FALSE(m_receiver.Receive().empty());
->>>>>>> main
 }
 
 TEST_F(SNMPTrapSend, LaterSendToAnotherAddressGoesThere) {
