@@ -18,6 +18,7 @@ const char kConnectTimeout[] = "10";
 // Made once per database, under an advisory lock so that workers starting together do
 // not race to create it.
 const char kSchema[] =
+    "SET client_min_messages = warning;"  // no notices for what exists already
     "BEGIN;"
     "SELECT pg_advisory_xact_lock(1330795087);"
     "CREATE TABLE IF NOT EXISTS items ("
