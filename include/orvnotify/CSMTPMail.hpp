@@ -44,6 +44,10 @@ class ORVNOTIFY_API CSMTPMail {
   const char* GetCharSet() const;
   // After a send: the recipients the server refused, separated by ",".
   const char* GetErrorMessage() const;
+  // After a send: the server's reply line that decided it, code and text (for example
+  // "501 5.1.3 bad address"): a recipient's refusal when the others got the message,
+  // else the last reply the server sent; "" when the server sent none.
+  const char* GetLastReply() const;
   // Milliseconds; returns the previous value. The time-out T bounds each step of the
   // session on the monotonic clock, however slowly the server sends: the connection with
   // its greeting, each command with its whole reply, each piece (at most 2 KiB) of the

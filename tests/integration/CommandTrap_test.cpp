@@ -35,9 +35,8 @@ TEST(CommandTrap, DeliversArgumentsAndStandardInput) {
 
 TEST(CommandTrap, ExitStatuses) {
   std::string out;
-  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to no-such-host.invalid x 2>&1", &out), 1);
-  EXPECT_EQ(out,
-            "orvnotify: trap: -5000002 the trap socket could not be set up (address, socket or option)\n");
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to no-such-host.invalid x 2>&1", &out), 4);
+  EXPECT_EQ(out, "orvnotify: trap: -5000006 the host name could not be resolved\n");
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap x 2>&1", &out), 2);
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 2>&1", &out), 2);
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 --specific -1 x 2>&1", &out), 2);

@@ -48,6 +48,36 @@ TEST(MailCli, PasswordFromTheEnvironmentAndTheFailureLine) {
   EXPECT_EQ(out.rfind("orvnotify: mail: -4000032 ", 0), 0u) << out;
 }
 
+// What the front end says when a send goes partly or wholly wrong: one row each.
+TEST(MailCli, PartialDeliveryServerReplyAndMissingAttachment) {
+  orvtest::TempDir dir;
+  const std::string token = orvtest::UniqueToken("clirow");
+  const std::string missing = dir.File("gone.txt");
+  struct Row {
+    std::string arguments;
+    int status;
+    std::string output;
+  } rows[] = {
+      {" --to 'b" + token + "@orv.test, refused" + token + "@orv.test' x", 3,
+       "orvnotify: mail: -4000022 a recipient is missing or too long, or was refused\n"
+       "orvnotify: mail: refused recipients: <refused" + token + "@orv.test>\n"
+       "orvnotify: mail: server said: 550 no such user\n"},
+      {" --to refused" + token + "@orv.test x", 7,
+       "orvnotify: mail: -4000032 the SMTP server refused the login, the sender or a recipient\n"
+       "orvnotify: mail: refused recipients: <refused" + token + "@orv.test>\n"
+       "orvnotify: mail: server said: 550 no such user\n"},
+      {" --attach " + missing + " x", 1,
+       "orvnotify: mail: -4000041 an attachment file cannot be opened or read: " + missing + "\n"},
+  };
+  for (const Row& row : rows) {
+    std::string out;
+    EXPECT_EQ(orvtest::RunCommand(Base(token) + row.arguments + " 2>&1", &out), row.status) << row.arguments;
+    EXPECT_EQ(out, row.output) << row.arguments;
+  }
+  // The accepted recipient of the partial delivery got the message.
+  EXPECT_EQ(orvtest::FindDelivered("b" + token + "@orv.test").count, 1);
+}
+
 TEST(MailCli, UsageErrors) {
   std::string out;
   EXPECT_EQ(orvtest::RunCommand(Cli() + " mail --help", &out), 0);

@@ -192,7 +192,7 @@ TEST_F(SNMPTrapSend, ArgumentAndAddressFailures) {
   trap.InsertOneSentence("x");
   EXPECT_EQ(trap.SendTrap(nullptr), ORV_SNMP_MISSING_ARGUMENT);
   EXPECT_EQ(trap.SendTrap(""), ORV_SNMP_MISSING_ARGUMENT);
-  EXPECT_EQ(trap.SendTrap("no-such-host.invalid"), ORV_SNMP_INIT_FAILED);
+  EXPECT_EQ(trap.SendTrap("no-such-host.invalid"), ORVNOTIFY_FAMILY_SNMP + ORV_SOCK_UNRESOLVED);
   // The loopback broadcast address: the system refuses the datagram (no SO_BROADCAST).
   EXPECT_EQ(trap.SendTrap("127.255.255.255"), ORV_SNMP_SEND_FAILED);
   EXPECT_EQ(trap.SentenceCount(), 1);  // kept after a failed send

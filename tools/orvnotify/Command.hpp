@@ -42,6 +42,18 @@ struct Registration {
 // In the order of registration; the dispatcher sorts them by name for --help.
 const std::vector<const Command*>& Commands();
 
+// A group of commands under one word ("orvnotify outbox add ..."), which reads its own
+// arguments: argv[0] is the group's name.
+struct CommandGroup {
+  const char* name;
+  const char* summary;
+  int (*run)(int argc, char** argv);
+};
+struct GroupRegistration {
+  explicit GroupRegistration(const CommandGroup& group);
+};
+const std::vector<const CommandGroup*>& CommandGroups();
+
 // The options every command takes, after its own in --help.
 std::vector<Option> CommonOptions(bool withTimeout);
 

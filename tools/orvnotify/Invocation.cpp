@@ -130,10 +130,11 @@ void Invocation::Note(const std::string& text) const {
 
 int Invocation::Finish(int code) { return Finish(code, ExitStatusFor(code)); }
 
-int Invocation::Finish(int code, int status) {
+int Invocation::Finish(int code, int status, const std::string& detail) {
   if (m_dialogue) m_dialogue->Stop();
   if (status != kExitOk && !m_quiet)
-    std::fprintf(stderr, "orvnotify: %s: %d %s\n", Channel(), code, ORVNotifyResultText(code));
+    std::fprintf(stderr, "orvnotify: %s: %d %s%s%s\n", Channel(), code, ORVNotifyResultText(code),
+                 detail.empty() ? "" : ": ", detail.c_str());
   if (m_json) {
     long long elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start)

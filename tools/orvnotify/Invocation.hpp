@@ -49,11 +49,12 @@ class Invocation {
   // Members of the --json object after the common ones.
   JsonObject& Extras() { return m_extras; }
 
-  // Ends the run: with a failure the line "orvnotify: CHANNEL: CODE MEANING" on standard
-  // error (not with -q); with --json one object on standard output. Returns the exit
-  // status for the code, or status when given (a partial delivery).
+  // Ends the run: with a failure the line "orvnotify: CHANNEL: CODE MEANING" (then ": "
+  // and detail when given, such as the file that is missing) on standard error (not with
+  // -q); with --json one object on standard output. Returns the exit status for the
+  // code, or status when given (a partial delivery).
   int Finish(int code);
-  int Finish(int code, int status);
+  int Finish(int code, int status, const std::string& detail = "");
 
  private:
   void ClaimStandardInput(const std::string& what);

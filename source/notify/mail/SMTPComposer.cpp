@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_mail.h"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPMessageId.hpp"
@@ -178,7 +179,10 @@ int ComposeMessage(const SMTPComposeInput& in, const char* charsetArg, CSMTPData
   for (size_t i = 0; i < paths.size() && i < names.size(); ++i) {
     if (paths[i].empty() || names[i].empty()) continue;
     std::unique_ptr<FILE, FileCloser> file(std::fopen(paths[i].c_str(), "rb"));
-    if (!file) return ORV_MAIL_FILE_FAILED;
+    if (!file) {
+      DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::Data", "cannot open the attachment \"%s\"\n", paths[i].c_str());
+      return ORV_MAIL_FILE_FAILED;
+    }
     const std::string name = EncodedWord(BaseName(names[i], iso2022jp), charset.c_str());
     std::string partHead = delimiter + "\r\n";
     partHead += "Content-Type: application/octet-stream; name=\"" + name + "\"\r\n";

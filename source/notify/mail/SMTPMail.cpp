@@ -82,6 +82,7 @@ void CSMTPMail::SetCharset(const char* charset) {
 }
 const char* CSMTPMail::GetCharSet() const { return m_impl != nullptr ? m_impl->Charset().c_str() : ""; }
 const char* CSMTPMail::GetErrorMessage() const { return m_impl != nullptr ? m_impl->ErrorMessage().c_str() : ""; }
+const char* CSMTPMail::GetLastReply() const { return m_impl != nullptr ? m_impl->LastReply().c_str() : ""; }
 int CSMTPMail::SetTimeout(int ms) {
   if (m_impl == nullptr) return 0;
   return ExportEdge(0, [&] { return m_impl->SetTimeout(ms); });

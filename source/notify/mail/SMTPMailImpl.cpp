@@ -9,6 +9,7 @@
 #include "frame/DebugTrace.hpp"
 #include "source/notify/mail/SMTPAuth.hpp"
 #include "source/notify/mail/SMTPCharset.hpp"
+#include "source/notify/mail/SMTPConnectFailure.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPSecurity.hpp"
 #include "source/util/net/LocalHost.hpp"
@@ -35,6 +36,14 @@ std::string MaskedAuthLine(const char* data, int length) {
   size_t mechanismEnd = line.find_first_of(" \r\n", 5);
   if (mechanismEnd == std::string::npos || line[mechanismEnd] != ' ') return line;
   return line.substr(0, mechanismEnd) + " ****\r\n";
+}
+
+// The last line of a reply, without its line end (RFC 5321 4.2.1: it carries the code
+// that counts).
+std::string LastLine(const std::string& reply) {
+  std::string text = reply.substr(0, reply.find_last_not_of("\r\n") + 1);
+  size_t start = text.find_last_of('\n');
+  return start == std::string::npos ? text : text.substr(start + 1);
 }
 
 size_t MeasuredLength(const char* text, int length) {
@@ -75,7 +84,7 @@ int CSMTPMailImpl::Connect() {
   m_socket->setDeadline(Deadline::In(m_timeout));
   m_socket->PrepareAddressInfo(m_server.c_str(), port);
   m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr);  // a failure shows in connect
-  if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
+  if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return MailConnectFailure(m_socket->LastError());
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   m_stuffer.Restart();
   m_piece.clear();
@@ -149,6 +158,7 @@ int CSMTPMailImpl::RecvResponse() {
       return ORV_MAIL_IO_FAILED;
     }
     if (progress == CSMTPReply::kIncomplete) continue;
+    m_lastReply = LastLine(m_reply.Text());
     if (DebugTraceLevel() >= ORV_TRACE_INFO) {
       std::string text = m_reply.Text();
       text.pop_back();  // the final line feed
@@ -261,6 +271,7 @@ int CSMTPMailImpl::RcptTo() {
     if (rc == 0) {
       accepted = true;
     } else if (m_ctx.lastCode == 550) {
+      if (m_refusedReply.empty()) m_refusedReply = m_lastReply;
       if (!m_errorMessage.empty()) m_errorMessage += ",";
       m_errorMessage += entry;
       m_refused = true;
@@ -270,7 +281,9 @@ int CSMTPMailImpl::RcptTo() {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  return accepted ? 0 : ORV_MAIL_BAD_TO;
+  // Every recipient refused: nothing was delivered, which -4000022 (delivered to the
+  // others) must not suggest.
+  return accepted ? 0 : ORV_MAIL_REFUSED;
 }
 
 int CSMTPMailImpl::Write(const char* data, int length) {
@@ -347,6 +360,19 @@ void CSMTPMailImpl::EndSession() {
   m_ctx.authOffered = false;
 }
 
+void CSMTPMailImpl::StartSend() {
+  m_errorMessage.clear();
+  m_lastReply.clear();
+  m_refusedReply.clear();
+  m_outcomeReply.clear();
+}
+
+int CSMTPMailImpl::Finish(int rc) {
+  const bool partial = m_refused && (rc == 0 || rc == ORV_MAIL_BAD_TO);
+  m_outcomeReply = partial ? m_refusedReply : m_lastReply;
+  return rc;
+}
+
 int CSMTPMailImpl::SendMail(const char* charset) {
   if (!m_socket) return ORV_MAIL_NO_MEMORY;
   int rc = Connect();
@@ -364,7 +390,7 @@ int CSMTPMailImpl::SendMail(const char* charset) {
     if (rc == 0 && m_refused) rc = ORV_MAIL_BAD_TO;
   }
   EndSession();
-  return rc;
+  return Finish(rc);
 }
 
 int CSMTPMailImpl::Open() {
@@ -454,7 +480,7 @@ bool CSMTPMailImpl::SetMessageId(const char* id) {
 
 int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* subject, const char* message,
                                 const char* attachments, const char* charset) {
-  m_errorMessage.clear();
+  StartSend();
   if (from == nullptr || to == nullptr || subject == nullptr || message == nullptr) return ORV_MAIL_BAD_ARGUMENT;
   const char* cs = charset != nullptr ? charset : m_charset.c_str();
   if (ContainsLineBreak(from) || ContainsLineBreak(to) || !IsMailCharsetName(cs)) {
@@ -473,7 +499,7 @@ int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* su
 }
 
 int CSMTPMailImpl::SendRaw(const char* from, const char* to, const char* data, unsigned long length) {
-  m_errorMessage.clear();
+  StartSend();
   if (from == nullptr || to == nullptr || data == nullptr || length == 0) return ORV_MAIL_BAD_ARGUMENT;
   if (ContainsLineBreak(from) || ContainsLineBreak(to)) return ORV_MAIL_BAD_ARGUMENT;
   m_mode = kRaw;
@@ -484,7 +510,7 @@ int CSMTPMailImpl::SendRaw(const char* from, const char* to, const char* data, u
 }
 
 int CSMTPMailImpl::SendFromReader(const char* from, const char* to, ORV_MailReader reader, void* context) {
-  m_errorMessage.clear();
+  StartSend();
   if (from == nullptr || to == nullptr || reader == nullptr) return ORV_MAIL_BAD_ARGUMENT;
   if (ContainsLineBreak(from) || ContainsLineBreak(to)) return ORV_MAIL_BAD_ARGUMENT;
   m_mode = kCallback;
@@ -495,7 +521,7 @@ int CSMTPMailImpl::SendFromReader(const char* from, const char* to, ORV_MailRead
 }
 
 int CSMTPMailImpl::SendRecord(ORV_MailStruct& mail, int* conversionError) {
-  m_errorMessage.clear();
+  StartSend();
   if (mail.subject == nullptr) mail.subject = "";
   if (mail.message == nullptr) mail.message = "";
   if (mail.from == nullptr || mail.fromLen < 0 || mail.to == nullptr || mail.toLen < 0 || mail.subjectLen < 0 ||
@@ -518,8 +544,7 @@ int CSMTPMailImpl::SendRecord(ORV_MailStruct& mail, int* conversionError) {
     return ORV_MAIL_BAD_ARGUMENT;
   }
   int rc = Open();
-  if (rc != 0) return rc;
-  rc = SendOneMail2(mail, conversionError);
-  if (rc != 0) return rc;
-  return Close();
+  if (rc == 0) rc = SendOneMail2(mail, conversionError);
+  if (rc == 0) rc = Close();
+  return Finish(rc);
 }

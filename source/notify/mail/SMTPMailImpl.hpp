@@ -48,6 +48,10 @@ class CSMTPMailImpl : public CSMTPDataSink {
   ORV_AuthMethod AuthMethod() const { return m_ctx.method; }
   int Timeout() const { return m_timeout; }
   const std::string& ErrorMessage() const { return m_errorMessage; }
+  // After a send: the server's reply line that decided it (code and text, e.g.
+  // "501 5.1.3 bad address"): the refusal of a recipient when some were refused and the
+  // others took the message, else the last reply read; "" when none was read.
+  const std::string& LastReply() const { return m_outcomeReply; }
 
   // The four ways to send one message in one session.
   int SendComposed(const char* from, const char* to, const char* subject, const char* message,
@@ -87,6 +91,8 @@ class CSMTPMailImpl : public CSMTPDataSink {
   void EndSession();
 
   bool LoginName(int variant, std::string* name) const;
+  void StartSend();
+  int Finish(int rc);
 
   std::string m_server, m_charset, m_user, m_password;
   short m_port = 25;
@@ -101,6 +107,9 @@ class CSMTPMailImpl : public CSMTPDataSink {
   ORV_MailReader m_reader = nullptr;
   void* m_readerContext = nullptr;
   std::string m_errorMessage;
+  std::string m_lastReply;     // last line of the last reply read
+  std::string m_refusedReply;  // last line of the first refused RCPT reply
+  std::string m_outcomeReply;  // see LastReply
   SocketRef m_socket;
   SMTPReplyContext m_ctx;
   CSMTPReply m_reply;

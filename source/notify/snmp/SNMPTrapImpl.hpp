@@ -34,7 +34,7 @@ class CSNMPTrapImpl {
   void SetTimeStamp(uint32_t ticks) { m_timeStamp = ticks; }
 
  private:
-  bool Initialize(const char* address);
+  int Initialize(const char* address);
   void Uninitialize();
   size_t BindingsSize() const;
   // The encoded size with the bindings making up bindingsContent bytes.

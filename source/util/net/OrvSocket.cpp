@@ -246,11 +246,7 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
     m_lastError = ERR_TIMEOUT;
     return false;
   }
-  if (m_addrInfo == nullptr) PrepareAddressInfo(host, port);
-  if (m_addrInfo == nullptr) {
-    m_lastError = ERR_UNKNOWN;
-    return false;
-  }
+  if (m_addrInfo == nullptr && !PrepareAddressInfo(host, port)) return false;  // ERR_RESOLVE
   m_connectedHost = host ? host : "";
   setnonblock();
   const addrinfo* target = m_addrInfo.get();
@@ -669,6 +665,7 @@ bool OrvSocket::PrepareAddressInfo(const char* host, unsigned short port) {
   if (r != 0) {
     DebugTrace(ORV_TRACE_DETAIL, "OrvSocket::PrepareAddressInfo()",
                "getaddrinfo() failed, GetLastError=%d, [%s(%d)]\n\n", r, ORV_POS);
+    m_lastError = ERR_RESOLVE;  // so a caller's connect or send names the cause
     return false;
   }
   m_addrInfo = std::move(list);
