@@ -76,7 +76,10 @@ ORVNOTIFY_API int SetEMailTimeout(int ms);
 
 /* Each sends one message in one SMTP session and returns 0 or an e-mail result code.
  * On failure, the refused recipients (or "") are copied into errorBuffer when it is
- * given and errorBufferSize is above 1; on success the buffer is left untouched. */
+ * given and errorBufferSize is above 1, followed by "; server said: " and the server's
+ * reply line when a refusal decided the send; on success the buffer is left untouched.
+ * ORV_MAIL_BAD_TO with refused recipients listed means the others got the message;
+ * when every recipient is refused the result is ORV_MAIL_REFUSED. */
 ORVNOTIFY_API int SendEMail(const char* server, unsigned short port, const char* subject,
                             const char* from, const char* to, const char* message,
                             const char* attachments, const char* charset, char* errorBuffer,

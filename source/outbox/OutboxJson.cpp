@@ -1,8 +1,5 @@
-// RFC 8259 JSON: a recursive-descent reader over [p, end) whose depth is capped, and the
-// string writer.
+// RFC 8259 JSON: a recursive-descent reader over [p, end) whose depth is capped.
 #include "source/outbox/OutboxJson.hpp"
-
-#include <cstdio>
 
 class CJsonParser {
  public:
@@ -228,57 +225,4 @@ bool CJsonValue::Parse(const std::string& text, CJsonValue* out, std::string* er
   if (!parser.Document(&value, error)) return false;
   *out = std::move(value);
   return true;
-}
-
-namespace {
-
-// Length of the UTF-8 sequence at s[i] (RFC 3629), or 0 when it is not well formed.
-size_t Utf8Length(const std::string& s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  size_t n;
-  unsigned min;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) n = 2, min = 0x80;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3, min = 0x800;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4, min = 0x10000;
-  else return 0;
-  if (i + n > s.size()) return 0;
-  unsigned cp = c & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
-}  // namespace
-
-std::string JsonQuote(const std::string& text) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t n = Utf8Length(text, i);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || n == 0) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out.append(text, i, n);
-      i += n;
-      continue;
-    }
-    ++i;
-  }
-  return out + "\"";
 }

@@ -1,4 +1,4 @@
-// A small JSON reader and writer (RFC 8259) for notifications kept as data: objects,
+// A small JSON reader (RFC 8259) for notifications kept as data: objects,
 // arrays, strings, numbers, true, false and null. Input is bounded (kMaxBytes, kMaxDepth)
 // so that a payload from a file or a database cannot exhaust memory or the stack.
 // Duplicate object keys are refused: a notification field has one value.
@@ -35,7 +35,3 @@ class CJsonValue {
   std::vector<CJsonValue> m_items;
   std::vector<std::pair<std::string, CJsonValue>> m_members;
 };
-
-// A JSON string literal of text, quotes included; bytes that are not valid UTF-8 are
-// written as \u00XX of their byte value so that the output is always valid JSON.
-std::string JsonQuote(const std::string& text);

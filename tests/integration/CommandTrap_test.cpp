@@ -6,22 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/SnmptrapdLog.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
 
-std::string Cli() {
-  const char* cli = std::getenv("ORVNOTIFY_CLI");
-  return cli ? cli : "orvnotify";
-}
-
-bool Logged(const std::string& needle) {
-  return orvtest::WaitUntil(
-      [&] {
-        return orvtest::ReadFile(orvtest::PeerValue("snmptrapd", "log")).find(needle) != std::string::npos;
-      },
-      std::chrono::seconds(5));
-}
+std::string Cli() { return orvtest::CliPath(); }
+bool Logged(const std::string& needle) { return orvtest::SnmptrapdLogged(needle); }
 
 TEST(CommandTrap, DeliversArgumentsAndStandardInput) {
   std::string marker = "cli-" + std::to_string(::getpid());
@@ -44,9 +35,8 @@ TEST(CommandTrap, DeliversArgumentsAndStandardInput) {
 
 TEST(CommandTrap, ExitStatuses) {
   std::string out;
-  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to no-such-host.invalid x 2>&1", &out), 1);
-  EXPECT_EQ(out,
-            "orvnotify: trap: -5000002 the trap socket could not be set up (address, socket or option)\n");
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to no-such-host.invalid x 2>&1", &out), 4);
+  EXPECT_EQ(out, "orvnotify: trap: -5000006 the host name could not be resolved\n");
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap x 2>&1", &out), 2);
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 2>&1", &out), 2);
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 --specific -1 x 2>&1", &out), 2);

@@ -279,8 +279,8 @@ TEST(HttpConnFailures, RefusedAndUnresolved) {
   EXPECT_EQ(proxy.sendRequest(request, response), CHttpConn::CONN_PROXY_FAILED);
   CHttpConn unresolved;
   CHttpRequest nowhere = Get("no-such-host.invalid", "x", 80);
-  // The lookup fails before the connect, which then has no address (-1, public -28).
-  EXPECT_EQ(unresolved.sendRequest(nowhere, response), ORV_SOCK_IO_FAILED);
+  // The lookup fails, and the connect says so.
+  EXPECT_EQ(unresolved.sendRequest(nowhere, response), ORV_SOCK_UNRESOLVED);
 }
 
 }  // namespace

@@ -46,11 +46,11 @@ struct Sent {
 };
 
 Sent Send(const char* server, const std::string& subject, const std::string& from, const std::string& to,
-          const std::string& message, const char* charset) {
+          const std::string& message, const char* charset, const char* attachments = nullptr) {
   Sent sent;
   char error[512] = "";
   sent.rc = SendEMail(server, static_cast<unsigned short>(std::stoi(Port())), subject.c_str(), from.c_str(), to.c_str(),
-                      message.c_str(), nullptr, charset, error, sizeof error);
+                      message.c_str(), attachments, charset, error, sizeof error);
   sent.error = error;
   return sent;
 }
@@ -131,6 +131,36 @@ const Row kRows[] = {
        EXPECT_EQ(mail.Get("header.From"), "Ren\xC3\xA9 <r@orv.test>");
        EXPECT_EQ(mail.Get("defects"), "0");
      }},
+    {"a server name that does not resolve says so",
+     [](const std::string& token) {
+       return Send("no-such-host.invalid", token, "s@orv.test", token + "@orv.test", "text", "us-ascii");
+     },
+     -4000006, 0, nullptr},
+    {"delivered to some recipients: the refused ones and the server's words",
+     [](const std::string& token) {
+       return Send("127.0.0.1", token, "s@orv.test", token + "@orv.test, refused" + token + "@orv.test", "text",
+                   "us-ascii");
+     },
+     -4000022, 1,
+     [](const std::string& token, const DeliveredMail&, const Sent& sent) {
+       EXPECT_EQ(sent.error, "<refused" + token + "@orv.test>; server said: 550 no such user");
+     }},
+    {"every recipient refused: nothing delivered, not a partial delivery",
+     [](const std::string& token) {
+       return Send("127.0.0.1", token, "s@orv.test", "refused" + token + "@orv.test", "text", "us-ascii");
+     },
+     -4000032, 0, nullptr},
+    {"a missing attachment is named in the trace",
+     [](const std::string& token) {
+       orvtest::TempDir dir;
+       const std::string trace = dir.File("trace.log"), missing = dir.File("missing-" + token + ".txt");
+       SetDebugOption(trace.c_str(), 1);
+       Sent sent = Send("127.0.0.1", token, "s@orv.test", token + "@orv.test", "text", "us-ascii", missing.c_str());
+       SetDebugOption(nullptr, 0);
+       EXPECT_NE(orvtest::ReadFile(trace).find("cannot open the attachment \"" + missing + "\""), std::string::npos);
+       return sent;
+     },
+     -4000041, 0, nullptr},
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.fault; }

@@ -79,7 +79,7 @@ TEST_P(EximMechanism, WrongPasswordIsRefused) {
   int rc = SendEMailEx("127.0.0.1", EximPort(), "orvuser", "not-the-password", GetParam().method, token.c_str(),
                        "sender@orv.test", (token + "@orv.test").c_str(), "text", nullptr, "us-ascii", error, sizeof error);
   EXPECT_EQ(rc, -4000032);
-  EXPECT_STREQ(error, "");
+  EXPECT_STREQ(error, "; server said: 535 Incorrect authentication data");  // no recipient refused
   EXPECT_EQ(orvtest::FindDelivered(token, 0).count, 0);
 }
 
@@ -97,7 +97,7 @@ TEST(Exim, RefusedRecipientIsReportedAndTheOthersGetTheMessage) {
   int rc = SendEMail("127.0.0.1", EximPort(), token.c_str(), "sender@orv.test", to.c_str(), "text", nullptr, "us-ascii",
                      error, sizeof error);
   EXPECT_EQ(rc, -4000022);
-  EXPECT_EQ(std::string(error), "<refused" + token + "@orv.test>");
+  EXPECT_EQ(std::string(error), "<refused" + token + "@orv.test>; server said: 550 no such user");
   // exim stores one copy per accepted recipient.
   EXPECT_EQ(FindDelivered(token, 2).count, 2);
   EXPECT_EQ(FindDelivered("refused" + token + "@orv.test>\n", 0).count, 0);

@@ -70,7 +70,7 @@ TEST(SNMPTrapDelivery, FailuresAndWhatUdpCannotTell) {
   EXPECT_EQ(SendSNMPTrap("127.0.0.3", 1, "public", marker.c_str(), static_cast<const char*>(nullptr)), 0);
   EXPECT_EQ(
       SendSNMPTrap("no-such-host.invalid", 1, "public", marker.c_str(), static_cast<const char*>(nullptr)),
-      ORV_SNMP_INIT_FAILED);
+      ORVNOTIFY_FAMILY_SNMP + ORV_SOCK_UNRESOLVED);
   EXPECT_EQ(SendSNMPTrap("127.0.0.1", 1, "public", static_cast<const char*>(nullptr)),
             ORV_SNMP_MISSING_ARGUMENT);
   EXPECT_EQ(SendSNMPTrap("127.0.0.1", 1, "public", "", "\r\n", static_cast<const char*>(nullptr)),

@@ -40,6 +40,7 @@ echo "type=$CONTENT_TYPE"
 echo "x-orv=$HTTP_X_ORV"
 echo "authorization=$HTTP_AUTHORIZATION"
 echo "https=$HTTPS"
+echo "agent=$HTTP_USER_AGENT"
 printf 'body='
 [ -n "$CONTENT_LENGTH" ] && head -c "$CONTENT_LENGTH"
 echo

@@ -26,6 +26,18 @@ peer_wait_port_free() {
   return 1
 }
 
+# peer_wait_udp_free PORT [SECONDS]: the same for a UDP port, which no connect can probe:
+# wait (bounded) until no socket is bound to it (ss, from iproute2).
+peer_wait_udp_free() {
+  local port=$1 limit=${2:-60} i
+  for ((i = 0; i < limit * 10; i++)); do
+    [ -z "$(ss -Hunl "sport = :$port" 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  echo "peer: udp port $port is still held by another server after ${limit}s" >&2
+  return 1
+}
+
 # peer_remove_root DIR: removes the directory outside DIR that DIR/root names.
 peer_remove_root() {
   local dir=$1

@@ -6,7 +6,7 @@
 # Communities accepted: public and ops. SNMPv3: one user per (auth, priv) pair, named
 # AUTH-PRIV (md5-none, sha-aes, sha512-aes256, ...; and noauth), auth passphrase
 # authpassword1 and priv passphrase privpassword1, each created twice: localized to the
-# engine ID the tests' senders use (STATE_DIR/engineid, for their traps) and to
+# engine IDs the tests' senders use (STATE_DIR/engineid and engineid-cli, for traps) and to
 # snmptrapd's own engine (for informs, which it acknowledges); for v3, c= is the user.
 # Values for tests: log (the log file), address, port, engineid, registry (the registry
 # directory the senders share, so that their engine boots only grow).
@@ -17,7 +17,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 SNMPTRAPD_ADDRESS=127.0.0.1
 SNMPTRAPD_PORT=162
+# Sender engines, one per test program that sends v3 traps while others may run: a
+# receiver refuses an engine's traps whose boots fall behind ones it has seen, so two
+# processes never share an engine ID.
 SNMPTRAPD_SENDER_ENGINE=8000172b05a1b2c3d4e5f60718
+SNMPTRAPD_CLI_ENGINE=8000172b05a1b2c3d4e5f60719
 # USER AUTH PRIV in net-snmp's names.
 SNMPTRAPD_USERS=(
   "md5-none MD5 -" "sha-none SHA -" "sha256-none SHA-256 -" "md5-des MD5 DES" "sha-des SHA DES"
@@ -27,7 +31,7 @@ SNMPTRAPD_USERS=(
 
 snmptrapd_users() {
   local line user auth priv engine
-  for engine in "-e 0x$SNMPTRAPD_SENDER_ENGINE" ""; do
+  for engine in "-e 0x$SNMPTRAPD_SENDER_ENGINE" "-e 0x$SNMPTRAPD_CLI_ENGINE" ""; do
     echo "createUser $engine noauth"
     for line in "${SNMPTRAPD_USERS[@]}"; do
       read -r user auth priv <<<"$line"
@@ -47,6 +51,7 @@ snmptrapd_users() {
 
 peer_start() {
   local dir=$1 i
+  peer_wait_udp_free "$SNMPTRAPD_PORT" 110
   mkdir -p "$dir/persist"
   cat >"$dir/snmptrapd.conf" <<CONF
 authCommunity log,execute,net public
@@ -55,6 +60,7 @@ doNotRetainNotificationLogs yes
 CONF
   snmptrapd_users >>"$dir/snmptrapd.conf"
   echo "$SNMPTRAPD_SENDER_ENGINE" >engineid
+  echo "$SNMPTRAPD_CLI_ENGINE" >engineid-cli
   mkdir -p "$dir/sender-registry"
   echo "$dir/sender-registry" >registry
   echo "$dir/traps.log" >log

@@ -49,6 +49,11 @@ bool FindLoggedTrap(const std::string& marker, LoggedTrap* found, int waitMs) {
       std::chrono::milliseconds(waitMs));
 }
 
+bool SnmptrapdLogged(const std::string& text) {
+  return WaitUntil([&] { return ReadFile(PeerValue("snmptrapd", "log")).find(text) != std::string::npos; },
+                   std::chrono::seconds(5));
+}
+
 std::string LoggedTextBinding(const std::string& name, const std::string& text) {
   return name + " = STRING: \"" + text + "\"";
 }

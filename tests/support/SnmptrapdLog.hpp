@@ -18,6 +18,9 @@ std::vector<LoggedTrap> LoggedTraps();
 // The first logged trap with a binding that contains marker, waiting up to waitMs for it.
 bool FindLoggedTrap(const std::string& marker, LoggedTrap* found, int waitMs = 5000);
 
+// True once the log holds text anywhere, waiting up to 5 s for it.
+bool SnmptrapdLogged(const std::string& text);
+
 // A text binding as snmptrapd shows it.
 std::string LoggedTextBinding(const std::string& name, const std::string& text);
 

@@ -65,4 +65,9 @@ int RunCommand(const std::string& command, std::string* output) {
   return WEXITSTATUS(status);
 }
 
+std::string CliPath() {
+  const char* cli = std::getenv("ORVNOTIFY_CLI");
+  return cli ? cli : "orvnotify";
+}
+
 }  // namespace orvtest

@@ -32,6 +32,9 @@ std::string PeerValue(const std::string& peer, const std::string& name);
 // Polls until done() is true or the time runs out; returns done()'s last answer.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// The front end under test: ORVNOTIFY_CLI, else "orvnotify" from the path.
+std::string CliPath();
+
 // Runs a shell command; returns its exit status and fills its standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 

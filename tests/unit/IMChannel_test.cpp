@@ -3,6 +3,7 @@
 // scripted sender without a network.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -81,12 +82,14 @@ TEST_F(IMChannelTest, FactoryChecksInOrder) {
   }
 }
 
-TEST_F(IMChannelTest, NoSenderForATypeWithoutOne) {
-  SetIMSenderMakerForTest(nullptr);  // the real kinds: MSN has no sender yet
-  EXPECT_EQ(CORVNotify::EstabChannelIM(IM_MSN, "alice", "pw", "bob", nullptr, 0), nullptr);
-  EXPECT_EQ(CORVNotify::GetError(), ORV_IM_NO_SENDER);
-  EXPECT_EQ(SendInstantMessage(IM_MSN, "alice", "pw", "bob", "hi", 0, nullptr, 0, nullptr, nullptr, 0, 0, 5),
-            ORV_IM_NO_SENDER);
+TEST_F(IMChannelTest, TheRealKindsMakeTheirSenders) {
+  SetIMSenderMakerForTest(nullptr);
+  for (IM_TYPE type : {IM_MSN}) {
+    CIMChannel* channel = CORVNotify::EstabChannelIM(type, "alice", "pw", "bob", nullptr, 0);
+    ASSERT_NE(channel, nullptr) << type;
+    channel->Release();
+    EXPECT_EQ(CORVNotify::ResetChannelIM(type), 0);
+  }
 }
 
 TEST_F(IMChannelTest, ResetRefusesOtherTypes) {
@@ -115,6 +118,9 @@ TEST_F(IMChannelTest, SettingsAndDefaults) {
   }
   channel->SetTimeout(7);
   EXPECT_EQ(impl->timeoutSeconds(), 7);
+  EXPECT_EQ(impl->timeoutMs(), 7000);
+  channel->SetTimeout(INT_MAX);
+  EXPECT_EQ(impl->timeoutMs(), INT_MAX) << "no overflow";
   channel->SetProxy(PROXY_SOCKS5, "proxy", 1080, nullptr, nullptr);
   EXPECT_EQ(impl->proxyUser(), "");
   EXPECT_EQ(impl->proxyPassword(), "");

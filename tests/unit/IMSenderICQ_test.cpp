@@ -14,6 +14,7 @@
 #include "source/notify/im/BlockedAccounts.hpp"
 #include "source/util/text/CharsetConverter.hpp"
 #include "support/IMPeek.hpp"
+#include "support/TraceCapture.hpp"
 #include "tools/orvnotify/OscarNetwork.hpp"
 
 namespace {
@@ -258,6 +259,21 @@ TEST_F(OscarTest, LoginReuseAndLostConnections) {
   EXPECT_EQ(net.Connections(Net::kLogin), 2) << "a closed BOS connection means a new login";
   Close(channel, IM_ICQ);
 
+  // A sign-off that arrives after an answered ICBM: the next SendIM logs in anew.
+  OscarNetwork later;
+  later.SetBuddies({"bob"});
+  later.Override(Net::kBos, 9,
+                 Net::Raw(Net::Frame(2, 1, Net::Snac(0x04, 0x0C, std::string(10, 'c'))) + Net::Frame(4, 2, "")));
+  CIMChannel* again = CORVNotify::EstabChannelIM(IM_ICQ, "12345678", "secret", "bob", "127.0.0.1", later.LoginPort());
+  ASSERT_NE(again, nullptr);
+  again->SetTimeout(2);
+  EXPECT_NE(again->SendIM("one", 0, MUL_US_ASCII, nullptr), 0);
+  EXPECT_EQ(again->RecvResponse(), 0);
+  EXPECT_NE(again->SendIM("two", 0, MUL_US_ASCII, nullptr), 0);
+  EXPECT_EQ(later.Connections(Net::kLogin), 2) << "the pending sign-off was seen";
+  EXPECT_EQ(later.Messages().size(), 2u);
+  Close(again, IM_ICQ);
+
   // A sign-off answering the ICBM: the message is lost.
   OscarNetwork bye;
   bye.SetBuddies({"bob"});
@@ -356,6 +372,30 @@ TEST_F(OscarTest, LyingFramesAreRefused) {
                                    nullptr, 0, 0, 1, "127.0.0.1", n.LoginPort()),
               ORV_IM_IO_FAILED)
         << c.what;
+  }
+}
+
+// The trace of a whole login and message shows no password, roasted password, digest
+// or cookie, in any form.
+TEST_F(OscarTest, TracesKeepSecrets) {
+  std::string text;
+  {
+    orvtest::TraceCapture trace;
+    ASSERT_EQ(Send(IM_ICQ, "bob"), 0);
+    ASSERT_EQ(Send(IM_AIM, "bob"), 0);
+    text = trace.Text();
+  }
+  EXPECT_NE(text.find("Logon Ready"), std::string::npos) << "the trace was written";
+  std::string input = std::string(Net::kKey) + "secret" + "AOL Instant Messenger (SM)";
+  unsigned char digest[16];
+  ASSERT_EQ(EVP_Digest(input.data(), input.size(), digest, nullptr, EVP_md5(), nullptr), 1);
+  std::string digestBytes(reinterpret_cast<char*>(digest), 16);
+  for (const std::string& secret : {std::string("secret"), Net::Hex("8043E2B65CF2"), std::string(Net::kCookie),
+                                    Net::ToHex(Net::kCookie), digestBytes, Net::ToHex(digestBytes)}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << Net::ToHex(secret);
+    std::string lower = Net::ToHex(secret);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(text.find(lower), std::string::npos) << lower;
   }
 }
 

@@ -379,13 +379,14 @@ TEST(OrvSocket, CloneKeepsTheTimeOutAndTheDeadlineOnly) {
   EXPECT_EQ(copy->internalError(), OrvSocket::ERR_UNKNOWN);
 }
 
-TEST(OrvSocket, ConnectWithoutAResolvableNameGivesUnknown) {
+TEST(OrvSocket, ConnectWithoutAResolvableNameSaysSo) {
   SocketPtr s = NewSocket();
   ASSERT_TRUE(s->create(AF_INET, 0, SOCK_STREAM, nullptr));
   EXPECT_FALSE(s->PrepareAddressInfo("no-such-host.invalid", 25));
+  EXPECT_EQ(s->LastError(), ORV_SOCK_UNRESOLVED);
   EXPECT_FALSE(s->connect("no-such-host.invalid", 25, 1000));
-  EXPECT_EQ(s->internalError(), OrvSocket::ERR_UNKNOWN);
-  EXPECT_EQ(s->LastError(), -28);
+  EXPECT_EQ(s->internalError(), OrvSocket::ERR_RESOLVE);
+  EXPECT_EQ(s->LastError(), ORV_SOCK_UNRESOLVED);
 }
 
 TEST(OrvSocket, GetHostByName) {

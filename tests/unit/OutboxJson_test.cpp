@@ -1,6 +1,5 @@
 // The JSON reader: a table of documents it takes (with what it reads) and a table it
-// refuses (with the reason); every prefix of a valid document is refused; the writer's
-// output reads back to the same text.
+// refuses (with the reason); every prefix of a valid document is refused.
 #include <gtest/gtest.h>
 
 #include "source/outbox/OutboxJson.hpp"
@@ -75,19 +74,6 @@ TEST(OutboxJson, RefusesAnOversizedDocument) {
   std::string error;
   EXPECT_FALSE(CJsonValue::Parse("\"" + std::string(CJsonValue::kMaxBytes, 'a') + "\"", &v, &error));
   EXPECT_NE(error.find("longer than"), std::string::npos);
-}
-
-TEST(OutboxJson, QuotedTextReadsBack) {
-  const std::string texts[] = {"", "plain", "quote \" backslash \\ slash /", "line\r\nbreak\ttab",
-                               std::string("nul\0byte", 8), "\x01\x1f", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"};
-  for (const std::string& text : texts) {
-    CJsonValue v;
-    std::string error;
-    ASSERT_TRUE(CJsonValue::Parse(JsonQuote(text), &v, &error)) << error;
-    EXPECT_EQ(v.Text(), text);
-  }
-  // Bytes that are not UTF-8 are written as their byte value, so the output stays JSON.
-  EXPECT_EQ(JsonQuote("\xFF" "a\xC3"), "\"\\u00ffa\\u00c3\"");
 }
 
 }  // namespace

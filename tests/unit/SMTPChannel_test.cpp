@@ -176,7 +176,7 @@ TEST(SMTPChannelSession, UnreachableServerIsKeptForRecvResponse) {
   CSMTPChannel* c = Make("f@x.test", "t@x.test", static_cast<unsigned short>(port));
   EXPECT_EQ(c->SendMessage("hello", 5), 0);
   int code = c->RecvResponse();
-  EXPECT_TRUE(code == -4000008 || code == -4000027) << code;
+  EXPECT_EQ(code, -4000008);  // refused at once or not: the connection could not be made
   c->Release();
 }
 

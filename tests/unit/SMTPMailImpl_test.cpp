@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "orvnotify/CSMTPMail.hpp"
 #include "orvnotify/orvnotify.h"
@@ -118,7 +119,7 @@ TEST(SMTPSession, UnreachableServerGivesTheSocketCode) {
   CSMTPMail mail("127.0.0.1", static_cast<short>(port), nullptr);
   mail.SetTimeout(2000);
   int rc = SendText(mail);
-  EXPECT_TRUE(rc == -4000008 || rc == -4000027) << rc;
+  EXPECT_EQ(rc, -4000008);  // refused at once or not: the connection could not be made
 }
 
 TEST(SMTPSession, LoginVariantsUseTheHostNamesOfTheEhloReply) {
@@ -386,14 +387,15 @@ TEST(MailExports, ErrorBufferRulesAndTheTimeoutDefault) {
   s.Send(kGreeting).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n");
   s.ExpectLine().Send("550 no such user\r\n").ExpectLine().Send("550 no such user\r\n").Close();
   s.Start();
+  // Every recipient refused: nothing was delivered.
   char one[1] = {'#'};
   EXPECT_EQ(SendEMail("127.0.0.1", s.Port(), "s", "f@x.test", "first@x.test,second@x.test", "m", nullptr, nullptr, one, 1),
-            -4000022);
+            -4000032);
   EXPECT_EQ(one[0], '#');
   char ten[10];
   std::memset(ten, '#', sizeof ten);
   EXPECT_EQ(SendEMail("127.0.0.1", s.Port(), "s", "f@x.test", "first@x.test,second@x.test", "m", nullptr, nullptr, ten, 10),
-            -4000022);
+            -4000032);
   EXPECT_EQ(std::string(ten), "<first@x.");
   s.Join();
   SetEMailTimeout(15000);
@@ -413,6 +415,97 @@ TEST(MailObject, SettingsAreCutAndAssignmentCopiesThem) {
   EXPECT_EQ(b.GetSMTPPort(), 2525);
   EXPECT_STREQ(b.GetCharSet(), "utf-8");
   EXPECT_EQ(b.SetTimeout(5), 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// The reply that decided a send, as GetLastReply gives it and as the C export's error
+// buffer carries it after the refused recipients.
+TEST(MailExports, TheServersReplyIsKept) {
+  struct Row {
+    const char* what;
+    std::function<void(ScriptedServer&)> script;
+    const char* to;
+    int rc;
+    const char* buffer;  // "untouched" when the call succeeds
+  } rows[] = {
+      {"delivered",
+       [](ScriptedServer& s) {
+         s.Send(kGreeting).ExpectLine().Send("250 hi\r\n");
+         Envelope(s);
+       },
+       "a@x.test", 0, "untouched"},
+      {"one recipient refused, the other delivered",
+       [](ScriptedServer& s) {
+         s.Send(kGreeting).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n");
+         s.ExpectLine().Send("550 5.1.1 no such user\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("354 go\r\n");
+         s.ExpectUntil("\r\n.\r\n").Send("250 queued\r\n").ExpectLine().Send("221 bye\r\n").Close();
+       },
+       "b@x.test,a@x.test", -4000022, "<b@x.test>; server said: 550 5.1.1 no such user"},
+      {"the sender refused",
+       [](ScriptedServer& s) {
+         s.Send(kGreeting).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("501 5.1.3 bad address\r\n").Close();
+       },
+       "a@x.test", -4000029, "; server said: 501 5.1.3 bad address"},
+      {"the end of data refused, multi-line",
+       [](ScriptedServer& s) {
+         s.Send(kGreeting).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n");
+         s.ExpectLine().Send("250 ok\r\n").ExpectLine().Send("354 go\r\n");
+         s.ExpectUntil("\r\n.\r\n").Send("554-5.7.1 rejected\r\n554 5.7.1 policy\r\n").Close();
+       },
+       "a@x.test", -4000029, "; server said: 554 5.7.1 policy"},
+  };
+  for (const Row& row : rows) {
+    ScriptedServer s;
+    row.script(s);
+    s.Start();
+    char buffer[128] = "untouched";
+    int rc = SendEMail("127.0.0.1", s.Port(), "s", "f@x.test", row.to, "m", nullptr, nullptr, buffer, sizeof buffer);
+    s.Join();
+    EXPECT_EQ(rc, row.rc) << row.what;
+    EXPECT_STREQ(buffer, row.buffer) << row.what;
+  }
+
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250 hi\r\n");
+  Envelope(s);
+  s.Start();
+  MAIL_FOR(s);
+  EXPECT_STREQ(mail.GetLastReply(), "");
+  EXPECT_EQ(SendText(mail), 0);
+  s.Join();
+  EXPECT_STREQ(mail.GetLastReply(), "221 bye");
+}
+
+}  // namespace
+
+namespace {
+
+// Every port reads back as given, through each form of the constructor and the setter;
+// a short above 32767 (negative) is the same 16 bits.
+TEST(MailObject, PortIsExactForEveryPort) {
+  for (unsigned short port : {1, 25, 32767, 32768, 53519, 65535}) {
+    EXPECT_EQ(CSMTPMail("h", port, "utf-8").GetSMTPPort(), port);
+    EXPECT_EQ(CSMTPMail("h", static_cast<short>(port), "utf-8").GetSMTPPort(), port);
+    EXPECT_EQ(CSMTPMail("h", static_cast<int>(port), "utf-8").GetSMTPPort(), port);
+    CSMTPMail mail;
+    mail.SetSMTPPort(port);
+    EXPECT_EQ(mail.GetSMTPPort(), port);
+    mail.SetSMTPPort(static_cast<short>(port));
+    EXPECT_EQ(mail.GetSMTPPort(), port);
+  }
+  EXPECT_EQ(CSMTPMail("h", short{-12017}, "utf-8").GetSMTPPort(), 53519);
+  // And the session goes to that port.
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250 hi\r\n");
+  Envelope(s);
+  s.Start();
+  CSMTPMail mail("127.0.0.1", s.Port(), "utf-8");
+  mail.SetTimeout(3000);
+  EXPECT_EQ(SendText(mail), 0);
+  s.Join();
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 // which prints the failure line or the --json object and maps the code to the exit status.
 // The common options (-h/--help, -v/--verbose, --trace, --level, --timeout, --json,
 // -q/--quiet) are added to every table by the dispatcher; a table must not repeat them.
+// The bash completion reads the table through --help; the manual page
+// (doc/orvnotify.1.scd) needs a section "## name" for the command (unit.install checks).
 #pragma once
 
 #include <vector>
@@ -41,6 +43,18 @@ struct Registration {
 };
 // In the order of registration; the dispatcher sorts them by name for --help.
 const std::vector<const Command*>& Commands();
+
+// A group of commands under one word ("orvnotify outbox add ..."), which reads its own
+// arguments: argv[0] is the group's name.
+struct CommandGroup {
+  const char* name;
+  const char* summary;
+  int (*run)(int argc, char** argv);
+};
+struct GroupRegistration {
+  explicit GroupRegistration(const CommandGroup& group);
+};
+const std::vector<const CommandGroup*>& CommandGroups();
 
 // The options every command takes, after its own in --help.
 std::vector<Option> CommonOptions(bool withTimeout);

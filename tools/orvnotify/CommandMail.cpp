@@ -1,9 +1,15 @@
 // orvnotify mail: one e-mail message through an SMTP server (SendEMailEx).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Command.hpp"
 #include "HostPort.hpp"
 #include "Invocation.hpp"
+#include "MailProgress.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -33,6 +39,18 @@ std::string WithCrLf(const std::string& text) {
   return message;
 }
 
+const char kServerSaid[] = "; server said: ";
+
+// The first attachment that cannot be opened for reading, to name in the error line.
+std::string FirstUnreadable(const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) return file;
+    std::fclose(f);
+  }
+  return "";
+}
+
 int RunMail(cli::Invocation& call) {
   const cli::Args& args = call.Options();
   if (!args.Has("server")) throw cli::UsageError("--server is missing");
@@ -56,15 +74,29 @@ int RunMail(cli::Invocation& call) {
   std::string message = WithCrLf(args.Operands().empty() ? "" : call.Message(args.Operands()[0]));
 
   SetEMailTimeout(call.TimeoutSeconds() * 1000);
+  unsigned long long attached = cli::EncodedAttachmentBytes(args.All("attach"));
+  if (attached > cli::kProgressThreshold && ::isatty(STDERR_FILENO) == 1)
+    call.FollowTrace(cli::MailProgressBar(attached + message.size()));
   char refused[512] = "";
   int rc = SendEMailEx(server.host.c_str(), static_cast<unsigned short>(port),
                        user.empty() ? nullptr : user.c_str(), password.empty() ? nullptr : password.c_str(),
                        method, args.Get("subject").c_str(), args.Get("from").c_str(), args.Get("to").c_str(),
                        message.c_str(), attachments.empty() ? nullptr : attachments.c_str(),
                        args.Has("charset") ? args.Get("charset").c_str() : nullptr, refused, sizeof refused);
-  call.Extras().Add("refused", refused);
-  if (rc != ORV_OK && refused[0] != '\0') call.Note(std::string("refused recipients: ") + refused);
-  return call.Finish(rc);
+  // The error buffer: the refused recipients, then "; server said: " and the reply.
+  const std::string error = refused;
+  const size_t said = error.find(kServerSaid);
+  const std::string recipients = error.substr(0, said);
+  const std::string reply = said == std::string::npos ? "" : error.substr(said + std::strlen(kServerSaid));
+  call.Extras().Add("refused", recipients);
+  if (!reply.empty()) call.Extras().Add("server_reply", reply);
+  // -4000022 with refused recipients listed: the others got the message.
+  const bool partial = rc == ORV_MAIL_BAD_TO && !recipients.empty();
+  const std::string missing = rc == ORV_MAIL_FILE_FAILED ? FirstUnreadable(args.All("attach")) : "";
+  int status = call.Finish(rc, partial ? cli::kExitPartial : cli::ExitStatusFor(rc), missing);
+  if (rc != ORV_OK && !recipients.empty()) call.Note("refused recipients: " + recipients);
+  if (rc != ORV_OK && !reply.empty()) call.Note("server said: " + reply);
+  return status;
 }
 
 const cli::Command kCommand{

@@ -34,9 +34,7 @@ int RunTrap2(cli::Invocation& call) {
 
 std::vector<cli::Option> Trap2Table() {
   std::vector<cli::Option> table = cli::TrapOptionTable();
-  table.push_back({"specific", 0, "N", "suffix 141.0.N (N a signed 32-bit number)"});
-  table.push_back({"suffix", 0, "S", "suffix S, dotted numbers (for example 141.0.7)"});
-  table.push_back({"enterprise", 0, "OID", "enterprise (default .1.3.6.1.4.1.5931)"});
+  for (const cli::Option& o : cli::TrapOidOptionTable()) table.push_back(o);
   return table;
 }
 

@@ -15,6 +15,11 @@ std::vector<const Command*>& CommandList() {
   return list;
 }
 
+std::vector<const CommandGroup*>& GroupList() {
+  static std::vector<const CommandGroup*> list;
+  return list;
+}
+
 void PrintHelp(const Command& command, const std::vector<Option>& table) {
   std::printf("Usage: orvnotify %s %s\n\n%s\nOptions:\n%s\n%s", command.name, command.usage,
               command.description, OptionHelp(table).c_str(), ExitStatusHelp());
@@ -23,6 +28,8 @@ void PrintHelp(const Command& command, const std::vector<Option>& table) {
 }  // namespace
 
 Registration::Registration(const Command& command) { CommandList().push_back(&command); }
+GroupRegistration::GroupRegistration(const CommandGroup& group) { GroupList().push_back(&group); }
+const std::vector<const CommandGroup*>& CommandGroups() { return GroupList(); }
 
 const std::vector<const Command*>& Commands() { return CommandList(); }
 

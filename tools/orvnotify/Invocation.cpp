@@ -61,11 +61,18 @@ Invocation::Invocation(const Command& command, Args args)
   // standard output for what a command prints (a web body, the JSON object).
   if (trace == "-" || (trace.empty() && level > 0)) trace = "/dev/stderr";
   if (m_verbose) {
-    m_dialogue = std::make_unique<TraceDialogue>(m_start, trace);
+    m_dialogue = std::make_unique<TraceDialogue>(m_start, trace, DialogueRenderer());
     m_dialogue->Start();
   } else if (!trace.empty()) {
     SetDebugOption(trace.c_str(), level > 0 ? level : 3);
   }
+  m_traceCopy = trace;
+}
+
+void Invocation::FollowTrace(TraceRenderer renderer) {
+  if (m_verbose || m_dialogue || !ShowProgress()) return;
+  m_dialogue = std::make_unique<TraceDialogue>(m_start, m_traceCopy, std::move(renderer));
+  m_dialogue->Start();
 }
 
 Invocation::~Invocation() = default;
@@ -130,10 +137,11 @@ void Invocation::Note(const std::string& text) const {
 
 int Invocation::Finish(int code) { return Finish(code, ExitStatusFor(code)); }
 
-int Invocation::Finish(int code, int status) {
+int Invocation::Finish(int code, int status, const std::string& detail) {
   if (m_dialogue) m_dialogue->Stop();
   if (status != kExitOk && !m_quiet)
-    std::fprintf(stderr, "orvnotify: %s: %d %s\n", Channel(), code, ORVNotifyResultText(code));
+    std::fprintf(stderr, "orvnotify: %s: %d %s%s%s\n", Channel(), code, ORVNotifyResultText(code),
+                 detail.empty() ? "" : ": ", detail.c_str());
   if (m_json) {
     long long elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start)

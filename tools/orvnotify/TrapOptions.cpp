@@ -17,6 +17,18 @@ std::vector<Option> TrapOptionTable() {
           {"community", 'c', "C", "community string (default public)"}};
 }
 
+std::vector<Option> TrapOidOptionTable() {
+  return {{"specific", 0, "N", "suffix 141.0.N (N a signed 32-bit number)"},
+          {"suffix", 0, "S", "suffix S, dotted numbers (for example 141.0.7)"},
+          {"enterprise", 0, "OID", "enterprise (default .1.3.6.1.4.1.5931)"}};
+}
+
+std::string TrapSuffix(const Args& args) {
+  if (args.Has("specific") == args.Has("suffix")) throw UsageError("give one of --specific N and --suffix S");
+  if (args.Has("suffix")) return args.Get("suffix");
+  return "141.0." + std::to_string(args.SignedNumber("specific", 0));
+}
+
 std::string TrapDestination(const Args& args) {
   if (!args.Has("to")) throw UsageError("--to HOST is missing");
   HostPort to = ParseHostPort(args.Get("to"), "--to");

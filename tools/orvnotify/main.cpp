@@ -14,6 +14,7 @@ namespace {
 void PrintHelp() {
   std::printf(
       "Usage: orvnotify CHANNEL [options] [MESSAGE|-]\n"
+      "       orvnotify outbox add|run|list|retry|purge ...\n"
       "       orvnotify demo | --version | --help\n\n"
       "Delivers one notification through CHANNEL; 'orvnotify CHANNEL --help' lists its\n"
       "options. On failure one line 'orvnotify: CHANNEL: CODE MEANING' on standard error.\n"
@@ -23,6 +24,7 @@ void PrintHelp() {
   std::sort(commands.begin(), commands.end(),
             [](const cli::Command* a, const cli::Command* b) { return std::strcmp(a->name, b->name) < 0; });
   for (const cli::Command* c : commands) std::printf("  %-8s %s\n", c->name, c->summary);
+  for (const cli::CommandGroup* g : cli::CommandGroups()) std::printf("  %-8s %s\n", g->name, g->summary);
   std::printf("\n%s", cli::ExitStatusHelp());
 }
 
@@ -39,11 +41,13 @@ int main(int argc, char** argv) {
     return cli::kExitOk;
   }
   if (channel == "--version" || channel == "-V") {
-    std::printf("orvnotify %s\n", GetORVNotifyFullVersion());
+    std::printf("orvnotify %s\n%s\n", GetORVNotifyFullVersion(), GetORVNotifyComponentVersions());
     return cli::kExitOk;
   }
   for (const cli::Command* c : cli::Commands())
     if (channel == c->name) return cli::Dispatch(*c, argc - 1, argv + 1);
+  for (const cli::CommandGroup* g : cli::CommandGroups())
+    if (channel == g->name) return g->run(argc - 1, argv + 1);
   std::fprintf(stderr, "orvnotify: unknown channel '%s'\nTry 'orvnotify --help'.\n", channel.c_str());
   return cli::kExitUsage;
 }

@@ -1,6 +1,8 @@
 // CIMChannelImpl: channel settings and the conversation of one SendIM.
 #include "source/notify/im/IMChannelImpl.hpp"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,24 +19,31 @@ const char kListSpace[] = " \r\n\t;";
 // The OSCAR login server of both networks when neither the caller nor
 // ORVNOTIFY_OSCAR_SERVER names one.
 const char kOSCARHost[] = "login.icq.com";
+const char kMSNHost[] = "messenger.hotmail.com";
 
 std::string OrEmpty(const char* text) { return text ? text : ""; }
 
-}  // namespace
-
-IMServer DefaultMSNServer() { return {"", CIMChannelImpl::kPortMSN}; }
-
-IMServer DefaultOSCARServer() {
-  IMServer server{kOSCARHost, CIMChannelImpl::kPortOSCAR};
-  const char* setting = std::getenv("ORVNOTIFY_OSCAR_SERVER");
-  if (setting != nullptr && *setting != '\0') {
-    IMServer configured{"", CIMChannelImpl::kPortOSCAR};
-    if (im::SplitHostPort(setting, &configured.host, &configured.port))
+// The configured login server of a network: the setting's host[:port], else the
+// historical host and the network's port.
+IMServer ConfiguredServer(const char* setting, const char* host, unsigned short port) {
+  IMServer server{host, port};
+  const char* value = std::getenv(setting);
+  if (value != nullptr && *value != '\0') {
+    IMServer configured{"", port};
+    if (im::SplitHostPort(value, &configured.host, &configured.port))
       server = configured;
     else
-      DebugTrace(ORV_TRACE_WARN, "CIMChannelImpl::SetServer", "ORVNOTIFY_OSCAR_SERVER is not host[:port]\n");
+      DebugTrace(ORV_TRACE_WARN, "CIMChannelImpl::SetServer", "%s is not host[:port]\n", setting);
   }
   return server;
+}
+
+}  // namespace
+
+IMServer DefaultMSNServer() { return ConfiguredServer("ORVNOTIFY_MSN_SERVER", kMSNHost, CIMChannelImpl::kPortMSN); }
+
+IMServer DefaultOSCARServer() {
+  return ConfiguredServer("ORVNOTIFY_OSCAR_SERVER", kOSCARHost, CIMChannelImpl::kPortOSCAR);
 }
 
 CIMChannelImpl::CIMChannelImpl(CIMSender* sender) : CBaseChannel(sender) {}
@@ -68,6 +77,11 @@ void CIMChannelImpl::SetDestination(const char* list) {
   m_destinations = im::LowerAscii(im::Trim(OrEmpty(list), kListSpace));
   m_cursor = 0;
   m_listUsedUp = false;
+}
+
+int CIMChannelImpl::timeoutMs() const {
+  int64_t ms = static_cast<int64_t>(m_timeout) * 1000;
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
 void CIMChannelImpl::SetTimeout(int seconds) { m_timeout = seconds > 0 ? seconds : kDefaultTimeoutSeconds; }
@@ -117,7 +131,7 @@ int CIMChannelImpl::SendIM(const char* text, unsigned int length, int mulType) {
     Conversation& operator=(const Conversation&) = delete;
     CIMSender* sender;
   } conversation(s);
-  s->countDown(m_timeout * 1000);
+  s->countDown(timeoutMs());
   if (!s->invokeSender(*this)) {
     m_lastResult = s->getResult();
     return 0;

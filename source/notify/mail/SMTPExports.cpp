@@ -2,6 +2,7 @@
 // time-out, sends one message and copies the refused recipients on failure.
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "frame/ExportEdge.hpp"
 #include "orvnotify/CSMTPMail.hpp"
@@ -12,9 +13,14 @@ namespace {
 // Process-wide default of later calls; the last writer wins.
 std::atomic<int> g_mailTimeoutMs{CSMTPMailImpl::kDefaultTimeoutMs};
 
+// The refused recipients, then the server's own words when a refusal (a 4yz or 5yz
+// reply, RFC 5321 4.2.1) decided the send.
 void CopyError(const CSMTPMail& mail, char* buffer, unsigned size) {
   if (buffer == nullptr || size <= 1) return;
-  std::strncpy(buffer, mail.GetErrorMessage(), size - 1);
+  std::string text = mail.GetErrorMessage();
+  const char* reply = mail.GetLastReply();
+  if (reply[0] == '4' || reply[0] == '5') text += std::string("; server said: ") + reply;
+  std::strncpy(buffer, text.c_str(), size - 1);
   buffer[size - 1] = '\0';
 }
 

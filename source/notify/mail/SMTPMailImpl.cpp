@@ -9,9 +9,10 @@
 #include "frame/DebugTrace.hpp"
 #include "source/notify/mail/SMTPAuth.hpp"
 #include "source/notify/mail/SMTPCharset.hpp"
+#include "source/notify/mail/SMTPConnectFailure.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPSecurity.hpp"
-#include "source/util/net/LocalHost.hpp"
+#include "source/util/net/LocalHostCache.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/text/Base64.hpp"
 
@@ -24,11 +25,11 @@ const char kRecvLabel[] = "CSMTPMailImpl::RecvResponse";
 // literal of the connection's local end (RFC 5321 4.1.3: "[192.0.2.1]", "[IPv6:::1]"),
 // never a name of someone else's.
 std::string GreetingName(const OrvSocket& socket) {
-  std::string canonical;
-  if (ResolveLocalHost(&canonical, nullptr) && !canonical.empty()) return canonical;
-  const std::string local = socket.localAddressText();
-  if (local.empty()) return "[127.0.0.1]";
-  return local.find(':') != std::string::npos ? "[IPv6:" + local + "]" : "[" + local + "]";
+  LocalHostAnswer local;
+  if (CachedLocalHost(&local) && !local.canonicalName.empty()) return local.canonicalName;
+  const std::string address = socket.localAddressText();
+  if (address.empty()) return "[127.0.0.1]";
+  return address.find(':') != std::string::npos ? "[IPv6:" + address + "]" : "[" + address + "]";
 }
 
 // A copy of an AUTH line for the trace: the command word and mechanism stay, the
@@ -39,6 +40,14 @@ std::string MaskedAuthLine(const char* data, int length) {
   size_t mechanismEnd = line.find_first_of(" \r\n", 5);
   if (mechanismEnd == std::string::npos || line[mechanismEnd] != ' ') return line;
   return line.substr(0, mechanismEnd) + " ****\r\n";
+}
+
+// The last line of a reply, without its line end (RFC 5321 4.2.1: it carries the code
+// that counts).
+std::string LastLine(const std::string& reply) {
+  std::string text = reply.substr(0, reply.find_last_not_of("\r\n") + 1);
+  size_t start = text.find_last_of('\n');
+  return start == std::string::npos ? text : text.substr(start + 1);
 }
 
 size_t MeasuredLength(const char* text, int length) {
@@ -69,7 +78,7 @@ int CSMTPMailImpl::SetTimeout(int ms) {
 
 int CSMTPMailImpl::Connect() {
   if (!m_socket) return ORVNOTIFY_FAMILY_MAIL + ORV_SOCK_CREATE_FAILED;
-  const unsigned short port = static_cast<unsigned short>(m_port);
+  const unsigned short port = m_port;
   m_ctx.esmtp = false;
   m_ctx.authOffered = false;
   m_ctx.command = "NONE";  // the greeting
@@ -79,7 +88,7 @@ int CSMTPMailImpl::Connect() {
   m_socket->setDeadline(Deadline::In(m_timeout));
   m_socket->PrepareAddressInfo(m_server.c_str(), port);
   m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr);  // a failure shows in connect
-  if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
+  if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return MailConnectFailure(m_socket->LastError());
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   m_stuffer.Restart();
   m_piece.clear();
@@ -107,10 +116,10 @@ int CSMTPMailImpl::UpgradeToTls() {
 // Each write (a command line or a piece of message data) starts a fresh deadline of one
 // time-out, which the reply read after it shares: a server that drips a reply cannot
 // stretch it, so a session ends within the time-out times its writes (README).
-int CSMTPMailImpl::SendData(const char* data, int length) {
+int CSMTPMailImpl::SendData(const char* data, int length, bool more) {
   m_socket->setTimeOut(m_timeout);
   m_socket->setDeadline(Deadline::In(m_timeout));
-  int n = length > 0 ? m_socket->send(data, length, true, 0) : 0;
+  int n = length > 0 ? m_socket->send(data, length, true, more ? OrvSocket::SEND_MORE : 0) : 0;
   if (DebugTraceLevel() >= ORV_TRACE_INFO) {
     std::string copy = std::strcmp(m_ctx.command, "AUTH") == 0 ? MaskedAuthLine(data, length)
                                                                 : std::string(data, static_cast<size_t>(length > 0 ? length : 0));
@@ -153,6 +162,7 @@ int CSMTPMailImpl::RecvResponse() {
       return ORV_MAIL_IO_FAILED;
     }
     if (progress == CSMTPReply::kIncomplete) continue;
+    m_lastReply = LastLine(m_reply.Text());
     if (DebugTraceLevel() >= ORV_TRACE_INFO) {
       std::string text = m_reply.Text();
       text.pop_back();  // the final line feed
@@ -265,6 +275,7 @@ int CSMTPMailImpl::RcptTo() {
     if (rc == 0) {
       accepted = true;
     } else if (m_ctx.lastCode == 550) {
+      if (m_refusedReply.empty()) m_refusedReply = m_lastReply;
       if (!m_errorMessage.empty()) m_errorMessage += ",";
       m_errorMessage += entry;
       m_refused = true;
@@ -274,22 +285,36 @@ int CSMTPMailImpl::RcptTo() {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  return accepted ? 0 : ORV_MAIL_BAD_TO;
+  // Every recipient refused: nothing was delivered, which -4000022 (delivered to the
+  // others) must not suggest.
+  return accepted ? 0 : ORV_MAIL_REFUSED;
 }
 
+// Message data is stuffed a slice at a time and leaves in whole pieces as they fill; all
+// but the last piece go with SEND_MORE, so that the system joins them into full segments
+// (the socket has TCP_NODELAY for the replies' sake) until the end of data. The held
+// data stays under two pieces whatever the caller writes at once.
 int CSMTPMailImpl::Write(const char* data, int length) {
-  for (int i = 0; i < length; ++i) {
-    m_stuffer.Put(data[i], &m_piece);
-    if (m_piece.size() >= static_cast<size_t>(smtp_limits::kDataPiece) - 1) {
-      if (int rc = FlushData()) return rc;
+  const size_t piece = smtp_limits::kDataPiece;
+  for (int done = 0; done < length;) {
+    const int slice = std::min(length - done, smtp_limits::kDataPiece);
+    m_stuffer.Put(data + done, static_cast<size_t>(slice), &m_piece);
+    done += slice;
+    size_t sent = 0;
+    for (; m_piece.size() - sent >= piece; sent += piece) {
+      if (int rc = SendData(m_piece.data() + sent, static_cast<int>(piece), true)) {
+        m_piece.clear();
+        return rc;
+      }
     }
+    m_piece.erase(0, sent);
   }
   return 0;
 }
 
-int CSMTPMailImpl::FlushData() {
+int CSMTPMailImpl::FlushData(bool more) {
   if (m_piece.empty()) return 0;
-  int rc = SendData(m_piece.data(), static_cast<int>(m_piece.size()));
+  int rc = SendData(m_piece.data(), static_cast<int>(m_piece.size()), more);
   m_piece.clear();
   return rc;
 }
@@ -324,10 +349,10 @@ int CSMTPMailImpl::Data(const char* charset) {
   if (rc != 0) return rc;
   // The end of data goes out with the last piece: a small write after a write, then a
   // wait for the reply, would stall on Nagle's algorithm and the peer's delayed ACK.
-  if (m_piece.size() + 7 > static_cast<size_t>(smtp_limits::kDataPiece) && (rc = FlushData()) != 0) return rc;
+  if (m_piece.size() + 7 > static_cast<size_t>(smtp_limits::kDataPiece) && (rc = FlushData(true)) != 0) return rc;
   m_piece += "\r\n\r\n.\r\n";
   m_ctx.command = "END";
-  if ((rc = FlushData()) != 0) return rc;
+  if ((rc = FlushData(false)) != 0) return rc;
   return RecvResponse();
 }
 
@@ -351,6 +376,19 @@ void CSMTPMailImpl::EndSession() {
   m_ctx.authOffered = false;
 }
 
+void CSMTPMailImpl::StartSend() {
+  m_errorMessage.clear();
+  m_lastReply.clear();
+  m_refusedReply.clear();
+  m_outcomeReply.clear();
+}
+
+int CSMTPMailImpl::Finish(int rc) {
+  const bool partial = m_refused && (rc == 0 || rc == ORV_MAIL_BAD_TO);
+  m_outcomeReply = partial ? m_refusedReply : m_lastReply;
+  return rc;
+}
+
 int CSMTPMailImpl::SendMail(const char* charset) {
   if (!m_socket) return ORV_MAIL_NO_MEMORY;
   int rc = Connect();
@@ -368,7 +406,7 @@ int CSMTPMailImpl::SendMail(const char* charset) {
     if (rc == 0 && m_refused) rc = ORV_MAIL_BAD_TO;
   }
   EndSession();
-  return rc;
+  return Finish(rc);
 }
 
 int CSMTPMailImpl::Open() {
@@ -458,7 +496,7 @@ bool CSMTPMailImpl::SetMessageId(const char* id) {
 
 int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* subject, const char* message,
                                 const char* attachments, const char* charset) {
-  m_errorMessage.clear();
+  StartSend();
   if (from == nullptr || to == nullptr || subject == nullptr || message == nullptr) return ORV_MAIL_BAD_ARGUMENT;
   const char* cs = charset != nullptr ? charset : m_charset.c_str();
   if (ContainsLineBreak(from) || ContainsLineBreak(to) || !IsMailCharsetName(cs)) {
@@ -477,7 +515,7 @@ int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* su
 }
 
 int CSMTPMailImpl::SendRaw(const char* from, const char* to, const char* data, unsigned long length) {
-  m_errorMessage.clear();
+  StartSend();
   if (from == nullptr || to == nullptr || data == nullptr || length == 0) return ORV_MAIL_BAD_ARGUMENT;
   if (ContainsLineBreak(from) || ContainsLineBreak(to)) return ORV_MAIL_BAD_ARGUMENT;
   m_mode = kRaw;
@@ -488,7 +526,7 @@ int CSMTPMailImpl::SendRaw(const char* from, const char* to, const char* data, u
 }
 
 int CSMTPMailImpl::SendFromReader(const char* from, const char* to, ORV_MailReader reader, void* context) {
-  m_errorMessage.clear();
+  StartSend();
   if (from == nullptr || to == nullptr || reader == nullptr) return ORV_MAIL_BAD_ARGUMENT;
   if (ContainsLineBreak(from) || ContainsLineBreak(to)) return ORV_MAIL_BAD_ARGUMENT;
   m_mode = kCallback;
@@ -499,7 +537,7 @@ int CSMTPMailImpl::SendFromReader(const char* from, const char* to, ORV_MailRead
 }
 
 int CSMTPMailImpl::SendRecord(ORV_MailStruct& mail, int* conversionError) {
-  m_errorMessage.clear();
+  StartSend();
   if (mail.subject == nullptr) mail.subject = "";
   if (mail.message == nullptr) mail.message = "";
   if (mail.from == nullptr || mail.fromLen < 0 || mail.to == nullptr || mail.toLen < 0 || mail.subjectLen < 0 ||
@@ -522,8 +560,7 @@ int CSMTPMailImpl::SendRecord(ORV_MailStruct& mail, int* conversionError) {
     return ORV_MAIL_BAD_ARGUMENT;
   }
   int rc = Open();
-  if (rc != 0) return rc;
-  rc = SendOneMail2(mail, conversionError);
-  if (rc != 0) return rc;
-  return Close();
+  if (rc == 0) rc = SendOneMail2(mail, conversionError);
+  if (rc == 0) rc = Close();
+  return Finish(rc);
 }

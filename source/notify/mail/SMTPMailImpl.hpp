@@ -30,7 +30,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   void SetCharset(const char* charset) { Store(&m_charset, charset); }
   void SetUserName(const char* user) { Store(&m_user, user); }
   void SetPassword(const char* password) { Store(&m_password, password); }
-  void SetPort(short port) { m_port = port; }
+  void SetPort(unsigned short port) { m_port = port; }
   void SetAuthMethod(ORV_AuthMethod method) { m_ctx.method = method; }
   void SetSecurity(ORV_MailSecurity security) { m_security = security; }
   ORV_MailSecurity Security() const { return m_security; }
@@ -44,10 +44,14 @@ class CSMTPMailImpl : public CSMTPDataSink {
   const std::string& Charset() const { return m_charset; }
   const std::string& UserName() const { return m_user; }
   const std::string& Password() const { return m_password; }
-  short Port() const { return m_port; }
+  unsigned short Port() const { return m_port; }
   ORV_AuthMethod AuthMethod() const { return m_ctx.method; }
   int Timeout() const { return m_timeout; }
   const std::string& ErrorMessage() const { return m_errorMessage; }
+  // After a send: the server's reply line that decided it (code and text, e.g.
+  // "501 5.1.3 bad address"): the refusal of a recipient when some were refused and the
+  // others took the message, else the last reply read; "" when none was read.
+  const std::string& LastReply() const { return m_outcomeReply; }
 
   // The four ways to send one message in one session.
   int SendComposed(const char* from, const char* to, const char* subject, const char* message,
@@ -64,7 +68,8 @@ class CSMTPMailImpl : public CSMTPDataSink {
   static void Store(std::string* field, const char* value);
 
   int Connect();
-  int SendData(const char* data, int length);
+  // more: further message data follows at once (OrvSocket::SEND_MORE).
+  int SendData(const char* data, int length, bool more = false);
   int SendLine(const std::string& line) { return SendData(line.data(), static_cast<int>(line.size())); }
   int RecvResponse();
   int Greet(const char* command);
@@ -78,7 +83,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   int Data(const char* charset);
   int Quit();
   void QuitAccepted();
-  int FlushData();
+  int FlushData(bool more);
 
   int SendMail(const char* charset);  // EHLO-first session
   int Open();                         // greeting-decides session
@@ -87,9 +92,11 @@ class CSMTPMailImpl : public CSMTPDataSink {
   void EndSession();
 
   bool LoginName(int variant, std::string* name) const;
+  void StartSend();
+  int Finish(int rc);
 
   std::string m_server, m_charset, m_user, m_password;
-  short m_port = 25;
+  unsigned short m_port = 25;
   ORV_MailSecurity m_security = ORV_MAIL_PLAIN;
   int m_timeout = kDefaultTimeoutMs;
   bool m_refused = false;
@@ -101,6 +108,9 @@ class CSMTPMailImpl : public CSMTPDataSink {
   ORV_MailReader m_reader = nullptr;
   void* m_readerContext = nullptr;
   std::string m_errorMessage;
+  std::string m_lastReply;     // last line of the last reply read
+  std::string m_refusedReply;  // last line of the first refused RCPT reply
+  std::string m_outcomeReply;  // see LastReply
   SocketRef m_socket;
   SMTPReplyContext m_ctx;
   CSMTPReply m_reply;

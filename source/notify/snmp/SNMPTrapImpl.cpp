@@ -16,7 +16,7 @@
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPTextLines.hpp"
-#include "source/util/net/LocalAddressCache.hpp"
+#include "source/util/net/LocalHostCache.hpp"
 #include "source/util/wire/BerWriter.hpp"
 
 namespace {
@@ -39,9 +39,14 @@ CSNMPTrapImpl::CSNMPTrapImpl() {
 
 CSNMPTrapImpl::~CSNMPTrapImpl() { Uninitialize(); }
 
+// A community longer than the cap is refused at the send (the missing-argument code), not
+// cut: a cut community is another community, so the trap would reach the receiver under a
+// credential the caller never gave.
 void CSNMPTrapImpl::SetConfig(unsigned long specificTrap, const char* community) {
   if (community == nullptr) community = "";
-  size_t n = std::min(std::strlen(community), sizeof m_community - 1);
+  size_t length = std::strlen(community);
+  m_communityTooLong = length > sizeof m_community - 1;
+  size_t n = m_communityTooLong ? 0 : length;
   std::memcpy(m_community, community, n);
   m_community[n] = '\0';
   m_specificTrap = static_cast<uint32_t>(specificTrap);
@@ -117,29 +122,32 @@ void CSNMPTrapImpl::InsertOneSentence(const char* text) {
   });
 }
 
-bool CSNMPTrapImpl::Initialize(const char* address) {
+int CSNMPTrapImpl::Initialize(const char* address) {
   if (m_initialized) {
-    if (m_destination == address) return true;
+    if (m_destination == address) return ORV_OK;
     Uninitialize();  // a send to another address re-targets the socket
   }
   g_startMark.store(snmp::UpTimeCounter(), std::memory_order_relaxed);
   SocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
-  if (!socket) return false;
-  if (!socket->PrepareAddressInfo(address, snmp::TrapPort())) return false;
+  if (!socket) return ORV_SNMP_INIT_FAILED;
+  unsigned short port = snmp::TrapPort();
+  if (port == 0) return ORV_SNMP_INIT_FAILED;
+  // A destination that does not resolve is the socket's own code (-5000006), not a set-up failure.
+  if (!socket->PrepareAddressInfo(address, port)) return ORVNOTIFY_FAMILY_SNMP + socket->LastError();
   if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr)) {
     DebugTrace(ORV_TRACE_ERROR, "InitSNMPTrap", "Fail to crate scoket!");
-    return false;
+    return ORV_SNMP_INIT_FAILED;
   }
   // The send time-out only: a trap socket never receives, and each option is a system
   // call on every trap of a host that sends one trap per object.
   int32_t timeoutMs = 1000;
-  if (!socket->setOpts(2, &timeoutMs, sizeof timeoutMs, 0)) return false;
-  LocalAddress local;  // a failed lookup keeps the old value
-  if (CachedLocalAddress(&local) && local.hasIpv4) std::memcpy(m_agentAddress, local.ipv4, 4);
+  if (!socket->setOpts(2, &timeoutMs, sizeof timeoutMs, 0)) return ORV_SNMP_INIT_FAILED;
+  LocalHostAnswer local;  // a failed lookup keeps the old value
+  if (CachedLocalHost(&local) && local.hasIpv4) std::memcpy(m_agentAddress, local.ipv4, 4);
   m_socket = std::move(socket);
   m_destination = address;
   m_initialized = 1;
-  return true;
+  return ORV_OK;
 }
 
 void CSNMPTrapImpl::Uninitialize() {
@@ -157,7 +165,12 @@ void CSNMPTrapImpl::Uninitialize() {
 
 int CSNMPTrapImpl::SendTrap(const char* address) {
   if (m_sentenceCount == 0 || address == nullptr || *address == '\0') return ORV_SNMP_MISSING_ARGUMENT;
-  if (!Initialize(address)) return ORV_SNMP_INIT_FAILED;
+  if (m_communityTooLong) {
+    DebugTrace(ORV_TRACE_ERROR, "CSNMPTrapImpl::SendTrap", "community longer than %zu bytes refused\n",
+               sizeof m_community - 1);
+    return ORV_SNMP_MISSING_ARGUMENT;
+  }
+  if (int rc = Initialize(address)) return rc;
   size_t size = EncodedSize();
   m_buffer.resize(size);  // out of memory: CSNMPTrap's edge answers ORV_SNMP_NO_MEMORY
   Encode(m_buffer.data(), size);

@@ -34,7 +34,7 @@ class CSNMPTrapImpl {
   void SetTimeStamp(uint32_t ticks) { m_timeStamp = ticks; }
 
  private:
-  bool Initialize(const char* address);
+  int Initialize(const char* address);
   void Uninitialize();
   size_t BindingsSize() const;
   // The encoded size with the bindings making up bindingsContent bytes.
@@ -43,6 +43,7 @@ class CSNMPTrapImpl {
   int m_initialized = 0;
   int m_version = 0;
   char m_community[snmp::kCommunityCapacity];
+  bool m_communityTooLong = false;  // the last SetConfig gave more than it holds
   uint8_t m_agentAddress[4] = {0, 0, 0, 0};
   int m_genericTrap = 6;  // enterpriseSpecific
   uint32_t m_specificTrap = 0;

@@ -1,0 +1,122 @@
+// orvnotify outbox against exim: add prints the id and keeps only references to
+// secrets, run delivers (in one pass, or in the foreground until SIGTERM), list shows
+// the items as JSON, retry brings a dead item back, purge removes finished ones.
+// peers: exim
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "source/outbox/OutboxJson.hpp"
+#include "support/MailCheck.hpp"
+#include "support/TestEnv.hpp"
+
+namespace {
+
+std::string Cli() { return std::getenv("ORVNOTIFY_CLI") ? std::getenv("ORVNOTIFY_CLI") : "orvnotify"; }
+
+class OutboxCli : public ::testing::Test {
+ protected:
+  // Every command of a test works on the test's own store.
+  std::string Outbox(const std::string& arguments) const {
+    return "ORVNOTIFY_OUTBOX=" + m_dir.File("outbox.db") + " " + Cli() + " outbox " + arguments;
+  }
+  std::string AddMail(const std::string& to, const std::string& token) const {
+    return Outbox("add mail --server 127.0.0.1:" + orvtest::PeerValue("exim", "port") + " --from cli@orv.test --to " +
+                  to + " --subject 'outbox " + token + "'");
+  }
+  CJsonValue List(const std::string& arguments) const {
+    std::string out;
+    EXPECT_EQ(orvtest::RunCommand(Outbox("list --json " + arguments), &out), 0) << out;
+    CJsonValue list;
+    std::string error;
+    EXPECT_TRUE(CJsonValue::Parse(out, &list, &error)) << error << ": " << out;
+    return list;
+  }
+  orvtest::TempDir m_dir;
+};
+
+TEST_F(OutboxCli, AddPrintsTheIdAndRunDeliversWithThePasswordFromItsFile) {
+  orvtest::WriteFile(m_dir.File("pw"), "orvsecret\n");
+  const std::string token = orvtest::UniqueToken("outboxcli");
+  std::string out;
+  ASSERT_EQ(orvtest::RunCommand("echo 'from stdin' | " + AddMail(token + "@orv.test", token) +
+                                    " --user orvuser --password-file " + m_dir.File("pw") + " --auth cram-md5 -",
+                                &out),
+            0)
+      << out;
+  EXPECT_EQ(out, "1\n");
+  // The store holds the path, never the password.
+  EXPECT_EQ(orvtest::ReadFile(m_dir.File("outbox.db")).find("orvsecret"), std::string::npos);
+  CJsonValue queued = List("--state queued");
+  ASSERT_EQ(queued.Items().size(), 1u);
+  EXPECT_EQ(queued.Items()[0].Find("destination")->Text(),
+            "mail:127.0.0.1:" + orvtest::PeerValue("exim", "port") + ":" + token + "@orv.test");
+
+  ASSERT_EQ(orvtest::RunCommand(Outbox("run --once -v 2>&1"), &out), 0) << out;
+  EXPECT_NE(out.find("item 1 (mail, attempt 1): done"), std::string::npos) << out;
+  orvtest::DeliveredMail mail = orvtest::FindDelivered(token);
+  EXPECT_EQ(mail.Get("part.0.text"), "from stdin\n\n");
+  EXPECT_NE(orvtest::ArrivalLogLine(token).find("A=cram:orvuser"), std::string::npos);
+  CJsonValue done = List("--state done");
+  ASSERT_EQ(done.Items().size(), 1u);
+  EXPECT_EQ(done.Items()[0].Find("attempts")->Text(), "1");
+}
+
+TEST_F(OutboxCli, AddRefusesWhatTheChannelWouldRefuse) {
+  struct Case {
+    std::string arguments;
+    const char* reason;
+  } const kCases[] = {
+      {"add mail --from a@orv.test --to b@orv.test", "\"server\" is missing"},
+      {"add mail --server h --from a@orv.test --to b@orv.test --password x", "unknown option '--password'"},
+      {"add mail --server h --from a@orv.test --to b@orv.test --auth ntlm", "\"auth\" must be one of"},
+      {"add web --host h", "\"path\" is missing"},
+      {"add fax --to x", "unknown channel 'fax'"},
+      {"add", "Usage: orvnotify outbox add CHANNEL"},
+      {"purge", "give one of --dead and --done"},
+      {"purge --done --older-than 3w", "--older-than takes a duration"},
+      {"retry x", "ID is an item number"},
+      {"list --state lost", "--state takes queued, delivering, done or dead"},
+      {"vanish", "unknown subcommand 'vanish'"},
+  };
+  for (const Case& c : kCases) {
+    std::string out;
+    EXPECT_EQ(orvtest::RunCommand(Outbox(c.arguments) + " 2>&1", &out), 2) << c.arguments;
+    EXPECT_NE(out.find(c.reason), std::string::npos) << c.arguments << ": " << out;
+  }
+  EXPECT_EQ(List("").Items().size(), 0u);
+}
+
+TEST_F(OutboxCli, RunDeliversWhatIsAddedAndStopsOnSigterm) {
+  const std::string token = orvtest::UniqueToken("outboxrun");
+  // The worker runs in the background; the item is added while it waits.
+  orvtest::WriteFile(m_dir.File("run.sh"), Outbox("run") + " & pid=$!\nsleep 0.5\n" + AddMail(token + "@orv.test", token) +
+                                               " 'while running' >/dev/null\nfor i in $(seq 100); do\n  " +
+                                               Outbox("list --state done") +
+                                               " | grep -q mail && break\n  sleep 0.1\ndone\n"
+                                               "kill -TERM $pid\nwait $pid\n");
+  std::string out;
+  EXPECT_EQ(orvtest::RunCommand("timeout 30 sh " + m_dir.File("run.sh") + " 2>&1", &out), 0) << out;
+  EXPECT_EQ(orvtest::FindDelivered(token).count, 1);
+}
+
+TEST_F(OutboxCli, RetryBringsADeadItemBackAndPurgeRemovesFinishedOnes) {
+  const std::string token = orvtest::UniqueToken("outboxretry");
+  std::string out;
+  ASSERT_EQ(orvtest::RunCommand(AddMail("refused-" + token + "@orv.test", token) + " text", &out), 0) << out;
+  ASSERT_EQ(orvtest::RunCommand(Outbox("run --once"), &out), 0) << out;
+  CJsonValue dead = List("--state dead");
+  ASSERT_EQ(dead.Items().size(), 1u);
+  EXPECT_NE(dead.Items()[0].Find("last_text")->Text().find("550"), std::string::npos);
+  EXPECT_EQ(orvtest::RunCommand(Outbox("retry 1"), &out), 0) << out;
+  EXPECT_EQ(List("--state queued").Items().size(), 1u);
+  EXPECT_NE(orvtest::RunCommand(Outbox("retry 2 2>&1"), &out), 0);
+  ASSERT_EQ(orvtest::RunCommand(Outbox("run --once"), &out), 0) << out;
+  ASSERT_EQ(orvtest::RunCommand(Outbox("purge --dead --older-than 1h"), &out), 0) << out;
+  EXPECT_EQ(out, "0 removed\n");
+  ASSERT_EQ(orvtest::RunCommand(Outbox("purge --dead"), &out), 0) << out;
+  EXPECT_EQ(out, "1 removed\n");
+  EXPECT_EQ(List("").Items().size(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// orvnotify outbox: hand notifications to the durable outbox and run its worker.
+//   outbox add CHANNEL [the channel's options] [--ttl S]   prints the item's id
+//   outbox run [--once]     delivers due items until SIGTERM (with --once: one pass)
+//   outbox list [--state S] [--json]
+//   outbox retry ID
+//   outbox purge --dead|--done [--older-than D]
+// The store is ORVNOTIFY_OUTBOX, else the per-user default (orvnotify_outbox.h).
+#include <signal.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Cli.hpp"
+#include "Command.hpp"
+#include "Invocation.hpp"
+#include "Json.hpp"
+#include "OutboxPayload.hpp"
+#include "orvnotify/orvnotify.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) { g_stop = 1; }
+
+std::string Time(long long ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+// --- add ---------------------------------------------------------------------------
+
+std::string g_addName;  // "outbox add CHANNEL", for the failure line
+const cli::Command* g_addChannel = nullptr;
+
+int RunAdd(cli::Invocation& call) {
+  const std::string payload = cli::OutboxPayload(*g_addChannel, call);
+  long long id = 0;
+  char error[512] = "";
+  const int rc = ORVOutboxSubmit(nullptr, g_addChannel->name, payload.c_str(), &id, error, sizeof error);
+  // A notification the channel would refuse is a usage error, with the reason.
+  if (rc == ORV_OUTBOX_BAD_PAYLOAD || rc == ORV_OUTBOX_BAD_CHANNEL) throw cli::UsageError(error);
+  if (rc != ORV_OK && error[0] != '\0') call.Note(error);
+  if (rc == ORV_OK && !call.Json()) std::printf("%lld\n", id);
+  if (rc == ORV_OK) call.Extras().Add("id", id);
+  return call.Finish(rc);
+}
+
+int Add(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') {
+    std::fprintf(stderr,
+                 "Usage: orvnotify outbox add CHANNEL [options]\n"
+                 "CHANNEL is mail, web, trap, trap2, popup, page or event; its options are those of\n"
+                 "'orvnotify CHANNEL --help', plus --ttl S, --password-env NAME and\n"
+                 "--proxy-password-env NAME. Prints the item's id.\n");
+    return argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) ? cli::kExitOk
+                                                                                                 : cli::kExitUsage;
+  }
+  for (const cli::Command* c : cli::Commands()) {
+    if (std::strcmp(c->name, argv[1]) != 0) continue;
+    static cli::Command command;
+    g_addName = std::string("outbox add ") + c->name;
+    g_addChannel = c;
+    command = {g_addName.c_str(), c->summary, c->usage,
+               "Keeps the notification in the outbox; 'orvnotify outbox run' delivers it.\n", c->options,
+               c->defaultTimeout, RunAdd};
+    for (const cli::Option& option : cli::OutboxAddOptions()) command.options.push_back(option);
+    return cli::Dispatch(command, argc - 1, argv + 1);
+  }
+  std::fprintf(stderr, "orvnotify: outbox add: unknown channel '%s'\n", argv[1]);
+  return cli::kExitUsage;
+}
+
+// --- run ---------------------------------------------------------------------------
+
+int ShowAttempt(void* context, const ORV_OutboxItem* item) {
+  const auto* call = static_cast<const cli::Invocation*>(context);
+  if (call->Verbose())
+    std::fprintf(stderr, "orvnotify: outbox: item %lld (%s, attempt %d): %s: %s\n", item->id, item->channel,
+                 item->attempts, item->state, item->lastText[0] != '\0' ? item->lastText : "delivered");
+  return 0;
+}
+
+int RunRun(cli::Invocation& call) {
+  if (!call.Options().Operands().empty()) throw cli::UsageError("run takes no operands");
+  const bool once = call.Options().Has("once");
+  std::signal(SIGTERM, OnStopSignal);
+  std::signal(SIGINT, OnStopSignal);
+  long long total = 0;
+  while (g_stop == 0) {
+    int handled = 0;
+    // One item at a time, so that a stop request waits for the item in hand only.
+    const int rc = ORVOutboxRunOnce(nullptr, 1, ShowAttempt, &call, &handled);
+    if (rc != ORV_OK) return call.Finish(rc);
+    total += handled;
+    if (handled > 0) continue;
+    if (once) break;
+    // Nothing due: look again in a second, or sooner when asked to stop.
+    for (int i = 0; i < 10 && g_stop == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  call.Extras().Add("attempts", total);
+  return call.Finish(ORV_OK);
+}
+
+const cli::Command kRun{"outbox run",
+                        "deliver the outbox's due items",
+                        "[--once]",
+                        "Delivers due items one at a time, in the foreground, until SIGTERM or SIGINT\n"
+                        "(the item in hand is finished first); --once stops when nothing is due.\n"
+                        "-v shows each attempt.\n",
+                        {{"once", 0, nullptr, "one pass over the due items, then stop"}},
+                        0,
+                        RunRun};
+
+// --- list --------------------------------------------------------------------------
+
+struct ListState {
+  bool json = false;
+  bool first = true;
+};
+
+int PrintItem(void* context, const ORV_OutboxItem* item) {
+  auto* state = static_cast<ListState*>(context);
+  if (state->json) {
+    cli::JsonObject o;
+    o.Add("id", item->id);
+    o.Add("created", Time(item->created));
+    o.Add("channel", item->channel);
+    o.Add("destination", item->destination);
+    o.Add("state", item->state);
+    o.Add("attempts", item->attempts);
+    o.Add("next_attempt", Time(item->nextAttempt));
+    o.Add("expires", Time(item->expires));
+    o.Add("last_code", item->lastCode);
+    o.Add("last_text", item->lastText);
+    o.Add("history", item->history);
+    std::printf("%s%s", state->first ? "" : ",\n", o.Text().c_str());
+  } else {
+    std::printf("%-6lld %-10s %3d  %-6s %-32s %s\n", item->id, item->state, item->attempts, item->channel,
+                item->destination, item->lastText);
+  }
+  state->first = false;
+  return 0;
+}
+
+int RunList(cli::Invocation& call) {
+  if (!call.Options().Operands().empty()) throw cli::UsageError("list takes no operands");
+  const std::string state = call.Options().Get("state");
+  if (!state.empty() && state != "queued" && state != "delivering" && state != "done" && state != "dead")
+    throw cli::UsageError("--state takes queued, delivering, done or dead");
+  ListState list;
+  list.json = call.Json();
+  if (list.json) std::printf("[");
+  const int rc = ORVOutboxList(nullptr, state.empty() ? nullptr : state.c_str(), PrintItem, &list);
+  if (list.json) {
+    std::printf("]\n");
+    std::fflush(stdout);
+    // The array is the output; a failure still gets its line on standard error.
+    if (rc != ORV_OK) std::fprintf(stderr, "orvnotify: outbox list: %d %s\n", rc, ORVNotifyResultText(rc));
+    return rc == ORV_OK ? cli::kExitOk : cli::ExitStatusFor(rc);
+  }
+  return call.Finish(rc);
+}
+
+const cli::Command kList{"outbox list",
+                         "list the outbox's items",
+                         "[--state queued|delivering|done|dead] [--json]",
+                         "One line per item: id, state, attempts, channel, destination and the last\n"
+                         "result; --json prints an array of objects with the whole history.\n",
+                         {{"state", 0, "S", "only the items in state S"}},
+                         0,
+                         RunList};
+
+// --- retry -------------------------------------------------------------------------
+
+int RunRetry(cli::Invocation& call) {
+  const std::vector<std::string>& operands = call.Options().Operands();
+  if (operands.size() != 1) throw cli::UsageError("one item ID is expected");
+  unsigned long id = 0;
+  if (!cli::ParseUnsigned(operands[0].c_str(), 0x7FFFFFFFFFFFFFFFul, &id) || id == 0)
+    throw cli::UsageError("ID is an item number");
+  return call.Finish(ORVOutboxRetry(nullptr, static_cast<long long>(id)));
+}
+
+const cli::Command kRetry{"outbox retry",
+                          "make an item due now",
+                          "ID",
+                          "A queued item is due at once; a dead one is queued again with a fresh\n"
+                          "time to live.\n",
+                          {},
+                          0,
+                          RunRetry};
+
+// --- purge -------------------------------------------------------------------------
+
+// "90", "90s", "30m", "12h", "7d" in seconds.
+long long Duration(const std::string& text) {
+  if (text.empty()) throw cli::UsageError("--older-than takes a duration such as 7d, 12h, 30m or 90s");
+  long long unit = 1;
+  std::string digits = text;
+  switch (text.back()) {
+    case 's': unit = 1; digits.pop_back(); break;
+    case 'm': unit = 60; digits.pop_back(); break;
+    case 'h': unit = 3600; digits.pop_back(); break;
+    case 'd': unit = 86400; digits.pop_back(); break;
+    default: break;
+  }
+  unsigned long value = 0;
+  if (!cli::ParseUnsigned(digits.c_str(), 100UL * 365 * 86400, &value) || value == 0)
+    throw cli::UsageError("--older-than takes a duration such as 7d, 12h, 30m or 90s");
+  return static_cast<long long>(value) * unit;
+}
+
+int RunPurge(cli::Invocation& call) {
+  const cli::Args& args = call.Options();
+  if (!args.Operands().empty()) throw cli::UsageError("purge takes no operands");
+  if (args.Has("dead") == args.Has("done")) throw cli::UsageError("give one of --dead and --done");
+  const long long older = args.Has("older-than") ? Duration(args.Get("older-than")) : 0;
+  int removed = 0;
+  const int rc = ORVOutboxPurge(nullptr, args.Has("dead") ? "dead" : "done", older, &removed);
+  if (rc == ORV_OK && !call.Json()) std::printf("%d removed\n", removed);
+  call.Extras().Add("removed", removed);
+  return call.Finish(rc);
+}
+
+const cli::Command kPurge{"outbox purge",
+                          "remove finished items",
+                          "--dead|--done [--older-than D]",
+                          "Removes the dead (or done) items, only those that ended more than D ago\n"
+                          "with --older-than (7d, 12h, 30m, 90s).\n",
+                          {{"dead", 0, nullptr, "the dead items"},
+                           {"done", 0, nullptr, "the delivered items"},
+                           {"older-than", 0, "D", "only items that ended more than D ago"}},
+                          0,
+                          RunPurge};
+
+// --- the group ---------------------------------------------------------------------
+
+void PrintOutboxHelp() {
+  std::printf(
+      "Usage: orvnotify outbox add CHANNEL [options]\n"
+      "       orvnotify outbox run [--once]\n"
+      "       orvnotify outbox list [--state S] [--json]\n"
+      "       orvnotify outbox retry ID\n"
+      "       orvnotify outbox purge --dead|--done [--older-than D]\n\n"
+      "A durable outbox: 'add' keeps a notification (secrets only as a file path or an\n"
+      "environment variable name), 'run' delivers it, retrying what can succeed later\n"
+      "(back-off from 30 s to 1 h, 24 h to live) until it is done or dead. The store is\n"
+      "ORVNOTIFY_OUTBOX (a SQLite file or a postgresql:// URI), else\n"
+      "$XDG_STATE_HOME/orvnotify/outbox.db (root: /var/lib/orvnotify/outbox.db).\n"
+      "'orvnotify outbox SUBCOMMAND --help' tells more.\n");
+}
+
+int RunOutbox(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    PrintOutboxHelp();
+    return argc < 2 ? cli::kExitUsage : cli::kExitOk;
+  }
+  const std::string sub = argv[1];
+  if (sub == "add") return Add(argc - 1, argv + 1);
+  const cli::Command* const kSubcommands[] = {&kRun, &kList, &kRetry, &kPurge};
+  for (const cli::Command* c : kSubcommands)
+    if (sub == c->name + std::strlen("outbox ")) return cli::Dispatch(*c, argc - 1, argv + 1);
+  std::fprintf(stderr, "orvnotify: outbox: unknown subcommand '%s'\nTry 'orvnotify outbox --help'.\n", sub.c_str());
+  return cli::kExitUsage;
+}
+
+const cli::CommandGroup kOutbox{"outbox", "keep notifications until they are delivered (add, run, list, ...)",
+                                RunOutbox};
+const cli::GroupRegistration kRegistration(kOutbox);
+
+}  // namespace
