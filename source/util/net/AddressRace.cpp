@@ -139,6 +139,7 @@ Outcome Connect(const std::vector<const addrinfo*>& order, int firstFd, int wait
       wait = wait < 0 || untilNext < wait ? untilNext : wait;
     }
     std::vector<pollfd> fds;
+    fds.reserve(pending.size());
     for (const Attempt& a : pending) fds.push_back({a.fd, POLLOUT, 0});
     int r = ::poll(fds.data(), fds.size(), wait);
     if (r < 0 && errno != EINTR) {
