@@ -13,7 +13,7 @@
 #include "source/notify/snmp/SNMPTextLines.hpp"
 #include "source/notify/snmp/SNMPTrapEx.hpp"
 #include "source/notify/snmp/WinSnmp.hpp"
-#include "source/util/net/LocalAddressCache.hpp"
+#include "source/util/net/LocalHostCache.hpp"
 
 namespace {
 
@@ -51,8 +51,8 @@ int SendTrapV2(const char* destination, const char* enterprise, const char* suff
   Session* session = scope.m_session = SnmpCreateSession(nullptr, 0, Noop, nullptr);
   if (session == nullptr) return Failed(nullptr, ORV_SNMP_EX_SESSION);
 
-  LocalAddress local;
-  if (!CachedLocalAddress(&local)) local.text = kFallbackSource;
+  LocalHostAnswer local;
+  if (!CachedLocalHost(&local)) local.text = kFallbackSource;
   Entity* source = SnmpStrToEntity(session, local.text.c_str());
   if (source == nullptr) return Failed(session, ORV_SNMP_EX_SOURCE);
   Entity* target = SnmpStrToEntity(session, destination);

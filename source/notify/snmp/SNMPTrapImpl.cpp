@@ -16,7 +16,7 @@
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPTextLines.hpp"
-#include "source/util/net/LocalAddressCache.hpp"
+#include "source/util/net/LocalHostCache.hpp"
 #include "source/util/wire/BerWriter.hpp"
 
 namespace {
@@ -140,8 +140,8 @@ int CSNMPTrapImpl::Initialize(const char* address) {
   // call on every trap of a host that sends one trap per object.
   int32_t timeoutMs = 1000;
   if (!socket->setOpts(2, &timeoutMs, sizeof timeoutMs, 0)) return ORV_SNMP_INIT_FAILED;
-  LocalAddress local;  // a failed lookup keeps the old value
-  if (CachedLocalAddress(&local) && local.hasIpv4) std::memcpy(m_agentAddress, local.ipv4, 4);
+  LocalHostAnswer local;  // a failed lookup keeps the old value
+  if (CachedLocalHost(&local) && local.hasIpv4) std::memcpy(m_agentAddress, local.ipv4, 4);
   m_socket = std::move(socket);
   m_destination = address;
   m_initialized = 1;
