@@ -1,5 +1,6 @@
-// A sink SMTP server on loopback for the benchmarks: one thread, one connection at a
-// time, every reply at once, the data discarded, so that a figure is the client's cost.
+// SinkServer: an SMTP server for the benchmarks, on a free loopback port: one thread,
+// one connection at a time, every reply at once, the data discarded. What the clients
+// measure against it is their own cost.
 #pragma once
 
 #include <arpa/inet.h>
