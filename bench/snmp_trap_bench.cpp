@@ -26,6 +26,8 @@
 #include "orvnotify/CSNMPTrap.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPTrapImpl.hpp"
+#include "NetSnmpAnchor.hpp"
+#include "RatioReporter.hpp"
 
 namespace {
 
@@ -67,24 +69,9 @@ void BM_ORVNotify_SendTrap(benchmark::State& state) {
 }
 BENCHMARK(BM_ORVNotify_SendTrap);
 
-void InitNetSnmp() {
-  static bool initialised = false;
-  if (!initialised) {
-    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
-    init_snmp("orvnotify-bench");
-    initialised = true;
-  }
-}
-
 netsnmp_session* OpenNetSnmp(long version) {
   static std::string peer = "udp:127.0.0.1:" + std::to_string(TheSink().port);
-  netsnmp_session settings;
-  snmp_sess_init(&settings);
-  settings.peername = const_cast<char*>(peer.c_str());
-  settings.version = version;
-  settings.community = reinterpret_cast<u_char*>(const_cast<char*>("public"));
-  settings.community_len = 6;
-  return snmp_open(&settings);
+  return NetSnmpCommunitySession(peer, version);
 }
 
 bool SendNetSnmpV1Trap(netsnmp_session* session) {
@@ -172,35 +159,12 @@ BENCHMARK(BM_ORVNotify_SendSNMPTrapPerCall);
 
 // The v2c trap of SendSNMPTrapEx number 5: sysUpTime.0, snmpTrapOID.0, one text binding.
 bool SendNetSnmpV2Trap(netsnmp_session* session) {
-  static const oid kUpTime[] = {1, 3, 6, 1, 2, 1, 1, 3, 0};
-  static const oid kTrapOidName[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
-  static const oid kTrapOid[] = {1, 3, 6, 1, 4, 1, 5931, 141, 0, 5};
-  netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_TRAP2);
-  u_long ticks = get_uptime();
-  snmp_pdu_add_variable(pdu, kUpTime, OID_LENGTH(kUpTime), ASN_TIMETICKS, &ticks, sizeof ticks);
-  snmp_pdu_add_variable(pdu, kTrapOidName, OID_LENGTH(kTrapOidName), ASN_OBJECT_ID, kTrapOid,
-                        sizeof kTrapOid);
-  snmp_pdu_add_variable(pdu, kTrapOid, OID_LENGTH(kTrapOid), ASN_OCTET_STR, kText, sizeof kText - 1);
-  if (snmp_send(session, pdu) == 0) {
-    snmp_free_pdu(pdu);
-    return false;
-  }
-  return true;
+  return NetSnmpSend(session, NetSnmpNotification(SNMP_MSG_TRAP2, kText));
 }
 
 // net-snmp as a host would use it for one trap per call: open, send, close.
 void NetSnmpSessionPerTrap(benchmark::State& state, long version, bool (*send)(netsnmp_session*)) {
-  InitNetSnmp();
-  for (auto _ : state) {
-    netsnmp_session* session = OpenNetSnmp(version);
-    bool sent = session != nullptr && send(session);
-    if (session) snmp_close(session);
-    if (!sent) {
-      state.SkipWithError("net-snmp trap failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
+  NetSnmpSessionPerCall(state, [version] { return OpenNetSnmp(version); }, send);
 }
 
 void BM_NetSnmp_V1TrapSessionPerTrap(benchmark::State& state) {
@@ -243,62 +207,15 @@ void BM_NetSnmp_V2cTrapSessionPerTrap(benchmark::State& state) {
 BENCHMARK(BM_NetSnmp_V2cTrapSessionPerTrap);
 
 void BM_NetSnmp_V2cTrapOneSession(benchmark::State& state) {
-  InitNetSnmp();
-  netsnmp_session* session = OpenNetSnmp(SNMP_VERSION_2c);
-  for (auto _ : state) {
-    if (session == nullptr || !SendNetSnmpV2Trap(session)) {
-      state.SkipWithError("net-snmp v2c trap failed");
-      break;
-    }
-  }
-  if (session) snmp_close(session);
-  state.SetItemsProcessed(state.iterations());
+  NetSnmpOneSession(state, [] { return OpenNetSnmp(SNMP_VERSION_2c); }, SendNetSnmpV2Trap);
 }
 BENCHMARK(BM_NetSnmp_V2cTrapOneSession);
-
-// Collects items per second by benchmark name while printing as usual: the median of
-// the repetitions, or the single run's rate when there was one run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find("items_per_second");
-      if (it == r.counters.end()) continue;
-      const std::string name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") medians[name] = it->second.value;
-      if (r.run_type == Run::RT_Iteration) rates[name] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Rate(const std::string& name) const {
-    auto m = medians.find(name);
-    if (m != medians.end()) return m->second;
-    auto r = rates.find(name);
-    return r == rates.end() ? 0 : r->second;
-  }
-  std::map<std::string, double> rates, medians;
-};
-
-void PrintRatio(const RatioReporter& r, const char* ours, const char* theirs, const char* what) {
-  const double a = r.Rate(ours), b = r.Rate(theirs);
-  if (a <= 0 || b <= 0) return;
-  std::printf("%-66s %6.2fx  (%.0f vs %.0f traps/s)\n", what, a / b, a, b);
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   ::setenv("MIBS", "", 1);  // net-snmp: numeric OIDs only, no MIB files to parse
-  // Five repetitions unless told otherwise: the ratios compare medians, which a busy
-  // machine disturbs less than single runs.
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5";
-  bool given = false;
-  for (int i = 1; i < argc; ++i) given |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-  if (!given) args.push_back(&repetitions[0]);
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
+  InitializeWithRepetitions(argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");

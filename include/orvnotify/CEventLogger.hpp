@@ -1,5 +1,7 @@
 // CEventLogger: reports events under one event source. A logger is not shared between
-// threads; the static members may be called from any thread.
+// threads; the static members may be called from any thread. Copies share one
+// implementation, counted: the last copy destroyed frees it. Copies used on two threads
+// at once are the caller's to serialise.
 #ifndef ORVNOTIFY_CEVENTLOGGER_HPP
 #define ORVNOTIFY_CEVENTLOGGER_HPP
 
@@ -13,6 +15,8 @@ class ORVNOTIFY_API CEventLogger {
   // Names of at most 127 characters each; an empty source means "ORVNotify", an empty
   // server this machine. Nothing is opened yet.
   CEventLogger(const char* source = nullptr, const char* server = nullptr);
+  CEventLogger(const CEventLogger& other);
+  CEventLogger& operator=(const CEventLogger& other);
   virtual ~CEventLogger();
 
   // Replaces both names; null empties one.

@@ -1,5 +1,7 @@
 // CIMChannel: the handle of an instant-message channel made by CORVNotify::EstabChannelIM.
-// It owns its implementation; copies share it, and only one copy may be released. The
+// It owns its implementation; copies share it, counted: the last copy released or
+// destroyed frees it (copies used on two threads at once are the caller's to
+// serialise). The
 // implementation holds a reference to the pooled sender of its network, so releasing
 // one handle never frees a sender that the pool or another handle still uses. One
 // thread at a time per handle; handles of the same network may send at once (their

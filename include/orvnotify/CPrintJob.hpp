@@ -1,6 +1,8 @@
 // CPrintJob: a printed notification table. Columns (a title and a relative width each)
 // are declared first; rows are buffered and printed a set at a time on a named queue.
-// One job is not safe for concurrent use; printing is serialised process-wide.
+// One job is not safe for concurrent use; printing is serialised process-wide. Copies
+// share one job, counted: the last copy destroyed frees it. Copies used on two threads
+// at once are the caller's to serialise.
 #ifndef ORVNOTIFY_CPRINTJOB_HPP
 #define ORVNOTIFY_CPRINTJOB_HPP
 
@@ -12,6 +14,8 @@ struct PrintJobAccess;
 class ORVNOTIFY_API CPrintJob {
  public:
   explicit CPrintJob(const char* printerName = nullptr);
+  CPrintJob(const CPrintJob& other);
+  CPrintJob& operator=(const CPrintJob& other);
   virtual ~CPrintJob();
 
   void SetTitle(const char* title);

@@ -1,8 +1,9 @@
 // CSMTPChannel: an e-mail channel made by CORVNotify::EstabChannelSMTP. It fixes sender,
 // recipients, server and charsets once and sends any number of messages, each in its
-// own SMTP session through the pooled SMTP sender. Copies share one implementation;
-// release or destroy only one of them. One thread per handle at a time; handles of
-// different threads may send at once.
+// own SMTP session through the pooled SMTP sender. Copies share one implementation,
+// counted: the last copy released or destroyed frees it. One thread per handle at a time
+// (copies used on two threads at once are the caller's to serialise); handles of
+// different channels may send at once.
 #ifndef ORVNOTIFY_CSMTPCHANNEL_HPP
 #define ORVNOTIFY_CSMTPCHANNEL_HPP
 

@@ -12,7 +12,12 @@ class CSMTPMailImpl;
 class ORVNOTIFY_API CSMTPMail {
  public:
   CSMTPMail();
+  // The port is 1 to 65535: the unsigned short form takes every port; the short form
+  // (kept for old callers) reads its value as the same 16 bits, so -12017 is port 53519;
+  // the int form (a plain literal) takes the low 16 bits.
+  CSMTPMail(const char* server, unsigned short port, const char* charset);
   CSMTPMail(const char* server, short port, const char* charset);
+  CSMTPMail(const char* server, int port, const char* charset);
   ~CSMTPMail();
   CSMTPMail& operator=(const CSMTPMail& other);
 
@@ -32,8 +37,11 @@ class ORVNOTIFY_API CSMTPMail {
 
   void SetSMTPServer(const char* server);
   const char* GetSMTPServer() const;
-  void SetSMTPPort(short port);
-  short GetSMTPPort() const;
+  void SetSMTPPort(unsigned short port);
+  void SetSMTPPort(short port);  // the same 16 bits, as the constructor
+  void SetSMTPPort(int port);    // the low 16 bits
+  // Exact for every port (the symbol is the one that returned short).
+  unsigned short GetSMTPPort() const;
   void SetUserName(const char* user);
   const char* GetUserName() const;
   void SetPassword(const char* password);

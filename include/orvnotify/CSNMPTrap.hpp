@@ -1,6 +1,7 @@
 // CSNMPTrap: an SNMPv1 trap with up to 50 text bindings, sent to UDP port 162. One object
-// belongs to one thread at a time; copies share one implementation and only one copy may
-// be destroyed.
+// belongs to one thread at a time. Copies share one implementation, counted: the last
+// copy destroyed frees it. Copies used on two threads at once are the caller's to
+// serialise.
 #ifndef ORVNOTIFY_CSNMPTRAP_HPP
 #define ORVNOTIFY_CSNMPTRAP_HPP
 
@@ -11,6 +12,8 @@ class CSNMPTrapImpl;
 class ORVNOTIFY_API CSNMPTrap {
  public:
   CSNMPTrap();
+  CSNMPTrap(const CSNMPTrap& other);
+  CSNMPTrap& operator=(const CSNMPTrap& other);
   ~CSNMPTrap();
 
   // Specific-trap number and community (cut to 299 characters; null sends an empty

@@ -1,6 +1,7 @@
 // CWMSSender: messenger-service pop-ups to another host over NetBIOS and SMB. Holds
-// one pointer to its implementation; copies share it (the last one destroyed frees
-// it). One object serves one thread at a time. Results: 0 delivered, or a code of the
+// one pointer to its implementation; copies share it, counted (the last one destroyed
+// frees it). One object serves one thread at a time; copies used on two threads at once
+// are the caller's to serialise. Results: 0 delivered, or a code of the
 // ORVNOTIFY_WMS_CODES list (orvnotify_wms.h).
 #ifndef ORVNOTIFY_CWMSSENDER_HPP
 #define ORVNOTIFY_CWMSSENDER_HPP

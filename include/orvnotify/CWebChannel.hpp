@@ -1,6 +1,7 @@
 // CWebChannel: the handle of a web channel made by CORVNotify::EstabChannelWeb. It owns
-// its implementation; copies share it, and only one copy may be released. One thread at
-// a time per handle; different handles may be used at once.
+// its implementation; copies share it, counted: the last copy released or destroyed frees
+// it. One thread at a time per handle (copies used on two threads at once are the
+// caller's to serialise); different channels may be used at once.
 #ifndef ORVNOTIFY_CWEBCHANNEL_HPP
 #define ORVNOTIFY_CWEBCHANNEL_HPP
 

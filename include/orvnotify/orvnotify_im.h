@@ -9,11 +9,12 @@
 
 /* X(name, value, meaning): see orvnotify_codes.h. A connection failure is
  * ORVNOTIFY_FAMILY_IM plus the socket's code (for example -7000008, -7000006).
- * Reason 11 belongs to the failed HTTPS login request. */
+ */
 #define ORVNOTIFY_IM_CODES(X)                                                                   \
   X(ORV_IM_MESSAGE_CUT, 7000001, "the message was cut to 400 bytes and sent")                  \
   X(ORV_IM_NO_SENDER, -7000002, "no instant-message sender is available for this network")     \
   X(ORV_IM_CREATE_FAILED, -7000007, "the socket for the IM connection could not be created")    \
+  X(ORV_IM_PASSPORT_FAILED, -7000011, "the Passport login request over HTTPS failed")          \
   X(ORV_IM_BAD_ACCOUNT, -7000021, "the account or password is missing, too long or holds control characters") \
   X(ORV_IM_BAD_DESTINATION, -7000022, "the destination list is missing, too long or holds control characters") \
   X(ORV_IM_NO_SERVER, -7000026, "the IM server did not greet, or no server could be reached") \

@@ -22,6 +22,7 @@ CONF
 peer_start() {
   local dir=$1
   peer_wait_port_free 127.0.0.1 11080 60
+  peer_wait_port_free 127.0.0.1 11081 60
   id orvsocks >/dev/null 2>&1 || useradd -M -s /usr/sbin/nologin orvsocks
   echo "orvsocks:orvsocks-pw" | chpasswd
   write_conf "$dir/open.conf" 11080 "username none"

@@ -83,8 +83,14 @@ void ScriptedServer::Join() {
   if (m_thread.joinable()) m_thread.join();
 }
 
+void ScriptedServer::StopListening() {
+  m_stopped = true;
+  ::shutdown(m_listen, SHUT_RDWR);
+  Join();
+}
+
 void ScriptedServer::Run() {
-  for (int i = 0; i < m_connections; ++i) {
+  for (int i = 0; i < m_connections && !m_stopped; ++i) {
     if (!WaitFor(m_listen, POLLIN, kWaitMs)) {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_failed = true;

@@ -8,6 +8,7 @@
 //   server.Join();   EXPECT_EQ(server.Lines()[0], "EHLO x");
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,8 @@ class ScriptedServer {
 
   void Start();
   void Join();  // waits (bounded) for the script to finish
+  // Joins at once when no client is going to come: a waiting accept gives up.
+  void StopListening();
 
   std::string Received() const;            // every byte the client sent
   std::vector<std::string> Lines() const;  // the lines read by ExpectLine, without CR LF
@@ -75,6 +78,7 @@ class ScriptedServer {
   std::vector<std::string> m_lines;
   int m_accepted = 0;
   bool m_failed = false;
+  std::atomic<bool> m_stopped{false};
 };
 
 }  // namespace orvtest

@@ -81,12 +81,14 @@ TEST_F(IMChannelTest, FactoryChecksInOrder) {
   }
 }
 
-TEST_F(IMChannelTest, NoSenderForATypeWithoutOne) {
-  SetIMSenderMakerForTest(nullptr);  // the real kinds: MSN has no sender yet
-  EXPECT_EQ(CORVNotify::EstabChannelIM(IM_MSN, "alice", "pw", "bob", nullptr, 0), nullptr);
-  EXPECT_EQ(CORVNotify::GetError(), ORV_IM_NO_SENDER);
-  EXPECT_EQ(SendInstantMessage(IM_MSN, "alice", "pw", "bob", "hi", 0, nullptr, 0, nullptr, nullptr, 0, 0, 5),
-            ORV_IM_NO_SENDER);
+TEST_F(IMChannelTest, TheRealKindsMakeTheirSenders) {
+  SetIMSenderMakerForTest(nullptr);
+  for (IM_TYPE type : {IM_MSN}) {
+    CIMChannel* channel = CORVNotify::EstabChannelIM(type, "alice", "pw", "bob", nullptr, 0);
+    ASSERT_NE(channel, nullptr) << type;
+    channel->Release();
+    EXPECT_EQ(CORVNotify::ResetChannelIM(type), 0);
+  }
 }
 
 TEST_F(IMChannelTest, ResetRefusesOtherTypes) {

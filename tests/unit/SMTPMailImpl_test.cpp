@@ -480,3 +480,32 @@ TEST(MailExports, TheServersReplyIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every port reads back as given, through each form of the constructor and the setter;
+// a short above 32767 (negative) is the same 16 bits.
+TEST(MailObject, PortIsExactForEveryPort) {
+  for (unsigned short port : {1, 25, 32767, 32768, 53519, 65535}) {
+    EXPECT_EQ(CSMTPMail("h", port, "utf-8").GetSMTPPort(), port);
+    EXPECT_EQ(CSMTPMail("h", static_cast<short>(port), "utf-8").GetSMTPPort(), port);
+    EXPECT_EQ(CSMTPMail("h", static_cast<int>(port), "utf-8").GetSMTPPort(), port);
+    CSMTPMail mail;
+    mail.SetSMTPPort(port);
+    EXPECT_EQ(mail.GetSMTPPort(), port);
+    mail.SetSMTPPort(static_cast<short>(port));
+    EXPECT_EQ(mail.GetSMTPPort(), port);
+  }
+  EXPECT_EQ(CSMTPMail("h", short{-12017}, "utf-8").GetSMTPPort(), 53519);
+  // And the session goes to that port.
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250 hi\r\n");
+  Envelope(s);
+  s.Start();
+  CSMTPMail mail("127.0.0.1", s.Port(), "utf-8");
+  mail.SetTimeout(3000);
+  EXPECT_EQ(SendText(mail), 0);
+  s.Join();
+}
+
+}  // namespace

@@ -3,12 +3,21 @@
 #include "orvnotify/CEventLogger.hpp"
 
 #include "frame/ExportEdge.hpp"
+#include "frame/SharedImpl.hpp"
 #include "source/notify/eventlog/EventLoggerImpl.hpp"
 
 CEventLogger::CEventLogger(const char* source, const char* server)
-    : m_impl(ExportEdge(nullptr, [&] { return new CEventLoggerImpl(source, server); })) {}
+    : m_impl(ExportEdge(nullptr, [&] { return NewShared<CEventLoggerImpl>(source, server); })) {}
 
-CEventLogger::~CEventLogger() { delete m_impl; }
+// Copies share one implementation (frame/SharedImpl.hpp); the last one deletes it.
+CEventLogger::CEventLogger(const CEventLogger& other) : m_impl(ShareImpl(other.m_impl)) {}
+
+CEventLogger& CEventLogger::operator=(const CEventLogger& other) {
+  if (this != &other) AssignShared(m_impl, other.m_impl);
+  return *this;
+}
+
+CEventLogger::~CEventLogger() { DropImpl(m_impl); }
 
 void CEventLogger::SetSource(const char* source, const char* server) {
   if (m_impl) ExportEdge([&] { m_impl->SetSource(source, server); });

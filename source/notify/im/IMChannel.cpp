@@ -5,6 +5,7 @@
 #include <new>
 
 #include "frame/ExportEdge.hpp"
+#include "frame/SharedImpl.hpp"
 #include "frame/FactoryError.hpp"
 #include "orvnotify/CIMChannel.hpp"
 #include "orvnotify/CORVNotify.hpp"
@@ -14,12 +15,13 @@
 #include "source/notify/im/IMSenderPool.hpp"
 
 CIMChannel::CIMChannel(CIMChannelImpl* impl) : m_impl(impl) {}
-CIMChannel::CIMChannel(const CIMChannel& other) : m_impl(other.m_impl) {}
+// Copies share one implementation (frame/SharedImpl.hpp); the last one deletes it.
+CIMChannel::CIMChannel(const CIMChannel& other) : m_impl(ShareImpl(other.m_impl)) {}
 CIMChannel& CIMChannel::operator=(const CIMChannel& other) {
-  if (this != &other) m_impl = other.m_impl;
+  if (this != &other) AssignShared(m_impl, other.m_impl);
   return *this;
 }
-CIMChannel::~CIMChannel() { delete m_impl; }
+CIMChannel::~CIMChannel() { DropImpl(m_impl); }
 
 void CIMChannel::SetTimeout(int seconds) {
   if (m_impl) ExportEdge([&] { m_impl->SetTimeout(seconds); });
@@ -85,7 +87,7 @@ std::unique_ptr<CIMChannelImpl> MakeIMChannelImpl(int type, const char* user, co
     SetFactoryError(ORV_IM_NO_SENDER);
     return nullptr;
   }
-  std::unique_ptr<CIMChannelImpl> impl(new (std::nothrow) CIMChannelImpl(sender));
+  std::unique_ptr<CIMChannelImpl> impl(NewSharedNoThrow<CIMChannelImpl>(sender));
   if (impl == nullptr) {
     ReleasePooledIMSender(sender);
     return nullptr;

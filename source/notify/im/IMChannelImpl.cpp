@@ -17,24 +17,31 @@ const char kListSpace[] = " \r\n\t;";
 // The OSCAR login server of both networks when neither the caller nor
 // ORVNOTIFY_OSCAR_SERVER names one.
 const char kOSCARHost[] = "login.icq.com";
+const char kMSNHost[] = "messenger.hotmail.com";
 
 std::string OrEmpty(const char* text) { return text ? text : ""; }
 
-}  // namespace
-
-IMServer DefaultMSNServer() { return {"", CIMChannelImpl::kPortMSN}; }
-
-IMServer DefaultOSCARServer() {
-  IMServer server{kOSCARHost, CIMChannelImpl::kPortOSCAR};
-  const char* setting = std::getenv("ORVNOTIFY_OSCAR_SERVER");
-  if (setting != nullptr && *setting != '\0') {
-    IMServer configured{"", CIMChannelImpl::kPortOSCAR};
-    if (im::SplitHostPort(setting, &configured.host, &configured.port))
+// The configured login server of a network: the setting's host[:port], else the
+// historical host and the network's port.
+IMServer ConfiguredServer(const char* setting, const char* host, unsigned short port) {
+  IMServer server{host, port};
+  const char* value = std::getenv(setting);
+  if (value != nullptr && *value != '\0') {
+    IMServer configured{"", port};
+    if (im::SplitHostPort(value, &configured.host, &configured.port))
       server = configured;
     else
-      DebugTrace(ORV_TRACE_WARN, "CIMChannelImpl::SetServer", "ORVNOTIFY_OSCAR_SERVER is not host[:port]\n");
+      DebugTrace(ORV_TRACE_WARN, "CIMChannelImpl::SetServer", "%s is not host[:port]\n", setting);
   }
   return server;
+}
+
+}  // namespace
+
+IMServer DefaultMSNServer() { return ConfiguredServer("ORVNOTIFY_MSN_SERVER", kMSNHost, CIMChannelImpl::kPortMSN); }
+
+IMServer DefaultOSCARServer() {
+  return ConfiguredServer("ORVNOTIFY_OSCAR_SERVER", kOSCARHost, CIMChannelImpl::kPortOSCAR);
 }
 
 CIMChannelImpl::CIMChannelImpl(CIMSender* sender) : CBaseChannel(sender) {}

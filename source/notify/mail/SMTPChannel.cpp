@@ -8,6 +8,7 @@
 
 #include "frame/DebugTrace.hpp"
 #include "frame/ExportEdge.hpp"
+#include "frame/SharedImpl.hpp"
 #include "frame/FactoryError.hpp"
 #include "frame/SenderPool.hpp"
 #include "orvnotify/CORVNotify.hpp"
@@ -34,12 +35,13 @@ unsigned UsedLength(const char* text, unsigned given) {
 }  // namespace
 
 CSMTPChannel::CSMTPChannel(CSMTPChannelImpl* impl) : m_impl(impl) {}
-CSMTPChannel::CSMTPChannel(const CSMTPChannel& other) : m_impl(other.m_impl) {}
+// Copies share one implementation (frame/SharedImpl.hpp); the last one deletes it.
+CSMTPChannel::CSMTPChannel(const CSMTPChannel& other) : m_impl(ShareImpl(other.m_impl)) {}
 CSMTPChannel& CSMTPChannel::operator=(const CSMTPChannel& other) {
-  if (this != &other) m_impl = other.m_impl;
+  if (this != &other) AssignShared(m_impl, other.m_impl);
   return *this;
 }
-CSMTPChannel::~CSMTPChannel() { delete m_impl; }
+CSMTPChannel::~CSMTPChannel() { DropImpl(m_impl); }
 
 void CSMTPChannel::Release() { delete this; }
 
@@ -89,7 +91,7 @@ CSMTPChannel* CORVNotify::EstabChannelSMTP(const char* from, unsigned fromLength
     if (!CreateSMTPSender()) return SetFactoryError(ORV_MAIL_NO_SENDER_OBJECT), nullptr;
     // Owned here until the handle takes it, so a throwing setter cannot leak it.
     std::unique_ptr<CSMTPChannelImpl> impl(
-        new (std::nothrow) CSMTPChannelImpl(static_cast<CSMTPSender*>(PoolGet(kSlotSMTP))));
+        NewSharedNoThrow<CSMTPChannelImpl>(static_cast<CSMTPSender*>(PoolGet(kSlotSMTP))));
     if (impl == nullptr) return nullptr;
     impl->m_server = server;
     impl->m_port = port;

@@ -7,7 +7,7 @@
 // A constructor that throws (not only one that cannot allocate) leaves no implementation.
 CSMTPMail::CSMTPMail() : m_impl(ExportEdge(nullptr, [] { return new CSMTPMailImpl; })) {}
 
-CSMTPMail::CSMTPMail(const char* server, short port, const char* charset) : CSMTPMail() {
+CSMTPMail::CSMTPMail(const char* server, unsigned short port, const char* charset) : CSMTPMail() {
   if (m_impl == nullptr) return;
   ExportEdge([&] {
     m_impl->SetServer(server);
@@ -15,6 +15,13 @@ CSMTPMail::CSMTPMail(const char* server, short port, const char* charset) : CSMT
     m_impl->SetPort(port);
   });
 }
+
+// A port above 32767 passed as short arrives negative: its 16 bits are the port.
+CSMTPMail::CSMTPMail(const char* server, short port, const char* charset)
+    : CSMTPMail(server, static_cast<unsigned short>(port), charset) {}
+
+CSMTPMail::CSMTPMail(const char* server, int port, const char* charset)
+    : CSMTPMail(server, static_cast<unsigned short>(port), charset) {}
 
 CSMTPMail::~CSMTPMail() { delete m_impl; }
 
@@ -61,10 +68,12 @@ void CSMTPMail::SetSMTPServer(const char* server) {
   if (m_impl != nullptr) ExportEdge([&] { m_impl->SetServer(server); });
 }
 const char* CSMTPMail::GetSMTPServer() const { return m_impl != nullptr ? m_impl->Server().c_str() : ""; }
-void CSMTPMail::SetSMTPPort(short port) {
+void CSMTPMail::SetSMTPPort(unsigned short port) {
   if (m_impl != nullptr) m_impl->SetPort(port);
 }
-short CSMTPMail::GetSMTPPort() const { return m_impl != nullptr ? m_impl->Port() : short{0}; }
+void CSMTPMail::SetSMTPPort(short port) { SetSMTPPort(static_cast<unsigned short>(port)); }
+void CSMTPMail::SetSMTPPort(int port) { SetSMTPPort(static_cast<unsigned short>(port)); }
+unsigned short CSMTPMail::GetSMTPPort() const { return m_impl != nullptr ? m_impl->Port() : 0; }
 void CSMTPMail::SetUserName(const char* user) {
   if (m_impl != nullptr) ExportEdge([&] { m_impl->SetUserName(user); });
 }

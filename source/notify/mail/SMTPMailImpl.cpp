@@ -73,7 +73,7 @@ int CSMTPMailImpl::SetTimeout(int ms) {
 
 int CSMTPMailImpl::Connect() {
   if (!m_socket) return ORVNOTIFY_FAMILY_MAIL + ORV_SOCK_CREATE_FAILED;
-  const unsigned short port = static_cast<unsigned short>(m_port);
+  const unsigned short port = m_port;
   m_ctx.esmtp = false;
   m_ctx.authOffered = false;
   m_ctx.command = "NONE";  // the greeting

@@ -30,7 +30,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   void SetCharset(const char* charset) { Store(&m_charset, charset); }
   void SetUserName(const char* user) { Store(&m_user, user); }
   void SetPassword(const char* password) { Store(&m_password, password); }
-  void SetPort(short port) { m_port = port; }
+  void SetPort(unsigned short port) { m_port = port; }
   void SetAuthMethod(ORV_AuthMethod method) { m_ctx.method = method; }
   void SetSecurity(ORV_MailSecurity security) { m_security = security; }
   ORV_MailSecurity Security() const { return m_security; }
@@ -44,7 +44,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   const std::string& Charset() const { return m_charset; }
   const std::string& UserName() const { return m_user; }
   const std::string& Password() const { return m_password; }
-  short Port() const { return m_port; }
+  unsigned short Port() const { return m_port; }
   ORV_AuthMethod AuthMethod() const { return m_ctx.method; }
   int Timeout() const { return m_timeout; }
   const std::string& ErrorMessage() const { return m_errorMessage; }
@@ -95,7 +95,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   int Finish(int rc);
 
   std::string m_server, m_charset, m_user, m_password;
-  short m_port = 25;
+  unsigned short m_port = 25;
   ORV_MailSecurity m_security = ORV_MAIL_PLAIN;
   int m_timeout = kDefaultTimeoutMs;
   bool m_refused = false;

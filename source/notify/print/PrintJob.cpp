@@ -6,6 +6,7 @@
 
 #include "frame/ExportEdge.hpp"
 #include "frame/Locks.hpp"
+#include "frame/SharedImpl.hpp"
 #include "orvnotify/CPrintJob.hpp"
 #include "orvnotify/orvnotify_print.h"
 #include "source/notify/print/PrintBackendUse.hpp"
@@ -16,9 +17,17 @@
 CPrintJobImpl* PrintJobAccess::Impl(CPrintJob* job) { return job ? job->m_impl : nullptr; }
 
 CPrintJob::CPrintJob(const char* printerName)
-    : m_impl(ExportEdge(nullptr, [&] { return new CPrintJobImpl(printerName); })) {}
+    : m_impl(ExportEdge(nullptr, [&] { return NewShared<CPrintJobImpl>(printerName); })) {}
 
-CPrintJob::~CPrintJob() { delete m_impl; }
+// Copies share one implementation (frame/SharedImpl.hpp); the last one deletes it.
+CPrintJob::CPrintJob(const CPrintJob& other) : m_impl(ShareImpl(other.m_impl)) {}
+
+CPrintJob& CPrintJob::operator=(const CPrintJob& other) {
+  if (this != &other) AssignShared(m_impl, other.m_impl);
+  return *this;
+}
+
+CPrintJob::~CPrintJob() { DropImpl(m_impl); }
 
 // Setters that run out of memory leave the job as it was.
 void CPrintJob::SetTitle(const char* title) {

@@ -4,12 +4,21 @@
 #include "orvnotify/CSNMPTrap.hpp"
 
 #include "frame/ExportEdge.hpp"
+#include "frame/SharedImpl.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPTrapImpl.hpp"
 
-CSNMPTrap::CSNMPTrap() : m_impl(ExportEdge(nullptr, [] { return new CSNMPTrapImpl; })) {}
+CSNMPTrap::CSNMPTrap() : m_impl(ExportEdge(nullptr, [] { return NewShared<CSNMPTrapImpl>(); })) {}
 
-CSNMPTrap::~CSNMPTrap() { delete m_impl; }
+// Copies share one implementation (frame/SharedImpl.hpp); the last one deletes it.
+CSNMPTrap::CSNMPTrap(const CSNMPTrap& other) : m_impl(ShareImpl(other.m_impl)) {}
+
+CSNMPTrap& CSNMPTrap::operator=(const CSNMPTrap& other) {
+  if (this != &other) AssignShared(m_impl, other.m_impl);
+  return *this;
+}
+
+CSNMPTrap::~CSNMPTrap() { DropImpl(m_impl); }
 
 void CSNMPTrap::SetConfig(unsigned long specificTrap, const char* community) {
   if (m_impl) ExportEdge([&] { m_impl->SetConfig(specificTrap, community); });

@@ -1,6 +1,8 @@
 #include "source/notify/snmp/SnmpUdpPeer.hpp"
 
 #include <chrono>
+#include <mutex>
+#include <vector>
 
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_snmp.h"
@@ -13,14 +15,69 @@ int64_t MonotonicMs() {
       .count();
 }
 
+namespace {
+
+constexpr size_t kPooledSockets = 16;
+constexpr int64_t kPooledMs = 30000;  // a name is resolved again after this
+
+struct Pooled {
+  std::string key;
+  OrvSocket* socket;
+  int64_t sinceMs;
+};
+
+struct Pool {
+  std::mutex lock;
+  std::vector<Pooled> idle;
+  ~Pool() {
+    for (Pooled& p : idle) p.socket->release();
+  }
+};
+
+Pool& ThePool() {
+  static Pool pool;
+  return pool;
+}
+
+// An idle socket for key, or null.
+OrvSocket* TakePooled(const std::string& key) {
+  Pool& pool = ThePool();
+  int64_t now = MonotonicMs();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  for (size_t i = 0; i < pool.idle.size(); ++i) {
+    if (pool.idle[i].key != key) continue;
+    Pooled found = pool.idle[i];
+    pool.idle.erase(pool.idle.begin() + static_cast<long>(i));
+    if (now - found.sinceMs < kPooledMs) return found.socket;
+    found.socket->release();
+    return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+UdpPeer::~UdpPeer() {
+  if (!m_socket || m_key.empty()) return;
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> guard(pool.lock);
+  if (pool.idle.size() >= kPooledSockets) return;  // m_socket releases it
+  pool.idle.push_back({m_key, m_socket.Detach(), MonotonicMs()});
+}
+
 int UdpPeer::Open(const Destination& destination) {
+  m_key = destination.host + "|" + std::to_string(destination.port);
+  m_socket.Reset(TakePooled(m_key));
+  if (m_socket) return 0;
   m_socket.Reset(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
   if (!m_socket || !m_socket->PrepareAddressInfo(destination.host.c_str(), destination.port)) {
     DebugTrace(ORV_TRACE_ERROR, "snmp::UdpPeer::Open", "Cannot resolve %s\n", destination.host.c_str());
+    m_key.clear();
     return ORV_SNMP_INIT_FAILED;
   }
   if (!m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr)) {
     DebugTrace(ORV_TRACE_ERROR, "snmp::UdpPeer::Open", "Fail to create socket!\n");
+    m_key.clear();
     return ORV_SNMP_INIT_FAILED;
   }
   return 0;
@@ -30,19 +87,20 @@ int UdpPeer::Send(const std::string& message) {
   if (message.size() > kMaxDatagramBytes) return ORV_SNMP_SEND_FAILED;
   int sent = m_socket->sendTo(message.data(), static_cast<int>(message.size()), nullptr, 0, 0);
   if (sent == static_cast<int>(message.size())) return 0;
+  m_key.clear();  // a socket that failed is not kept
   return ORVNOTIFY_FAMILY_SNMP + OrvSocket::PublicCode(m_socket->internalError());
 }
 
 bool UdpPeer::Receive(int waitMs, std::string* message) {
   if (waitMs <= 0) return false;
   m_socket->setTimeOut(waitMs);
-  message->resize(kMaxDatagramBytes);
-  int n = m_socket->recvFromWithTimeout(&(*message)[0], static_cast<int>(message->size()), 0);
+  if (!m_buffer) m_buffer.reset(new char[kMaxDatagramBytes]);
+  int n = m_socket->recvFromWithTimeout(m_buffer.get(), static_cast<int>(kMaxDatagramBytes), 0);
   if (n < 0) {
     message->clear();
     return false;
   }
-  message->resize(static_cast<size_t>(n));
+  message->assign(m_buffer.get(), static_cast<size_t>(n));
   return true;
 }
 

@@ -1,9 +1,14 @@
 // One UDP exchange partner of the SNMPv3 trap and inform senders: the destination's
 // address prepared once, a datagram socket in its family, and receiving with a deadline.
-// One object per call, used by one thread.
+// One object per call, used by one thread. The socket, with its prepared address, goes
+// back to a small process-wide pool when the call ends and serves the next call to the
+// same destination for a while (a socket per call costs more than an inform's own work);
+// a datagram left over from an earlier exchange is no answer to a later one, whose
+// request and message ids differ.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "source/notify/snmp/SnmpDestination.hpp"
@@ -13,6 +18,11 @@ namespace snmp {
 
 class UdpPeer {
  public:
+  UdpPeer() = default;
+  ~UdpPeer();
+  UdpPeer(const UdpPeer&) = delete;
+  UdpPeer& operator=(const UdpPeer&) = delete;
+
   // 0, or the family code of the failure (ORV_SNMP_INIT_FAILED).
   int Open(const Destination& destination);
   // 0, or ORV_SNMP_NOT_SENT plus the socket's public code.
@@ -22,6 +32,8 @@ class UdpPeer {
 
  private:
   SocketRef m_socket;
+  std::string m_key;  // the destination, for the pool
+  std::unique_ptr<char[]> m_buffer;  // one datagram, allocated on the first receive, not zeroed
 };
 
 // Milliseconds on a monotonic clock.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "frame/ExportEdge.hpp"
+#include "frame/SharedImpl.hpp"
 #include "frame/FactoryError.hpp"
 #include "frame/SenderPool.hpp"
 #include "orvnotify/CORVNotify.hpp"
@@ -13,12 +14,13 @@
 #include "source/notify/web/WebSender.hpp"
 
 CWebChannel::CWebChannel(CWebChannelImpl* impl) : m_impl(impl) {}
-CWebChannel::CWebChannel(const CWebChannel& other) : m_impl(other.m_impl) {}
+// Copies share one implementation (frame/SharedImpl.hpp); the last one deletes it.
+CWebChannel::CWebChannel(const CWebChannel& other) : m_impl(ShareImpl(other.m_impl)) {}
 CWebChannel& CWebChannel::operator=(const CWebChannel& other) {
-  if (this != &other) m_impl = other.m_impl;
+  if (this != &other) AssignShared(m_impl, other.m_impl);
   return *this;
 }
-CWebChannel::~CWebChannel() { delete m_impl; }
+CWebChannel::~CWebChannel() { DropImpl(m_impl); }
 
 void CWebChannel::SetTimeout(int seconds) {
   if (m_impl) ExportEdge([&] { m_impl->SetTimeout(seconds); });
@@ -57,7 +59,7 @@ std::unique_ptr<CWebChannelImpl> MakeWebChannelImpl(const char* host, unsigned s
     SetFactoryError(ORV_WEB_NO_SENDER);
     return nullptr;
   }
-  CWebChannelImpl* impl = new (std::nothrow) CWebChannelImpl(PoolGet(kSlotWeb), host, port, user, password);
+  CWebChannelImpl* impl = NewSharedNoThrow<CWebChannelImpl>(PoolGet(kSlotWeb), host, port, user, password);
   return std::unique_ptr<CWebChannelImpl>(impl);
 }
 

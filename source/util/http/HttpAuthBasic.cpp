@@ -20,8 +20,13 @@ int AnswerSingleLeg(OrvAuthenticator& scheme, CHttpRequest& request, const CHttp
   if (!scheme.findChallenge(response, challengeName, challenge)) return OrvAuthenticator::AUTH_CANNOT;
   const CURL& url = request.url();
   CByteString uri = fullUri ? url.getRequestURI() : url.getPath();
+  CByteString method = request.getMethod();
+  if (request.isTunnelling()) {
+    method = "CONNECT";
+    uri.Format("%s:%d", url.getHost().GetString(), url.getPort());
+  }
   CByteString credentials;
-  if (make(scheme, challenge, user, password, request.getMethod(), uri, credentials) == 0)
+  if (make(scheme, challenge, user, password, method, uri, credentials) == 0)
     return OrvAuthenticator::AUTH_CANNOT;
   // setHeader refuses a value with CR or LF: such credentials are not sent at all.
   if (!request.setHeader(answerName, scheme.getScheme() + " " + credentials)) return OrvAuthenticator::AUTH_CANNOT;

@@ -6,10 +6,13 @@
 //   last-chunk  = 1*("0") [ chunk-ext ] CRLF, then trailer fields and CRLF
 #include "source/util/http/HttpResponse.hpp"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <strings.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frame/DebugTrace.hpp"
@@ -198,6 +201,20 @@ bool CHttpResponse::readFromSSL(OrvSecureHandler* handler) {
   return readFrom(source, "CHttpResponse::readFromSSL");
 }
 
+namespace {
+
+// Header fields whose values are credentials: a login ticket (Authentication-Info) or a
+// session cookie. Their lines are traced with the value masked.
+std::string TraceableHeaderLine(const char* line) {
+  static const char* const kSecret[] = {"Authentication-Info:", "Set-Cookie:"};
+  for (const char* name : kSecret) {
+    if (strncasecmp(line, name, strlen(name)) == 0) return std::string(line, strlen(name)) + " ********";
+  }
+  return line;
+}
+
+}  // namespace
+
 bool CHttpResponse::readFrom(HttpByteSource& source, const char* label) {
   clear();
   std::vector<char> line(httplimits::kLineCapacity + 1, '\0');
@@ -232,7 +249,7 @@ bool CHttpResponse::readFrom(HttpByteSource& source, const char* label) {
     }
     line[n] = '\0';
     if (n == 0) break;
-    DebugTrace(ORV_TRACE_INFO, label, "%s\n", line.data());
+    DebugTrace(ORV_TRACE_INFO, label, "%s\n", TraceableHeaderLine(line.data()).c_str());
     if (!parseHeaders(line.data())) {
       DebugTrace(ORV_TRACE_ERROR, kSocketLabel, "Failed to parse header!\n");
       return false;

@@ -1,0 +1,109 @@
+#include "source/notify/im/msn/MsnPassportLogin.hpp"
+
+#include <openssl/crypto.h>
+
+#include "frame/DebugTrace.hpp"
+#include "orvnotify/orvnotify_im.h"
+#include "source/notify/im/msn/MsnPassport.hpp"
+#include "source/util/http/HttpRequest.hpp"
+#include "source/util/http/HttpResponse.hpp"
+#include "source/util/http/HttpURL.hpp"
+#include "source/util/http/HttpsConn.hpp"
+#include "source/util/net/OrvSocket.hpp"
+
+namespace msn {
+namespace {
+
+const char kLabel[] = "CIMSenderMSN::_getPassport";
+
+void Configure(CHttpsConn& conn, const PassportProxy& proxy, int timeoutMs) {
+  conn.setTimeout(timeoutMs);
+  conn.setRetries(0);
+  conn.setCookies(false);
+  conn.setFollowRedirects(false);
+  switch (proxy.type) {
+    case 1:
+      conn.setProxy(proxy.host.c_str(), proxy.port);
+      conn.setProxyKind(OrvSocket::KIND_SOCKS4);
+      break;
+    case 2:
+      conn.setProxy(proxy.host.c_str(), proxy.port);
+      conn.setProxyKind(OrvSocket::KIND_SOCKS5);
+      conn.setProxyCredentials(proxy.user.c_str(), proxy.password.c_str());
+      break;
+    case 3:
+      conn.setProxy(proxy.host.c_str(), proxy.port);
+      conn.setProxyCredentials(proxy.user.c_str(), proxy.password.c_str());
+      conn.setHttpProxy(true);
+      break;
+    default:
+      break;
+  }
+}
+
+// One request; 0 ticket, 1 redirect (url replaced), or a code.
+int Exchange(CHttpsConn& conn, std::string& url, const std::string& authorization, std::string& ticket) {
+  CHttpRequest request;
+  if (!request.setURL(url.c_str()) || !request.setMethod("GET")) return ORV_IM_UNEXPECTED;
+  request.setHeader("Authorization", authorization.c_str());
+  request.setHeader("User-Agent", "MSMSGS");
+  request.setHeader("Pragma", "no-cache");
+  request.setViaProxy(conn.isHttpProxy());
+  DebugTrace(ORV_TRACE_DETAIL, kLabel, "Connect to=%s\n\n", url.c_str());
+
+  CHttpResponse response;
+  int r = conn.handleRequest(request, response);
+  request.removeHeader("Authorization");
+  if (r != 0) {
+    DebugTrace(ORV_TRACE_DETAIL, kLabel, "return code=%d\n\n", r);
+    return CHttpsConn::HTTPS_FAILED;
+  }
+  if (!response.isComplete()) return CHttpsConn::HTTPS_FAILED;
+  int status = response.getStatus();
+  if (status != 200 && status != 302) {
+    DebugTrace(ORV_TRACE_ERROR, kLabel, "Failed to pass server authentication\n\n");
+    return ORV_IM_REFUSED;
+  }
+  CByteString info;
+  char daStatus = 0;
+  if (!response.getHeader("Authentication-Info", info) || !PassportStatus(info.GetString(), daStatus)) {
+    DebugTrace(ORV_TRACE_ERROR, kLabel, "Authentication server response unrecognized\n");
+    return ORV_IM_UNEXPECTED;
+  }
+  DebugTrace(ORV_TRACE_DETAIL, kLabel, "Return status='%c'\n\n", daStatus);
+  if (status == 302) {
+    CByteString location;
+    CURL target;
+    if (!response.getHeader("Location", location) || !target.parse(location.GetString(), true) ||
+        target.getScheme() != "https") {
+      DebugTrace(ORV_TRACE_ERROR, kLabel, "Authentication server redirects elsewhere than https\n");
+      return ORV_IM_UNEXPECTED;
+    }
+    url = location.GetString();
+    DebugTrace(ORV_TRACE_DETAIL, kLabel, "Redirect to=%s\n\n", url.c_str());
+    return 1;
+  }
+  bool found = ExtractTicket(info.GetString(), ticket);
+  OPENSSL_cleanse(info.GetBuffer(0), static_cast<size_t>(info.GetLength()));
+  return found ? 0 : ORV_IM_REFUSED;
+}
+
+}  // namespace
+
+int PassportLogin(const std::string& passportHost, const std::string& authorization, const PassportProxy& proxy,
+                  int timeoutMs, std::string& ticket) {
+  CHttpsConn conn;
+  Configure(conn, proxy, timeoutMs);
+  std::string url = "https://" + passportHost + "/login2.srf";
+  int r = Exchange(conn, url, authorization, ticket);
+  if (r == 1) {
+    r = Exchange(conn, url, authorization, ticket);
+    if (r == 1) {
+      DebugTrace(ORV_TRACE_ERROR, kLabel, "Authentication server redirects a second time\n");
+      r = ORV_IM_REFUSED;
+    }
+  }
+  return r;
+}
+
+}  // namespace msn

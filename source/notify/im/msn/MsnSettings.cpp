@@ -1,0 +1,99 @@
+#include "source/notify/im/msn/MsnSettings.hpp"
+
+#include <cstdlib>
+
+#include "frame/DebugTrace.hpp"
+
+namespace msn {
+namespace {
+
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+void Ignored(const char* name) {
+  DebugTrace(ORV_TRACE_WARN, "msn::ReadSettings()", "%s is malformed and ignored\n", name);
+}
+
+bool IsHostText(const std::string& host) {
+  if (host.empty() || host.size() > 63) return false;
+  for (unsigned char c : host) {
+    bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+              c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool IsClientKey(const std::string& key) {
+  if (key.size() != 16) return false;
+  for (unsigned char c : key) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
+bool IsClientId(const std::string& id) {
+  if (id.empty() || id.size() > 64 || id.find('@') == std::string::npos) return false;
+  for (unsigned char c : id) {
+    if (c <= 0x20 || c >= 0x7F) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseHostPort(const std::string& text, Endpoint& inOut) {
+  size_t colon = text.find(':');
+  if (colon == std::string::npos) {
+    if (!IsHostText(text)) return false;
+    inOut.host = text;
+    return true;
+  }
+  Endpoint parsed;
+  if (!ParseEndpoint(text, parsed) || !IsHostText(parsed.host)) return false;
+  inOut = parsed;
+  return true;
+}
+
+Settings ReadSettings() {
+  Settings s;
+  s.passportHost = "login.passport.com";
+  s.serviceHost = "messenger.msn.com";
+  s.clientId = "msmsgs@msnmsgr.com";
+  s.clientKey = "Q1P7W2E4J9R8U3S5";
+
+  if (const char* v = Env("ORVNOTIFY_MSN_PASSPORT_HOST")) {
+    Endpoint e{"", 0};
+    if (ParseHostPort(v, e)) {
+      s.passportHost = e.port != 0 ? e.host + ":" + std::to_string(e.port) : e.host;
+    } else {
+      Ignored("ORVNOTIFY_MSN_PASSPORT_HOST");
+    }
+  }
+  if (const char* v = Env("ORVNOTIFY_MSN_SERVICE_HOST")) {
+    if (IsHostText(v)) {
+      s.serviceHost = v;
+    } else {
+      Ignored("ORVNOTIFY_MSN_SERVICE_HOST");
+    }
+  }
+  if (const char* v = Env("ORVNOTIFY_MSN_CLIENT_ID")) {
+    if (IsClientId(v)) {
+      s.clientId = v;
+    } else {
+      Ignored("ORVNOTIFY_MSN_CLIENT_ID");
+    }
+  }
+  if (const char* v = Env("ORVNOTIFY_MSN_CLIENT_KEY")) {
+    if (IsClientKey(v)) {
+      s.clientKey = v;
+    } else {
+      Ignored("ORVNOTIFY_MSN_CLIENT_KEY");
+    }
+  }
+  return s;
+}
+
+}  // namespace msn

@@ -1,0 +1,42 @@
+// Certificates made at run time for TLS peers inside the tests: a CA written to a file
+// that ORVNOTIFY_CA_FILE can name, and server contexts whose certificate is good (signed
+// by that CA for localhost, 127.0.0.1 and ::1), self-signed, expired or for another host.
+//
+//   orvtest::TlsTestCA ca;             // ca.CaFile() to trust
+//   orvtest::TlsExchange(fd, ca.Server(orvtest::TlsTestCA::kGood), "HTTP/1.1 200 OK...", &request);
+#pragma once
+
+#include <string>
+
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct evp_pkey_st EVP_PKEY;
+typedef struct x509_st X509;
+
+namespace orvtest {
+
+class TlsTestCA {
+ public:
+  enum Kind { kGood, kSelfSigned, kExpired, kOtherHost, kKinds };
+
+  TlsTestCA();
+  ~TlsTestCA();
+  TlsTestCA(const TlsTestCA&) = delete;
+  TlsTestCA& operator=(const TlsTestCA&) = delete;
+
+  const std::string& CaFile() const { return m_caFile; }
+  SSL_CTX* Server(Kind kind) const { return m_contexts[kind]; }
+
+ private:
+  EVP_PKEY* m_caKey = nullptr;
+  X509* m_caCert = nullptr;
+  SSL_CTX* m_contexts[kKinds] = {};
+  std::string m_dir;
+  std::string m_caFile;
+};
+
+// On an accepted connection: the TLS handshake, then reads one HTTP request head (up to
+// the blank line, bounded) into *request and writes response. False when the handshake or
+// the read failed (a client that refused the certificate closes during the handshake).
+bool TlsExchange(int fd, SSL_CTX* context, const std::string& response, std::string* request);
+
+}  // namespace orvtest
