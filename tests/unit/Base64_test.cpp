@@ -177,6 +177,79 @@ TEST(Base64, FileCodecReportsMissingAndUnreadableStreams) {
   std::fclose(directory);
 }
 
+// MIME lines of a text: 76 characters each, the last one shorter, every one ended by CR LF.
+std::string MimeLines(const std::string& bytes) {
+  std::string out;
+  for (size_t at = 0; at < bytes.size(); at += 57) out += Encode(bytes.substr(at, 57)) + "\r\n";
+  return out;
+}
+
+// A source that only knows GetByte: EncodeLines then runs on CBase64's own GetBytes.
+class ByteAtATime : public CBase64 {
+ public:
+  explicit ByteAtATime(std::string bytes) : m_bytes(std::move(bytes)) {}
+  int GetByte() override { return m_at < m_bytes.size() ? static_cast<unsigned char>(m_bytes[m_at++]) : -1; }
+
+ private:
+  std::string m_bytes;
+  size_t m_at = 0;
+};
+
+// Every call's lines, joined, for output buffers of outSize characters.
+std::string AllLines(CBase64& codec, int outSize) {
+  std::string all;
+  std::vector<char> out(static_cast<size_t>(outSize));
+  for (int n; (n = codec.EncodeLines(out.data(), outSize, 76)) > 0;) {
+    EXPECT_LE(n, outSize);
+    EXPECT_EQ(std::string(out.data() + n - 2, 2), "\r\n");
+    all.append(out.data(), static_cast<size_t>(n));
+  }
+  return all;
+}
+
+TEST(Base64, EncodeLinesFillsWholeLinesFromEverySource) {
+  // Sizes around a line (57 bytes), a piece of 26 lines and the codec's read block of 72 lines.
+  const size_t sizes[] = {0, 1, 56, 57, 58, 57 * 26 - 1, 57 * 26, 57 * 72, 57 * 72 + 1, 57 * 72 * 3 + 20, 100000};
+  const int outSizes[] = {78, 2048, 78 * 26 * 8};
+  for (size_t size : sizes) {
+    const std::string bytes = Bytes(size, 3);
+    const std::string expected = MimeLines(bytes);
+    orvtest::TempDir dir;
+    orvtest::WriteFile(dir.File("a.bin"), bytes);
+    for (int outSize : outSizes) {
+      CBufferBase64 buffer;
+      buffer.SetBuffer(bytes.data(), static_cast<int>(bytes.size()));
+      EXPECT_EQ(AllLines(buffer, outSize), expected) << size << " bytes, buffer, out " << outSize;
+      ByteAtATime bytewise(bytes);
+      EXPECT_EQ(AllLines(bytewise, outSize), expected) << size << " bytes, GetByte, out " << outSize;
+      std::unique_ptr<FILE, int (*)(FILE*)> stream(std::fopen(dir.File("a.bin").c_str(), "rb"), std::fclose);
+      ASSERT_TRUE(stream);
+      CFileBase64 file;
+      file.SetFile(stream.get());
+      EXPECT_EQ(AllLines(file, outSize), expected) << size << " bytes, file, out " << outSize;
+    }
+  }
+}
+
+TEST(Base64, EncodeLinesRefusesWhatCannotHoldALine) {
+  CBufferBase64 codec;
+  codec.SetBuffer("abc", 3);
+  char out[100];
+  EXPECT_EQ(codec.EncodeLines(out, 77, 76), -1);  // no room for the line and its CR LF
+  EXPECT_EQ(codec.EncodeLines(out, 100, 75), -1);  // not a multiple of 4
+  EXPECT_EQ(codec.EncodeLines(nullptr, 100, 76), -1);
+  ASSERT_EQ(codec.EncodeLines(out, 100, 76), 6);
+  EXPECT_EQ(std::string(out, 6), "YWJj\r\n");
+  EXPECT_EQ(codec.EncodeLines(out, 100, 76), 0);
+  CFileBase64 file;
+  EXPECT_EQ(file.EncodeLines(out, 100, 76), -1);  // no stream
+  orvtest::TempDir dir;
+  std::unique_ptr<FILE, int (*)(FILE*)> directory(std::fopen(dir.Path().c_str(), "r"), std::fclose);
+  ASSERT_TRUE(directory);
+  file.SetFile(directory.get());
+  EXPECT_EQ(file.EncodeLines(out, 100, 76), -1);  // a read error
+}
+
 TEST(Base64, HexDump) {
   const unsigned char bytes[] = {0x01, 0xAB};
   char out[8];

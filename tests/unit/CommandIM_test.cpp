@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/MsnNetwork.hpp"
 #include "support/TestEnv.hpp"
 #include "tools/orvnotify/OscarNetwork.hpp"
 
@@ -44,13 +45,29 @@ TEST(CommandIM, SendsThroughTheNetwork) {
   EXPECT_EQ(output, "orvnotify: im: -7000030 the destination is not on the contact list or did not answer\n");
 }
 
+TEST(CommandIM, SendsToMSN) {
+  orvtest::MsnNetwork net;
+  net.Start();  // also points the Passport host and the trusted CA at the network
+  std::string output;
+  EXPECT_EQ(RunIM(std::string("--network msn --from ") + orvtest::MsnNetwork::kAccount + " --to " +
+                      orvtest::MsnNetwork::kContact + " --timeout 5 --server 127.0.0.1 --port " +
+                      std::to_string(net.DispatchPort()) + " 'disk full'",
+                  &output, "ORVNOTIFY_IM_PASSWORD=secret"),
+            0)
+      << output;
+  net.Stop();
+  EXPECT_NE(net.MessagePayload().find("\r\n\r\ndisk full"), std::string::npos);
+}
+
 TEST(CommandIM, UsageErrors) {
   struct Case {
     const char* arguments;
     const char* output;
   } cases[] = {
-      {"--from a --to b hi", "orvnotify: im: --network icq|aim is missing\n"},
-      {"--network msn --from a --to b hi", "orvnotify: im: --network takes icq or aim\n"},
+      {"--from a --to b hi", "orvnotify: im: --network msn|icq|aim is missing\n"},
+      {"--network xmpp --from a --to b hi", "orvnotify: im: --network takes msn, icq or aim\n"},
+      {"--network icq --from a --to b --proxy http --proxy-host h --proxy-port 1 hi",
+       "orvnotify: im: --proxy takes socks4 or socks5 (http only with --network msn)\n"},
       {"--network icq --to b hi", "orvnotify: im: --from ACCOUNT is missing\n"},
       {"--network icq --from a hi", "orvnotify: im: --to LIST is missing\n"},
       {"--network icq --from a --to b", "orvnotify: im: exactly one MESSAGE (or -) is expected\n"},

@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <regex>
+#include <string>
+#include <vector>
 
+#include "source/util/text/Base64.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -100,6 +103,45 @@ TEST(SMTPComposer, AttachmentListWithATrailingBarSendsOnePart) {
   int rc = 0;
   Compose(in, "utf-8", &rc);
   EXPECT_EQ(rc, -4000041);
+}
+
+// What the sink was handed, write by write.
+class Pieces : public CSMTPDataSink {
+ public:
+  int Write(const char* data, int length) override {
+    writes.emplace_back(data, static_cast<size_t>(length));
+    return 0;
+  }
+  std::vector<std::string> writes;
+};
+
+TEST(SMTPComposer, AttachmentsGoOutAsWholeLinesInPiecesOfAtMost2048) {
+  // Sizes around a line (57 bytes), a piece (26 lines) and an encoded block (8 pieces).
+  const size_t sizes[] = {1, 57, 58, 57 * 26, 57 * 26 + 1, 57 * 26 * 8, 57 * 26 * 8 + 1, 100 * 1024};
+  for (size_t size : sizes) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 7));
+    orvtest::TempDir dir;
+    orvtest::WriteFile(dir.File("a.bin"), bytes);
+    SMTPComposeInput in = Input("m");
+    in.attachmentPaths = in.attachmentNames = dir.File("a.bin");
+    Pieces sink;
+    ASSERT_EQ(ComposeMessage(in, "utf-8", sink), 0) << size;
+    // The attachment's writes are those between its part head and the closing delimiter.
+    size_t head = 0;
+    while (head < sink.writes.size() && sink.writes[head].find("filename=\"a.bin\"") == std::string::npos) ++head;
+    ASSERT_LT(head, sink.writes.size() - 1) << size;
+    std::string body;
+    for (size_t i = head + 1; i + 1 < sink.writes.size(); ++i) {
+      const std::string& w = sink.writes[i];
+      EXPECT_LE(w.size(), 2048u) << size;
+      EXPECT_EQ(w.substr(w.size() - 2), "\r\n") << size;  // whole lines only
+      body += w;
+    }
+    std::string expected;
+    for (size_t at = 0; at < size; at += 57) expected += Base64Of(bytes.substr(at, 57)) + "\r\n";
+    EXPECT_EQ(body, expected) << size;
+  }
 }
 
 TEST(SMTPComposer, Base64LinesAre76Characters) {

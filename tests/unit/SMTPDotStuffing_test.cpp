@@ -19,6 +19,19 @@ TEST(SMTPDotStuffing, WholeTexts) {
   for (const auto& c : kCases) EXPECT_EQ(DotStuffed(c.first), c.second) << c.first;
 }
 
+TEST(SMTPDotStuffing, BlocksSplitAnywhereStuffLikeSingleBytes) {
+  for (const auto& c : kCases) {
+    const std::string text = c.first;
+    for (size_t split = 0; split <= text.size(); ++split) {
+      CSMTPDotStuffer stuffer;
+      std::string out;
+      stuffer.Put(text.data(), split, &out);
+      stuffer.Put(text.data() + split, text.size() - split, &out);
+      EXPECT_EQ(out, c.second) << text << " split at " << split;
+    }
+  }
+}
+
 TEST(SMTPDotStuffing, RestartBeginsANewMessage) {
   CSMTPDotStuffer stuffer;
   std::string out;

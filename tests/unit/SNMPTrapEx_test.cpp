@@ -95,12 +95,28 @@ TEST_F(SNMPTrapEx, StepCodes) {
   EXPECT_EQ(SendSNMPTrapEx2("127.0.0.1", nullptr, "public", "t"), ORV_SNMP_MISSING_ARGUMENT);
   orvtest::NetSnmpMessage m;
   EXPECT_FALSE(Received(&m, 200));  // none of the above sent anything
-  // A joined text past 255 characters is cut there; the cut text must still be valid.
-  std::string longSuffix = "1";
-  while (longSuffix.size() < 300) longSuffix += ".1";
-  EXPECT_EQ(SendSNMPTrapEx2("127.0.0.1", longSuffix.c_str(), "public", "t"), 0);
+}
+
+// A trap identifier that does not fit (past 255 characters or 128 arcs) is refused, never
+// cut: a cut one would send the trap under another identity.
+TEST_F(SNMPTrapEx, TrapIdentifierThatDoesNotFitIsRefused) {
+  const std::string enterprise = ".1.3.6.1.4.1.5931";
+  auto suffixOf = [](size_t arcs) {
+    std::string s = "1";
+    for (size_t i = 1; i < arcs; ++i) s += ".1";
+    return s;
+  };
+  // Exactly 255 characters: the longest that goes, whole.
+  std::string fits = suffixOf((255 - enterprise.size()) / 2);
+  ASSERT_EQ(enterprise.size() + 1 + fits.size(), 255u);
+  EXPECT_EQ(SendSNMPTrapEx2("127.0.0.1", fits.c_str(), "public", "t"), 0);
+  orvtest::NetSnmpMessage m;
   ASSERT_TRUE(Received(&m));
   EXPECT_EQ(m.bindings[1].text.size(), 254u);  // 255 characters less the leading dot
+  for (size_t arcs : {size_t{120}, size_t{200}}) {
+    EXPECT_EQ(SendSNMPTrapEx2("127.0.0.1", suffixOf(arcs).c_str(), "public", "t"), ORV_SNMP_EX_TRAP_OID) << arcs;
+  }
+  EXPECT_FALSE(Received(&m, 200));
 }
 
 }  // namespace

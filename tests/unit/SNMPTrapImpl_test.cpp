@@ -134,8 +134,8 @@ TEST(SNMPTrapImpl, CommunityRules) {
   std::vector<uint8_t> bytes = Encoded(empty);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 2, bytes.begin() + 7),
             (std::vector<uint8_t>{0x02, 0x01, 0x00, 0x04, 0x00}));
-  FixedTrap longer(1, std::string(400, 'c').c_str());
-  EXPECT_EQ(std::string(longer.Community()), std::string(299, 'c'));
+  FixedTrap longest(1, std::string(299, 'c').c_str());
+  EXPECT_EQ(std::string(longest.Community()), std::string(299, 'c'));
   CSNMPTrapImpl fresh;
   EXPECT_STREQ(fresh.Community(), "public");
 }
@@ -196,6 +196,20 @@ TEST_F(SNMPTrapSend, ArgumentAndAddressFailures) {
   // The loopback broadcast address: the system refuses the datagram (no SO_BROADCAST).
   EXPECT_EQ(trap.SendTrap("127.255.255.255"), ORV_SNMP_SEND_FAILED);
   EXPECT_EQ(trap.SentenceCount(), 1);  // kept after a failed send
+  EXPECT_EQ(trap.SendTrap("127.0.0.1"), 0);
+  EXPECT_FALSE(m_receiver.Receive().empty());
+}
+
+// A community past the 299-byte cap is refused, not cut (a cut community is another
+// credential); the object and the C export alike.
+TEST_F(SNMPTrapSend, CommunityLongerThanTheCapIsRefused) {
+  CSNMPTrapImpl trap;
+  trap.SetConfig(1, std::string(300, 'c').c_str());
+  trap.InsertOneSentence("x");
+  EXPECT_EQ(trap.SendTrap("127.0.0.1"), ORV_SNMP_MISSING_ARGUMENT);
+  EXPECT_EQ(SendSNMPTrap("127.0.0.1", 1, std::string(1000, 'c').c_str(), "x", nullptr), ORV_SNMP_MISSING_ARGUMENT);
+  EXPECT_TRUE(m_receiver.Receive(200).empty());
+  trap.SetConfig(1, std::string(299, 'c').c_str());
   EXPECT_EQ(trap.SendTrap("127.0.0.1"), 0);
   EXPECT_FALSE(m_receiver.Receive().empty());
 }

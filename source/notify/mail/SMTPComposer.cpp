@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -121,25 +122,21 @@ std::string EncodedBody(const std::string& text, TextEncoding encoding) {
   return Base64Lines(text);
 }
 
+// The file is encoded a block of lines at a time (large reads, few system calls) and
+// handed on in pieces of whole lines that fit kDataPiece.
 int WriteFileBase64(FILE* file, CSMTPDataSink& sink) {
+  constexpr int kLine = smtp_limits::kBase64Line + 2;
+  constexpr int kPiece = smtp_limits::kDataPiece / kLine * kLine;
   CFileBase64 codec;
   codec.SetFile(file);
-  constexpr int kLine = smtp_limits::kBase64Line + 2;
-  char piece[smtp_limits::kDataPiece];
-  int used = 0;
+  std::vector<char> block(static_cast<size_t>(smtp_limits::kEncodeBlockPieces) * kPiece);
   for (;;) {
-    int n = codec.EncodeLine(piece + used, smtp_limits::kBase64Line);
+    const int n = codec.EncodeLines(block.data(), static_cast<int>(block.size()), smtp_limits::kBase64Line);
     if (n < 0) return ORV_MAIL_FILE_FAILED;
-    if (n == 0) break;
-    used += n;
-    piece[used++] = '\r';
-    piece[used++] = '\n';
-    if (used + kLine > static_cast<int>(sizeof piece)) {
-      if (int rc = sink.Write(piece, used)) return rc;
-      used = 0;
-    }
+    if (n == 0) return 0;
+    for (int at = 0; at < n; at += kPiece)
+      if (int rc = sink.Write(block.data() + at, std::min(kPiece, n - at))) return rc;
   }
-  return used > 0 ? sink.Write(piece, used) : 0;
 }
 
 int ComposeMessage(const SMTPComposeInput& in, const char* charsetArg, CSMTPDataSink& sink) {

@@ -16,6 +16,8 @@ class CSMTPDotStuffer {
     *out += c;
     m_atLineStart = c == '\n';
   }
+  // The same for length bytes, a line at a time.
+  void Put(const char* data, size_t length, std::string* out);
 
  private:
   bool m_atLineStart = true;

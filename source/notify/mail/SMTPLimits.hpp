@@ -10,6 +10,7 @@ constexpr int kReplyMax = 64 * 1024;    // a whole reply, all its lines, across 
 constexpr int kLateReplyReads = 3;      // extra replies read while EHLO gets an odd code
 constexpr int kDataPiece = 2048;        // message data goes out in pieces of at most this
 constexpr int kBase64Line = 76;         // characters per base64 line of a MIME body
+constexpr int kEncodeBlockPieces = 8;   // an attachment is encoded this many pieces at a time
 constexpr size_t kQuotedPrintableLine = 76;  // characters per quoted-printable line (RFC 2045 6.7)
 constexpr int kMaxLineLength = 998;     // bytes of a line before its CR LF (RFC 5321 4.5.3.1.6)
 constexpr int kFieldMax = 127;          // server, charset, user, password of the mail object

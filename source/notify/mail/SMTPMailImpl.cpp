@@ -11,7 +11,7 @@
 #include "source/notify/mail/SMTPCharset.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPSecurity.hpp"
-#include "source/util/net/LocalHost.hpp"
+#include "source/util/net/LocalHostCache.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/text/Base64.hpp"
 
@@ -22,9 +22,9 @@ const char kRecvLabel[] = "CSMTPMailImpl::RecvResponse";
 
 // The canonical name of this host, for HELO and EHLO; the server name when unknown.
 std::string GreetingName(const std::string& fallback) {
-  std::string canonical;
-  if (!ResolveLocalHost(&canonical, nullptr) || canonical.empty()) return fallback;
-  return canonical;
+  LocalHostAnswer local;
+  if (!CachedLocalHost(&local) || local.canonicalName.empty()) return fallback;
+  return local.canonicalName;
 }
 
 // A copy of an AUTH line for the trace: the command word and mechanism stay, the
@@ -111,10 +111,10 @@ int CSMTPMailImpl::UpgradeToTls() {
 // Each write (a command line or a piece of message data) starts a fresh deadline of one
 // time-out, which the reply read after it shares: a server that drips a reply cannot
 // stretch it, so a session ends within the time-out times its writes (README).
-int CSMTPMailImpl::SendData(const char* data, int length) {
+int CSMTPMailImpl::SendData(const char* data, int length, bool more) {
   m_socket->setTimeOut(m_timeout);
   m_socket->setDeadline(Deadline::In(m_timeout));
-  int n = length > 0 ? m_socket->send(data, length, true, 0) : 0;
+  int n = length > 0 ? m_socket->send(data, length, true, more ? OrvSocket::SEND_MORE : 0) : 0;
   if (DebugTraceLevel() >= ORV_TRACE_INFO) {
     std::string copy = std::strcmp(m_ctx.command, "AUTH") == 0 ? MaskedAuthLine(data, length)
                                                                 : std::string(data, static_cast<size_t>(length > 0 ? length : 0));
@@ -285,19 +285,31 @@ int CSMTPMailImpl::RcptTo() {
   return accepted ? 0 : ORV_MAIL_REFUSED;
 }
 
+// Message data is stuffed a slice at a time and leaves in whole pieces as they fill; all
+// but the last piece go with SEND_MORE, so that the system joins them into full segments
+// (the socket has TCP_NODELAY for the replies' sake) until the end of data. The held
+// data stays under two pieces whatever the caller writes at once.
 int CSMTPMailImpl::Write(const char* data, int length) {
-  for (int i = 0; i < length; ++i) {
-    m_stuffer.Put(data[i], &m_piece);
-    if (m_piece.size() >= static_cast<size_t>(smtp_limits::kDataPiece) - 1) {
-      if (int rc = FlushData()) return rc;
+  const size_t piece = smtp_limits::kDataPiece;
+  for (int done = 0; done < length;) {
+    const int slice = std::min(length - done, smtp_limits::kDataPiece);
+    m_stuffer.Put(data + done, static_cast<size_t>(slice), &m_piece);
+    done += slice;
+    size_t sent = 0;
+    for (; m_piece.size() - sent >= piece; sent += piece) {
+      if (int rc = SendData(m_piece.data() + sent, static_cast<int>(piece), true)) {
+        m_piece.clear();
+        return rc;
+      }
     }
+    m_piece.erase(0, sent);
   }
   return 0;
 }
 
-int CSMTPMailImpl::FlushData() {
+int CSMTPMailImpl::FlushData(bool more) {
   if (m_piece.empty()) return 0;
-  int rc = SendData(m_piece.data(), static_cast<int>(m_piece.size()));
+  int rc = SendData(m_piece.data(), static_cast<int>(m_piece.size()), more);
   m_piece.clear();
   return rc;
 }
@@ -332,10 +344,10 @@ int CSMTPMailImpl::Data(const char* charset) {
   if (rc != 0) return rc;
   // The end of data goes out with the last piece: a small write after a write, then a
   // wait for the reply, would stall on Nagle's algorithm and the peer's delayed ACK.
-  if (m_piece.size() + 7 > static_cast<size_t>(smtp_limits::kDataPiece) && (rc = FlushData()) != 0) return rc;
+  if (m_piece.size() + 7 > static_cast<size_t>(smtp_limits::kDataPiece) && (rc = FlushData(true)) != 0) return rc;
   m_piece += "\r\n\r\n.\r\n";
   m_ctx.command = "END";
-  if ((rc = FlushData()) != 0) return rc;
+  if ((rc = FlushData(false)) != 0) return rc;
   return RecvResponse();
 }
 

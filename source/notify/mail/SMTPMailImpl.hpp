@@ -68,7 +68,8 @@ class CSMTPMailImpl : public CSMTPDataSink {
   static void Store(std::string* field, const char* value);
 
   int Connect();
-  int SendData(const char* data, int length);
+  // more: further message data follows at once (OrvSocket::SEND_MORE).
+  int SendData(const char* data, int length, bool more = false);
   int SendLine(const std::string& line) { return SendData(line.data(), static_cast<int>(line.size())); }
   int RecvResponse();
   int Greet(const char* command);
@@ -82,7 +83,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   int Data(const char* charset);
   int Quit();
   void QuitAccepted();
-  int FlushData();
+  int FlushData(bool more);
 
   int SendMail(const char* charset);  // EHLO-first session
   int Open();                         // greeting-decides session

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "source/util/net/LocalHost.hpp"
+#include "source/util/net/LocalHostCache.hpp"
 
 namespace {
 
@@ -71,8 +71,9 @@ std::string MessageIdDomain(const std::string& hostName, const std::string& send
 }
 
 std::string NewMessageId(const std::string& sender) {
-  std::string host;
-  ResolveLocalHost(&host, nullptr);
+  LocalHostAnswer local;
+  CachedLocalHost(&local);  // no answer: the domain comes from the sender
+  const std::string& host = local.canonicalName;
   char left[96];
   std::snprintf(left, sizeof left, "%016llx.%llx.%x.%x", static_cast<unsigned long long>(ProcessRandom()),
                 static_cast<unsigned long long>(std::time(nullptr)), static_cast<unsigned>(getpid()),

@@ -2,7 +2,6 @@
 // (SNMPTrapExports.cpp). Each call starts the SNMP layer, builds sysUpTime.0,
 // snmpTrapOID.0 (RFC 3416 section 4.2.6) and one binding per text line, sends the trap
 // and ends the session; nothing is kept between calls.
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,10 +9,11 @@
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPLimits.hpp"
+#include "source/notify/snmp/SNMPTrapOid.hpp"
 #include "source/notify/snmp/SNMPTextLines.hpp"
 #include "source/notify/snmp/SNMPTrapEx.hpp"
 #include "source/notify/snmp/WinSnmp.hpp"
-#include "source/util/net/LocalAddressCache.hpp"
+#include "source/util/net/LocalHostCache.hpp"
 
 namespace {
 
@@ -51,8 +51,8 @@ int SendTrapV2(const char* destination, const char* enterprise, const char* suff
   Session* session = scope.m_session = SnmpCreateSession(nullptr, 0, Noop, nullptr);
   if (session == nullptr) return Failed(nullptr, ORV_SNMP_EX_SESSION);
 
-  LocalAddress local;
-  if (!CachedLocalAddress(&local)) local.text = kFallbackSource;
+  LocalHostAnswer local;
+  if (!CachedLocalHost(&local)) local.text = kFallbackSource;
   Entity* source = SnmpStrToEntity(session, local.text.c_str());
   if (source == nullptr) return Failed(session, ORV_SNMP_EX_SOURCE);
   Entity* target = SnmpStrToEntity(session, destination);
@@ -71,15 +71,15 @@ int SendTrapV2(const char* destination, const char* enterprise, const char* suff
   if (SnmpSetVb(list, 0, &name, &value) == 0) return Failed(session, ORV_SNMP_EX_UPTIME_BINDING);
 
   if (SnmpStrToOid(kSnmpTrapOid, &name) == 0) return Failed(session, ORV_SNMP_EX_TRAPOID_OID);
-  char joined[snmp::kMaxJoinedOidChars + 1];
-  std::snprintf(joined, sizeof joined, "%s.%s", enterprise, suffix);  // longer texts are cut
+  std::string joined;
+  if (!snmp::JoinTrapOid(enterprise, suffix, &joined)) return Failed(session, ORV_SNMP_EX_TRAP_OID);
   value = Value{};
   value.syntax = ber::kObjectId;
-  if (SnmpStrToOid(joined, &value.oid) == 0) return Failed(session, ORV_SNMP_EX_TRAP_OID);
+  if (SnmpStrToOid(joined.c_str(), &value.oid) == 0) return Failed(session, ORV_SNMP_EX_TRAP_OID);
   if (SnmpSetVb(list, 0, &name, &value) == 0) return Failed(session, ORV_SNMP_EX_TRAPOID_BINDING);
 
   Oid textName;
-  if (SnmpStrToOid(joined, &textName) == 0) return Failed(session, ORV_SNMP_EX_TEXT_NAME);
+  if (SnmpStrToOid(joined.c_str(), &textName) == 0) return Failed(session, ORV_SNMP_EX_TEXT_NAME);
   std::string copy = text;
   bool bound = true;
   value = Value{};

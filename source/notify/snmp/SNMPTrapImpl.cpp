@@ -16,7 +16,7 @@
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPTextLines.hpp"
-#include "source/util/net/LocalAddressCache.hpp"
+#include "source/util/net/LocalHostCache.hpp"
 #include "source/util/wire/BerWriter.hpp"
 
 namespace {
@@ -39,9 +39,14 @@ CSNMPTrapImpl::CSNMPTrapImpl() {
 
 CSNMPTrapImpl::~CSNMPTrapImpl() { Uninitialize(); }
 
+// A community longer than the cap is refused at the send (the missing-argument code), not
+// cut: a cut community is another community, so the trap would reach the receiver under a
+// credential the caller never gave.
 void CSNMPTrapImpl::SetConfig(unsigned long specificTrap, const char* community) {
   if (community == nullptr) community = "";
-  size_t n = std::min(std::strlen(community), sizeof m_community - 1);
+  size_t length = std::strlen(community);
+  m_communityTooLong = length > sizeof m_community - 1;
+  size_t n = m_communityTooLong ? 0 : length;
   std::memcpy(m_community, community, n);
   m_community[n] = '\0';
   m_specificTrap = static_cast<uint32_t>(specificTrap);
@@ -135,8 +140,8 @@ int CSNMPTrapImpl::Initialize(const char* address) {
   // call on every trap of a host that sends one trap per object.
   int32_t timeoutMs = 1000;
   if (!socket->setOpts(2, &timeoutMs, sizeof timeoutMs, 0)) return ORV_SNMP_INIT_FAILED;
-  LocalAddress local;  // a failed lookup keeps the old value
-  if (CachedLocalAddress(&local) && local.hasIpv4) std::memcpy(m_agentAddress, local.ipv4, 4);
+  LocalHostAnswer local;  // a failed lookup keeps the old value
+  if (CachedLocalHost(&local) && local.hasIpv4) std::memcpy(m_agentAddress, local.ipv4, 4);
   m_socket = std::move(socket);
   m_destination = address;
   m_initialized = 1;
@@ -158,6 +163,11 @@ void CSNMPTrapImpl::Uninitialize() {
 
 int CSNMPTrapImpl::SendTrap(const char* address) {
   if (m_sentenceCount == 0 || address == nullptr || *address == '\0') return ORV_SNMP_MISSING_ARGUMENT;
+  if (m_communityTooLong) {
+    DebugTrace(ORV_TRACE_ERROR, "CSNMPTrapImpl::SendTrap", "community longer than %zu bytes refused\n",
+               sizeof m_community - 1);
+    return ORV_SNMP_MISSING_ARGUMENT;
+  }
   if (int rc = Initialize(address)) return rc;
   size_t size = EncodedSize();
   m_buffer.resize(size);  // out of memory: CSNMPTrap's edge answers ORV_SNMP_NO_MEMORY

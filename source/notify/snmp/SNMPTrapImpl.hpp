@@ -43,6 +43,7 @@ class CSNMPTrapImpl {
   int m_initialized = 0;
   int m_version = 0;
   char m_community[snmp::kCommunityCapacity];
+  bool m_communityTooLong = false;  // the last SetConfig gave more than it holds
   uint8_t m_agentAddress[4] = {0, 0, 0, 0};
   int m_genericTrap = 6;  // enterpriseSpecific
   uint32_t m_specificTrap = 0;

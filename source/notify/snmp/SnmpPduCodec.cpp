@@ -3,11 +3,11 @@
 #include <openssl/rand.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 
 #include "source/notify/snmp/SNMPLimits.hpp"
 #include "source/notify/snmp/SNMPTextLines.hpp"
+#include "source/notify/snmp/SNMPTrapOid.hpp"
 
 namespace snmp {
 
@@ -154,12 +154,12 @@ bool NotificationBindings(const char* enterprise, const char* suffix, const char
   upTimeBinding.value.number = upTime;
   out->push_back(std::move(upTimeBinding));
 
-  char joined[kMaxJoinedOidChars + 1];
-  std::snprintf(joined, sizeof joined, "%s.%s", enterprise, suffix);  // longer texts are cut
+  std::string joined;
+  if (!JoinTrapOid(enterprise, suffix, &joined)) return false;
   VarBind trapOid;
   ber::ParseOid(kSnmpTrapOid, &trapOid.name.content);
   trapOid.value.syntax = ber::kObjectId;
-  if (!ber::ParseOid(joined, &trapOid.value.oid.content)) return false;
+  if (!ber::ParseOid(joined.c_str(), &trapOid.value.oid.content)) return false;
   winsnmp::Oid textName = trapOid.value.oid;
   out->push_back(std::move(trapOid));
 

@@ -1,7 +1,7 @@
 // This host's own name and address, for protocols that name the sending host: the
 // SMTP greeting (RFC 5321 section 4.1.1.1) and an SNMP trap's source or agent address.
 // Each call asks the system afresh (gethostname, then the resolver); safe on any thread.
-// LocalAddressCache.hpp keeps the address for senders that need it on every call.
+// LocalHostCache.hpp keeps the answer for senders that need it on every call.
 #pragma once
 
 #include <string>

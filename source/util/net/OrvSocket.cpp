@@ -28,6 +28,7 @@
 static_assert(static_cast<int>(OrvSocket::TYPE_STREAM) == static_cast<int>(SOCK_STREAM) &&
                   static_cast<int>(OrvSocket::TYPE_DATAGRAM) == static_cast<int>(SOCK_DGRAM),
               "OrvSocket's socket types are the system's");
+static_assert(static_cast<int>(OrvSocket::SEND_MORE) == static_cast<int>(MSG_MORE), "SEND_MORE is MSG_MORE");
 
 namespace {
 
@@ -398,15 +399,18 @@ int OrvSocket::_send(const char* buffer, int length, int flags, int waitMs) {
   if (m_tls) return waitMs < 0 ? ERR_TIMEOUT : tlsSend(buffer, length);
   int64_t start = NowMs();
   ssize_t n;
+  // The send comes first and the wait only when the send buffer is full: a socket with
+  // room takes the data at once, so most sends cost one system call, not a poll and a
+  // send. The time-out still bounds every wait.
   for (;;) {
+    n = SendRetry(m_socket, buffer, static_cast<size_t>(length), flags | MSG_DONTWAIT);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
     int wait = waitMs <= 0 ? waitMs : Remaining(waitMs, start);
     if (waitFor(POLLOUT, wait, nullptr) <= 0) {
       DebugTrace(ORV_TRACE_DETAIL, "OrvSocket::_send()", "TIMEOUT, [%s(%d)]\n\n", ORV_POS);
       m_systemError = 0;
       return ERR_TIMEOUT;
     }
-    n = SendRetry(m_socket, buffer, static_cast<size_t>(length), flags | MSG_DONTWAIT);
-    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
   }
   if (n <= 0) {
     noteSystemError();

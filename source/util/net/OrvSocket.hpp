@@ -32,6 +32,9 @@ class OrvSocket {
   // Socket types for create (the system's SOCK_STREAM and SOCK_DGRAM), so that callers
   // need no system header.
   enum { TYPE_STREAM = 1, TYPE_DATAGRAM = 2 };
+  // A send flag (the system's MSG_MORE): more data follows at once, so the system may hold
+  // this piece and join it with the next into full segments, even with TCP_NODELAY set.
+  enum { SEND_MORE = 0x8000 };
 
   // Kind 4 and 5 are proxy sockets; any other kind is a plain socket and ignores the
   // rest. Null when memory runs out. The new socket has one reference.

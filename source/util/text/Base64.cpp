@@ -3,6 +3,7 @@
 // falls back to a bit accumulator around bytes outside the alphabet.
 #include "source/util/text/Base64.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -168,20 +169,59 @@ std::string Base64Of(const std::string& bytes) {
   return out;
 }
 
+int CBase64::GetBytes(unsigned char* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    const int b = GetByte();
+    if (b == -2) return -1;
+    if (b < 0) return i;
+    out[i] = static_cast<unsigned char>(b);
+  }
+  return count;
+}
+
 int CBase64::EncodeLine(char* out, int outSize) {
   if (out == nullptr || outSize / 4 < 1) return -1;
-  const int groups = outSize / 4;
+  // Input in blocks through GetBytes, encoded by the block function; a short block is
+  // the end of the input, and its last group is padded.
+  constexpr int kBlockGroups = 256;
+  unsigned char block[kBlockGroups * 3];
+  int groups = outSize / 4;
   int written = 0;
-  for (int g = 0; g < groups; ++g) {
-    const int b0 = GetByte();
-    const int b1 = GetByte();
-    const int b2 = GetByte();
-    if (b0 == -2 || b1 == -2 || b2 == -2) return -1;
-    if (b0 < 0) return written;
-    out[written++] = kAlphabet[b0 >> 2];
-    out[written++] = kAlphabet[((b0 << 4) + (b1 > 0 ? b1 >> 4 : 0)) & 63];
-    out[written++] = b1 < 0 ? '=' : kAlphabet[((b1 << 2) + (b2 > 0 ? b2 >> 6 : 0)) & 63];
-    out[written++] = b2 < 0 ? '=' : kAlphabet[b2 & 63];
+  while (groups > 0) {
+    const int want = std::min(groups, kBlockGroups) * 3;
+    const int got = GetBytes(block, want);
+    if (got < 0) return -1;
+    Base64Encode(block, out + written, got);
+    written += Base64EncodedLength(got);
+    if (got < want) break;
+    groups -= want / 3;
+  }
+  return written;
+}
+
+int CBase64::EncodeLines(char* out, int outSize, int lineLength) {
+  if (out == nullptr || lineLength < 4 || lineLength % 4 != 0 || outSize < lineLength + 2) return -1;
+  // The input of as many lines as fit, read in blocks of whole lines.
+  constexpr int kBlockBytes = 4104;  // 72 lines of 57 bytes (76 characters)
+  const int lineBytes = lineLength / 4 * 3;
+  if (lineBytes > kBlockBytes) return -1;
+  const int linesPerBlock = kBlockBytes / lineBytes;
+  unsigned char block[kBlockBytes];
+  int lines = outSize / (lineLength + 2);
+  int written = 0;
+  while (lines > 0) {
+    const int want = std::min(lines, linesPerBlock) * lineBytes;
+    const int got = GetBytes(block, want);
+    if (got < 0) return -1;
+    for (int at = 0; at < got; at += lineBytes) {
+      const int n = std::min(lineBytes, got - at);
+      Base64Encode(block + at, out + written, n);
+      written += Base64EncodedLength(n);
+      out[written++] = '\r';
+      out[written++] = '\n';
+    }
+    if (got < want) break;  // the end of the input
+    lines -= want / lineBytes;
   }
   return written;
 }
@@ -201,6 +241,23 @@ void CBufferBase64::SetBuffer(const void* data, int length) {
 int CBufferBase64::GetByte() {
   if (m_data == nullptr || m_position >= m_length) return -1;
   return m_data[m_position++];
+}
+
+int CBufferBase64::GetBytes(unsigned char* out, int count) {
+  if (m_data == nullptr || count <= 0) return 0;
+  const int n = std::min(count, m_length - m_position);
+  if (n <= 0) return 0;
+  std::memcpy(out, m_data + m_position, static_cast<size_t>(n));
+  m_position += n;
+  return n;
+}
+
+int CFileBase64::GetBytes(unsigned char* out, int count) {
+  if (m_stream == nullptr) return -1;
+  if (count <= 0) return 0;
+  const size_t n = std::fread(out, 1, static_cast<size_t>(count), m_stream);
+  if (n < static_cast<size_t>(count) && std::ferror(m_stream)) return -1;
+  return static_cast<int>(n);
 }
 
 int CFileBase64::GetByte() {

@@ -28,10 +28,19 @@ class CBase64 {
   virtual ~CBase64() = default;
   // The next input byte (0-255), -1 at the end of the input, -2 when it cannot be read.
   virtual int GetByte() = 0;
+  // Up to count input bytes into out: the number read, fewer than count only at the end
+  // of the input, or -1 when it cannot be read. The sources override this to copy a
+  // block at once; the default asks GetByte for each byte.
+  virtual int GetBytes(unsigned char* out, int count);
   // Encodes up to outSize / 4 groups of three bytes into out (no terminator). Returns
   // the characters written, 0 at the end of the input, -1 on a read error or when
   // outSize is below 4.
   int EncodeLine(char* out, int outSize);
+  // Fills out with whole lines of lineLength characters (a multiple of 4), each ended
+  // by CR LF, the last one shorter at the end of the input; as many as fit in outSize.
+  // Returns the characters written, 0 at the end of the input, -1 on a read error or
+  // when not one line fits.
+  int EncodeLines(char* out, int outSize, int lineLength);
 };
 
 // Bytes from memory, which the caller keeps alive.
@@ -42,6 +51,7 @@ class CBufferBase64 : public CBase64 {
   // leaves the codec as it was. Rewinds to the start.
   void SetBuffer(const void* data, int length);
   int GetByte() override;
+  int GetBytes(unsigned char* out, int count) override;
 
  private:
   const unsigned char* m_data = nullptr;
@@ -55,6 +65,7 @@ class CFileBase64 : public CBase64 {
   CFileBase64() = default;
   void SetFile(FILE* stream) { m_stream = stream; }
   int GetByte() override;
+  int GetBytes(unsigned char* out, int count) override;
 
  private:
   FILE* m_stream = nullptr;

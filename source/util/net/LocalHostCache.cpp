@@ -1,5 +1,5 @@
-// CachedLocalAddress: one ResolveLocalHost answer shared for kLocalAddressTtl.
-#include "source/util/net/LocalAddressCache.hpp"
+// CachedLocalHost: one ResolveLocalHost answer shared for kLocalHostTtl.
+#include "source/util/net/LocalHostCache.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -10,25 +10,25 @@
 namespace {
 
 std::mutex g_lock;
-LocalAddress g_cached;
+LocalHostAnswer g_cached;
 std::chrono::steady_clock::time_point g_fetched;
 bool g_valid = false;
 
 }  // namespace
 
-bool CachedLocalAddress(LocalAddress* out) {
+bool CachedLocalHost(LocalHostAnswer* out) {
   const auto now = std::chrono::steady_clock::now();
   {
     std::lock_guard<std::mutex> guard(g_lock);
-    if (g_valid && now - g_fetched < kLocalAddressTtl) {
+    if (g_valid && now - g_fetched < kLocalHostTtl) {
       *out = g_cached;
       return true;
     }
   }
   // Looked up outside the lock: a slow resolver must not hold up the senders that still
   // have a fresh answer to read.
-  LocalAddress fresh;
-  if (!ResolveLocalHost(nullptr, &fresh.text, fresh.ipv4)) return false;
+  LocalHostAnswer fresh;
+  if (!ResolveLocalHost(&fresh.canonicalName, &fresh.text, fresh.ipv4)) return false;
   // 0.0.0.0 is no host's address: it means the answer held no IPv4 address.
   fresh.hasIpv4 = std::any_of(std::begin(fresh.ipv4), std::end(fresh.ipv4), [](unsigned char b) { return b != 0; });
   std::lock_guard<std::mutex> guard(g_lock);
@@ -39,7 +39,7 @@ bool CachedLocalAddress(LocalAddress* out) {
   return true;
 }
 
-void ForgetLocalAddress() {
+void ForgetLocalHost() {
   std::lock_guard<std::mutex> guard(g_lock);
   g_valid = false;
 }
