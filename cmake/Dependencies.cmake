@@ -15,3 +15,10 @@ if(ORVNOTIFY_PRINT)
   find_package(Cups REQUIRED)
   target_link_libraries(orv_print_deps INTERFACE PkgConfig::ORV_PANGO Cups::Cups)
 endif()
+
+# The outbox's stores open libsqlite3 and libpq at run time: only their headers are
+# needed here, never their libraries on the link line.
+pkg_check_modules(ORV_SQLITE REQUIRED sqlite3)
+pkg_check_modules(ORV_LIBPQ REQUIRED libpq)
+add_library(orv_db_headers INTERFACE)
+target_include_directories(orv_db_headers SYSTEM INTERFACE ${ORV_SQLITE_INCLUDE_DIRS} ${ORV_LIBPQ_INCLUDE_DIRS})

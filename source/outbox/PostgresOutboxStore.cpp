@@ -1,8 +1,249 @@
-// The PostgreSQL backend (libpq, loaded on first use).
-#include "orvnotify/orvnotify_outbox.h"
-#include "source/outbox/OutboxStore.hpp"
+// The PostgreSQL backend (libpq, loaded on first use): one table shared by the workers of
+// many hosts. A claim picks its item with SELECT ... FOR UPDATE SKIP LOCKED and leases it
+// in the same transaction, so two workers never take one item and none waits for
+// another's lock. Every statement is sent with its parameters apart (PQexecParams).
+#include <cstdlib>
+#include <memory>
 
-int OpenPostgresOutboxStore(const std::string&, std::unique_ptr<COutboxStore>*, std::string* error) {
-  *error = "PostgreSQL is not available yet";
-  return ORV_OUTBOX_NO_DRIVER;
+#include "orvnotify/orvnotify_outbox.h"
+#include "source/outbox/OutboxSql.hpp"
+#include "source/outbox/OutboxStore.hpp"
+#include "source/platform/PostgresLibrary.hpp"
+
+namespace {
+
+// Seconds to wait for the server when the URI does not say (libpq waits forever).
+const char kConnectTimeout[] = "10";
+
+// Made once per database, under an advisory lock so that workers starting together do
+// not race to create it.
+const char kSchema[] =
+    "SET client_min_messages = warning;"  // no notices for what exists already
+    "BEGIN;"
+    "SELECT pg_advisory_xact_lock(1330795087);"
+    "CREATE TABLE IF NOT EXISTS items ("
+    " id BIGSERIAL PRIMARY KEY,"
+    " created BIGINT NOT NULL, channel TEXT NOT NULL, destination TEXT NOT NULL, payload TEXT NOT NULL,"
+    " message_id TEXT NOT NULL DEFAULT '', state TEXT NOT NULL DEFAULT 'queued',"
+    " attempts INTEGER NOT NULL DEFAULT 0, next_attempt BIGINT NOT NULL, expires BIGINT NOT NULL,"
+    " last_code INTEGER NOT NULL DEFAULT 0, last_text TEXT NOT NULL DEFAULT '',"
+    " lease_owner TEXT NOT NULL DEFAULT '', lease_until BIGINT NOT NULL DEFAULT 0,"
+    " finished BIGINT NOT NULL DEFAULT 0, history TEXT NOT NULL DEFAULT '');"
+    "CREATE INDEX IF NOT EXISTS items_due ON items (state, next_attempt);"
+    "CREATE INDEX IF NOT EXISTS items_destination ON items (destination, id);"
+    "COMMIT;";
+
+// SQLSTATE classes and codes (PostgreSQL appendix A) as outbox codes.
+int CodeOf(const std::string& state) {
+  const std::string cls = state.substr(0, 2);
+  if (state == "55P03" || state == "40001" || state == "40P01" || state == "57014") return ORV_OUTBOX_STORE_BUSY;
+  if (cls == "08" || cls == "28" || cls == "53" || cls == "57" || state == "3D000") return ORV_OUTBOX_STORE_OPEN;
+  // A table named items that is not ours, or damaged data.
+  if (state == "42703" || state == "42804" || cls == "XX") return ORV_OUTBOX_STORE_CORRUPT;
+  return ORV_OUTBOX_STORE_FAILED;
+}
+
+// One result, cleared at the end of its scope.
+class CResult {
+ public:
+  CResult(const PostgresApi* api, PGresult* result) : m_api(api), m_result(result) {}
+  ~CResult() {
+    if (m_result != nullptr) m_api->clear(m_result);
+  }
+  CResult(const CResult&) = delete;
+  CResult& operator=(const CResult&) = delete;
+  PGresult* Get() const { return m_result; }
+  int Rows() const { return m_api->ntuples(m_result); }
+  std::string Text(int row, int column) const {
+    return std::string(m_api->getvalue(m_result, row, column),
+                       static_cast<size_t>(m_api->getlength(m_result, row, column)));
+  }
+  long long Int(int row, int column) const { return std::strtoll(m_api->getvalue(m_result, row, column), nullptr, 10); }
+
+ private:
+  const PostgresApi* m_api;
+  PGresult* m_result;
+};
+
+OutboxItem ReadItem(const CResult& r, int row) {
+  using namespace outbox_sql;
+  OutboxItem item;
+  item.id = r.Int(row, kId);
+  item.created = r.Int(row, kCreated);
+  item.channel = r.Text(row, kChannel);
+  item.destination = r.Text(row, kDestination);
+  item.payload = r.Text(row, kPayload);
+  item.messageId = r.Text(row, kMessageId);
+  item.state = r.Text(row, kState);
+  item.attempts = static_cast<int>(r.Int(row, kAttempts));
+  item.nextAttempt = r.Int(row, kNextAttempt);
+  item.expires = r.Int(row, kExpires);
+  item.lastCode = static_cast<int>(r.Int(row, kLastCode));
+  item.lastText = r.Text(row, kLastText);
+  item.leaseOwner = r.Text(row, kLeaseOwner);
+  item.leaseUntil = r.Int(row, kLeaseUntil);
+  item.finished = r.Int(row, kFinished);
+  item.history = r.Text(row, kHistory);
+  return item;
+}
+
+// Parameters as texts, the form the server converts to each column's type.
+class CParams {
+ public:
+  CParams& Add(const std::string& text) {
+    m_values.push_back(text);
+    return *this;
+  }
+  CParams& Add(long long number) { return Add(std::to_string(number)); }
+  std::vector<const char*> Pointers() const {
+    std::vector<const char*> p;
+    for (const std::string& v : m_values) p.push_back(v.c_str());
+    return p;
+  }
+  int Count() const { return static_cast<int>(m_values.size()); }
+
+ private:
+  std::vector<std::string> m_values;
+};
+
+class CPostgresOutboxStore : public COutboxStore {
+ public:
+  explicit CPostgresOutboxStore(const PostgresApi* api) : m_api(api) {}
+  ~CPostgresOutboxStore() override {
+    if (m_conn != nullptr) m_api->finish(m_conn);
+  }
+  CPostgresOutboxStore(const CPostgresOutboxStore&) = delete;
+  CPostgresOutboxStore& operator=(const CPostgresOutboxStore&) = delete;
+
+  int Open(const std::string& uri) {
+    // connect_timeout first: a value in the URI (expanded from dbname) overrides it.
+    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {kConnectTimeout, uri.c_str(), nullptr};
+    m_conn = m_api->connectdbParams(keywords, values, 1);
+    if (m_conn == nullptr) return m_error = "out of memory", ORV_OUTBOX_NO_MEMORY;
+    if (m_api->status(m_conn) != CONNECTION_OK) {
+      m_error = m_api->errorMessage(m_conn);
+      return ORV_OUTBOX_STORE_OPEN;
+    }
+    CResult schema(m_api, m_api->exec(m_conn, kSchema));
+    if (int code = Check(schema, PGRES_COMMAND_OK)) return Rollback(), code;
+    // A table of another program by the same name fails here rather than later.
+    CResult probe(m_api, Exec("SELECT " ORV_OUTBOX_COLUMNS " FROM items LIMIT 0", CParams()));
+    return Check(probe, PGRES_TUPLES_OK);
+  }
+
+  int Add(OutboxItem* item) override {
+    CParams p;
+    p.Add(item->created).Add(item->channel).Add(item->destination).Add(item->payload).Add(item->messageId);
+    p.Add(item->nextAttempt).Add(item->expires).Add(item->history);
+    CResult r(m_api, Exec(outbox_sql::kInsert, p));
+    if (int code = Check(r, PGRES_TUPLES_OK)) return code;
+    item->id = r.Int(0, 0);
+    item->state = "queued";
+    return 0;
+  }
+
+  int Claim(long long now, const std::string& owner, long long leaseUntil, OutboxItem* item, bool* found) override {
+    *found = false;
+    if (int code = Command("BEGIN", CParams())) return code;
+    int code = 0;
+    {
+      CResult pick(m_api, Exec(ORV_OUTBOX_DUE_ITEM " FOR UPDATE SKIP LOCKED", CParams().Add(now)));
+      code = Check(pick, PGRES_TUPLES_OK);
+      if (code == 0 && pick.Rows() == 1) {
+        *item = ReadItem(pick, 0);
+        *found = true;
+      }
+    }
+    if (code == 0 && *found) {
+      const std::string line = LeaseHistoryLine(*item, now, owner);
+      code = Command(outbox_sql::kLease, CParams().Add(owner).Add(leaseUntil).Add(line).Add(item->id));
+      item->history += line;
+      item->state = "delivering";
+      item->leaseOwner = owner;
+      item->leaseUntil = leaseUntil;
+    }
+    if (code == 0) code = Command("COMMIT", CParams());
+    if (code != 0) {
+      Rollback();
+      *found = false;
+    }
+    return code;
+  }
+
+  int Finish(long long id, const std::string& owner, const OutboxAttemptEnd& end) override {
+    CParams p;
+    p.Add(end.state).Add(end.attempted ? 1 : 0).Add(end.nextAttempt).Add(end.code).Add(end.text);
+    p.Add(end.state == "queued" ? 0 : end.at).Add(end.historyLine).Add(id).Add(owner);
+    return Command(outbox_sql::kFinish, p);
+  }
+
+  int ExpireLease(long long id, const std::string& owner) override {
+    return Command(outbox_sql::kExpireLease, CParams().Add(id).Add(owner));
+  }
+
+  int List(const std::string& state, std::vector<OutboxItem>* items) override {
+    CParams p;
+    if (!state.empty()) p.Add(state);
+    CResult r(m_api, Exec(state.empty() ? outbox_sql::kListAll : outbox_sql::kListState, p));
+    if (int code = Check(r, PGRES_TUPLES_OK)) return code;
+    for (int row = 0; row < r.Rows(); ++row) items->push_back(ReadItem(r, row));
+    return 0;
+  }
+
+  int Retry(long long id, long long now, long long expires, const std::string& historyLine) override {
+    int changed = 0;
+    if (int code = Command(outbox_sql::kRetry, CParams().Add(now).Add(expires).Add(historyLine).Add(id), &changed))
+      return code;
+    return changed == 1 ? 0 : ORV_OUTBOX_NOT_FOUND;
+  }
+
+  int Purge(const std::string& state, long long before, int* removed) override {
+    return Command(outbox_sql::kPurge, CParams().Add(state).Add(before), removed);
+  }
+
+ private:
+  PGresult* Exec(const char* sql, const CParams& params) {
+    const std::vector<const char*> values = params.Pointers();
+    return m_api->execParams(m_conn, sql, params.Count(), nullptr, values.empty() ? nullptr : values.data(), nullptr,
+                             nullptr, 0);
+  }
+  // A statement without rows; *changed (may be null) the number of rows it touched.
+  int Command(const char* sql, const CParams& params, int* changed = nullptr) {
+    CResult r(m_api, Exec(sql, params));
+    if (int code = Check(r, PGRES_COMMAND_OK)) return code;
+    if (changed != nullptr) *changed = static_cast<int>(std::strtol(m_api->cmdTuples(r.Get()), nullptr, 10));
+    return 0;
+  }
+  int Check(const CResult& r, ExecStatusType expected) {
+    if (r.Get() != nullptr && m_api->resultStatus(r.Get()) == expected) return 0;
+    if (r.Get() == nullptr) {
+      m_error = m_api->errorMessage(m_conn);
+      return ORV_OUTBOX_STORE_OPEN;
+    }
+    m_error = m_api->resultErrorMessage(r.Get());
+    const char* state = m_api->resultErrorField(r.Get(), PG_DIAG_SQLSTATE);
+    return CodeOf(state != nullptr ? state : "");
+  }
+  void Rollback() {
+    CResult r(m_api, m_api->exec(m_conn, "ROLLBACK"));
+  }
+
+  const PostgresApi* m_api;
+  PGconn* m_conn = nullptr;
+};
+
+}  // namespace
+
+int OpenPostgresOutboxStore(const std::string& uri, std::unique_ptr<COutboxStore>* store, std::string* error) {
+  const PostgresApi* api = LoadPostgres(error);
+  if (api == nullptr) return ORV_OUTBOX_NO_DRIVER;
+  auto postgres = std::make_unique<CPostgresOutboxStore>(api);
+  if (int code = postgres->Open(uri)) {
+    // The URI may hold a password: name the server by its error only.
+    *error = "PostgreSQL: " + postgres->LastError();
+    return code;
+  }
+  *store = std::move(postgres);
+  return 0;
 }

@@ -3,6 +3,7 @@
 // shared between threads while it opens or closes.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 class CDynamicLibrary {
@@ -28,6 +29,47 @@ class CDynamicLibrary {
 
  private:
   void* m_handle = nullptr;
+  std::string m_error;
+};
+
+// Looks up name in library as a function of type F; false with "LIBRARY has no NAME" in
+// *error when it is missing.
+template <class F>
+bool BindFunction(const CDynamicLibrary& library, const char* libraryName, const char* name, F* function,
+                  std::string* error) {
+  *function = reinterpret_cast<F>(library.Symbol(name));
+  if (*function == nullptr) *error = std::string(libraryName) + " has no " + name;
+  return *function != nullptr;
+}
+
+// A table of functions (Api) from a library opened once per process and kept mapped
+// until the process ends. Get's bindAll(bind, api) fills the table through
+// bind(name, &api->function); a library that lacks one counts as missing. Thread-safe.
+template <class Api>
+class CLoadedApi {
+ public:
+  template <class BindAll>
+  const Api* Get(const char* file, BindAll&& bindAll, std::string* error) {
+    std::call_once(m_once, [&] {
+      if (!m_library.Open(file, true)) {
+        m_error = m_library.LastError();
+        return;
+      }
+      const auto bind = [this, file](const char* name, auto* function) {
+        return BindFunction(m_library, file, name, function, &m_error);
+      };
+      m_ok = bindAll(bind, &m_api);
+    });
+    if (m_ok) return &m_api;
+    if (error != nullptr) *error = m_error;
+    return nullptr;
+  }
+
+ private:
+  std::once_flag m_once;
+  CDynamicLibrary m_library;
+  Api m_api{};
+  bool m_ok = false;
   std::string m_error;
 };
 

@@ -3,6 +3,7 @@
 // scripted sender without a network.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -117,6 +118,9 @@ TEST_F(IMChannelTest, SettingsAndDefaults) {
   }
   channel->SetTimeout(7);
   EXPECT_EQ(impl->timeoutSeconds(), 7);
+  EXPECT_EQ(impl->timeoutMs(), 7000);
+  channel->SetTimeout(INT_MAX);
+  EXPECT_EQ(impl->timeoutMs(), INT_MAX) << "no overflow";
   channel->SetProxy(PROXY_SOCKS5, "proxy", 1080, nullptr, nullptr);
   EXPECT_EQ(impl->proxyUser(), "");
   EXPECT_EQ(impl->proxyPassword(), "");

@@ -259,6 +259,21 @@ TEST_F(OscarTest, LoginReuseAndLostConnections) {
   EXPECT_EQ(net.Connections(Net::kLogin), 2) << "a closed BOS connection means a new login";
   Close(channel, IM_ICQ);
 
+  // A sign-off that arrives after an answered ICBM: the next SendIM logs in anew.
+  OscarNetwork later;
+  later.SetBuddies({"bob"});
+  later.Override(Net::kBos, 9,
+                 Net::Raw(Net::Frame(2, 1, Net::Snac(0x04, 0x0C, std::string(10, 'c'))) + Net::Frame(4, 2, "")));
+  CIMChannel* again = CORVNotify::EstabChannelIM(IM_ICQ, "12345678", "secret", "bob", "127.0.0.1", later.LoginPort());
+  ASSERT_NE(again, nullptr);
+  again->SetTimeout(2);
+  EXPECT_NE(again->SendIM("one", 0, MUL_US_ASCII, nullptr), 0);
+  EXPECT_EQ(again->RecvResponse(), 0);
+  EXPECT_NE(again->SendIM("two", 0, MUL_US_ASCII, nullptr), 0);
+  EXPECT_EQ(later.Connections(Net::kLogin), 2) << "the pending sign-off was seen";
+  EXPECT_EQ(later.Messages().size(), 2u);
+  Close(again, IM_ICQ);
+
   // A sign-off answering the ICBM: the message is lost.
   OscarNetwork bye;
   bye.SetBuddies({"bob"});

@@ -15,6 +15,7 @@
 #include "orvnotify/orvnotify_outbox.h"
 #include "source/outbox/OutboxStore.hpp"
 #include "source/platform/SqliteLibrary.hpp"
+#include "support/OutboxStoreScenarios.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -26,120 +27,25 @@ std::unique_ptr<COutboxStore> Open(const std::string& path) {
   return store;
 }
 
-long long AddItem(COutboxStore& store, const std::string& destination, long long now) {
-  OutboxItem item;
-  item.created = now;
-  item.channel = "web";
-  item.destination = destination;
-  item.payload = "{}";
-  item.nextAttempt = now;
-  item.expires = now + 1000000;
-  EXPECT_EQ(store.Add(&item), 0) << store.LastError();
-  return item.id;
-}
-
-OutboxAttemptEnd End(const char* state, long long at, long long next = 0) {
-  OutboxAttemptEnd end;
-  end.state = state;
-  end.at = at;
-  end.nextAttempt = next;
-  end.code = 0;
-  end.text = state;
-  end.historyLine = std::string(state) + "\n";
-  return end;
-}
-
 TEST(SqliteOutboxStore, ClaimsTheOldestDueItemOfEachDestinationInTurn) {
   orvtest::TempDir dir;
   auto store = Open(dir.File("outbox.db"));
   ASSERT_TRUE(store);
-  const long long a1 = AddItem(*store, "a", 100), b1 = AddItem(*store, "b", 100), a2 = AddItem(*store, "a", 100);
-  OutboxItem item;
-  bool found = false;
-  ASSERT_EQ(store->Claim(100, "w1", 1000, &item, &found), 0);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(item.id, a1);
-  EXPECT_EQ(item.state, "delivering");
-  // a2 waits for a1, however long a1 takes: b1 is next.
-  ASSERT_EQ(store->Claim(100, "w2", 1000, &item, &found), 0);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(item.id, b1);
-  ASSERT_EQ(store->Claim(100, "w2", 1000, &item, &found), 0);
-  EXPECT_FALSE(found);
-  // a1 back in the queue for later still holds a2 back.
-  ASSERT_EQ(store->Finish(a1, "w1", End("queued", 150, 500)), 0);
-  ASSERT_EQ(store->Claim(200, "w1", 1000, &item, &found), 0);
-  EXPECT_FALSE(found);
-  ASSERT_EQ(store->Claim(500, "w1", 1000, &item, &found), 0);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(item.id, a1);
-  ASSERT_EQ(store->Finish(a1, "w1", End("done", 510)), 0);
-  ASSERT_EQ(store->Claim(510, "w1", 2000, &item, &found), 0);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(item.id, a2);
-
-  std::vector<OutboxItem> done;
-  ASSERT_EQ(store->List("done", &done), 0);
-  ASSERT_EQ(done.size(), 1u);
-  EXPECT_EQ(done[0].id, a1);
-  EXPECT_EQ(done[0].attempts, 2);
-  EXPECT_EQ(done[0].finished, 510);
+  orvtest::ClaimsTheOldestDueItemOfEachDestinationInTurn(*store);
 }
 
 TEST(SqliteOutboxStore, ALeaseThatRanOutIsTakenOverAndNoted) {
   orvtest::TempDir dir;
   auto store = Open(dir.File("outbox.db"));
   ASSERT_TRUE(store);
-  const long long id = AddItem(*store, "a", 100);
-  OutboxItem item;
-  bool found = false;
-  ASSERT_EQ(store->Claim(100, "host:1/1", 1000, &item, &found), 0);
-  ASSERT_TRUE(found);
-  ASSERT_EQ(store->Claim(999, "host:2/1", 2000, &item, &found), 0);
-  EXPECT_FALSE(found);
-  ASSERT_EQ(store->Claim(1000, "host:2/1", 2000, &item, &found), 0);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(item.id, id);
-  EXPECT_NE(item.history.find("redelivered: the attempt by host:1/1 did not finish"), std::string::npos)
-      << item.history;
-  // The first worker's late finish no longer counts; the new owner's does.
-  ASSERT_EQ(store->Finish(id, "host:1/1", End("dead", 1100)), 0);
-  ASSERT_EQ(store->Finish(id, "host:2/1", End("done", 1200)), 0);
-  std::vector<OutboxItem> all;
-  ASSERT_EQ(store->List("", &all), 0);
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].state, "done");
-  // ExpireLease ends a lease at once.
-  const long long other = AddItem(*store, "b", 100);
-  ASSERT_EQ(store->Claim(1300, "host:3/1", 100000, &item, &found), 0);
-  ASSERT_EQ(item.id, other);
-  ASSERT_EQ(store->ExpireLease(other, "host:3/1"), 0);
-  ASSERT_EQ(store->Claim(1301, "host:4/1", 100000, &item, &found), 0);
-  EXPECT_TRUE(found);
-  EXPECT_EQ(item.id, other);
+  orvtest::ALeaseThatRanOutIsTakenOverAndNoted(*store);
 }
 
 TEST(SqliteOutboxStore, RetryAndPurge) {
   orvtest::TempDir dir;
   auto store = Open(dir.File("outbox.db"));
   ASSERT_TRUE(store);
-  const long long id = AddItem(*store, "a", 100);
-  OutboxItem item;
-  bool found = false;
-  ASSERT_EQ(store->Claim(100, "w", 1000, &item, &found), 0);
-  EXPECT_EQ(store->Retry(id, 200, 9000, "retry\n"), ORV_OUTBOX_NOT_FOUND);  // delivering: not now
-  ASSERT_EQ(store->Finish(id, "w", End("dead", 150)), 0);
-  ASSERT_EQ(store->Retry(id, 200, 9000, "retry\n"), 0);
-  EXPECT_EQ(store->Retry(id + 1, 200, 9000, "retry\n"), ORV_OUTBOX_NOT_FOUND);
-  ASSERT_EQ(store->Claim(200, "w", 1000, &item, &found), 0);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(item.expires, 9000);
-  ASSERT_EQ(store->Finish(id, "w", End("done", 300)), 0);
-  int removed = -1;
-  ASSERT_EQ(store->Purge("done", 300, &removed), 0);
-  EXPECT_EQ(removed, 0);
-  ASSERT_EQ(store->Purge("done", 301, &removed), 0);
-  EXPECT_EQ(removed, 1);
+  orvtest::RetryAndPurge(*store);
 }
 
 TEST(SqliteOutboxStore, ADamagedOrForeignFileIsRefusedWithItsCode) {
@@ -192,42 +98,7 @@ TEST(SqliteOutboxStore, ALockedDatabaseAnswersBusy) {
 
 TEST(SqliteOutboxStore, TwoWorkersNeverHoldOneItemTwice) {
   orvtest::TempDir dir;
-  const std::string path = dir.File("outbox.db");
-  {
-    auto store = Open(path);
-    ASSERT_TRUE(store);
-    for (int i = 0; i < 1000; ++i) AddItem(*store, "d" + std::to_string(i % 7), 100);
-  }
-  std::mutex lock;
-  std::map<long long, int> claims;
-  std::atomic<int> failures{0};
-  auto work = [&](const std::string& owner) {
-    auto store = Open(path);
-    if (!store) return ++failures, void();
-    for (;;) {
-      OutboxItem item;
-      bool found = false;
-      if (store->Claim(100, owner, 1000000, &item, &found) != 0) {
-        ADD_FAILURE() << store->LastError();
-        return ++failures, void();
-      }
-      if (!found) return;
-      {
-        std::lock_guard<std::mutex> guard(lock);
-        ++claims[item.id];
-      }
-      if (store->Finish(item.id, owner, End("done", 200)) != 0) {
-        ADD_FAILURE() << store->LastError();
-        return ++failures, void();
-      }
-    }
-  };
-  std::thread first(work, "w1"), second(work, "w2");
-  first.join();
-  second.join();
-  EXPECT_EQ(failures.load(), 0);
-  ASSERT_EQ(claims.size(), 1000u);
-  for (const auto& c : claims) EXPECT_EQ(c.second, 1) << c.first;
+  orvtest::WorkersNeverHoldOneItemTwice([&] { return Open(dir.File("outbox.db")); }, 2, 1000);
 }
 
 }  // namespace

@@ -242,7 +242,11 @@ bool OscarNetwork::Act(int fd, Server server, int connection, int step, const st
 }
 
 void OscarNetwork::Serve(Server server, int fd, int connection) {
-  std::vector<std::string> hello = {Frame(1, m_sequence[server]++, Be32(1))};
+  std::vector<std::string> hello;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    hello.push_back(Frame(1, m_sequence[server]++, Be32(1)));
+  }
   bool open = Act(fd, server, connection, 0, hello);
   for (int step = 1; open && !m_stop; ++step) {
     std::string frame;

@@ -97,10 +97,10 @@ class OscarNetwork {
   std::map<std::tuple<int, int, int>, Action> m_overrides;       // (server, connection, step)
   std::vector<std::string> m_received[2];                        // guarded by m_mutex
   int m_connections[2] = {0, 0};                                 // guarded by m_mutex
-  std::vector<std::string> m_buddies;
+  std::vector<std::string> m_buddies;  // guarded by m_mutex, as the two below
   uint16_t m_loginError = 0;
   std::string m_bosAddress;
-  uint16_t m_sequence[2] = {0x1000, 0x2000};
+  uint16_t m_sequence[2] = {0x1000, 0x2000};  // guarded by m_mutex
 };
 
 }  // namespace orvtest

@@ -1,6 +1,8 @@
 // CIMChannelImpl: channel settings and the conversation of one SendIM.
 #include "source/notify/im/IMChannelImpl.hpp"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,6 +79,11 @@ void CIMChannelImpl::SetDestination(const char* list) {
   m_listUsedUp = false;
 }
 
+int CIMChannelImpl::timeoutMs() const {
+  int64_t ms = static_cast<int64_t>(m_timeout) * 1000;
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
 void CIMChannelImpl::SetTimeout(int seconds) { m_timeout = seconds > 0 ? seconds : kDefaultTimeoutSeconds; }
 
 void CIMChannelImpl::SetProxy(int type, const char* host, unsigned short port, const char* user,
@@ -124,7 +131,7 @@ int CIMChannelImpl::SendIM(const char* text, unsigned int length, int mulType) {
     Conversation& operator=(const Conversation&) = delete;
     CIMSender* sender;
   } conversation(s);
-  s->countDown(m_timeout * 1000);
+  s->countDown(timeoutMs());
   if (!s->invokeSender(*this)) {
     m_lastResult = s->getResult();
     return 0;

@@ -50,6 +50,8 @@ class CIMChannelImpl : public CBaseChannel {
   const std::string& proxyUser() const { return m_proxyUser; }
   const std::string& proxyPassword() const { return m_proxyPassword.get(); }
   int timeoutSeconds() const { return m_timeout; }
+  // The time-out in milliseconds, saturated at INT_MAX (seconds beyond 24 days).
+  int timeoutMs() const;
   const std::string& destinations() const { return m_destinations; }
 
  private:

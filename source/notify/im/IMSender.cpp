@@ -104,7 +104,7 @@ bool CIMSender::invokeSender(CIMChannelImpl& impl) {
   if (!fp.IsEmpty() && fp.Matches(m_fingerprint) && isAlive()) return true;
   logout();
   if (!_initSocket(impl.proxyType(), impl.proxyHost(), impl.proxyPort(), impl.proxyUser(), impl.proxyPassword(),
-                   impl.timeoutSeconds() * 1000))
+                   impl.timeoutMs()))
     return false;
   if (!login(impl)) return false;
   m_fingerprint = fp;

@@ -48,11 +48,7 @@ const uint8_t kCapabilities[16] = {0x09, 0x46, 0x13, 0x45, 0x4C, 0x7F, 0x11, 0xD
                                    0x82, 0x22, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00};
 constexpr uint32_t kIcbmParameterChannel = 4;
 
-// The first sequence number of a connection: above 32768 it becomes 3.
-uint16_t FirstSequence(uint32_t seed) {
-  uint32_t s = (RandomNext() + seed) % 65536;
-  return static_cast<uint16_t>(s > 32768 ? 3 : s);
-}
+uint16_t FirstSequence(uint32_t seed) { return oscar::FirstSequence(RandomNext(), seed); }
 
 constexpr size_t kIcqAnswerOffset = CFlapPacket::kHeaderLength;
 constexpr size_t kAimAnswerOffset = CFlapPacket::kHeaderLength + CFlapPacket::kSnacLength;

@@ -42,6 +42,11 @@ const Identity kAIM = {"AOL Instant Messenger (SM), version 5.1.3036/WIN32", 0x0
 
 }  // namespace
 
+uint16_t FirstSequence(uint32_t random, uint32_t seed) {
+  uint32_t s = (random + seed) % 65536;  // the sum wraps at 2^32, a multiple of 65536
+  return static_cast<uint16_t>(s > 32768 ? 3 : s);
+}
+
 std::string RoastPassword(const std::string& password) {
   std::string roasted(password);
   for (size_t i = 0; i < roasted.size(); ++i) roasted[i] = static_cast<char>(roasted[i] ^ kRoastTable[i % 16]);

@@ -19,6 +19,10 @@ namespace oscar {
 enum : uint16_t { kErrorRateLimit = 0x18, kErrorReconnectTooFast = 0x1E };
 constexpr uint16_t kDefaultPort = 5190;
 
+// The first FLAP sequence number of a connection from a draw of the shared generator:
+// (random + seed) mod 65536, where anything above 32768 becomes 3.
+uint16_t FirstSequence(uint32_t random, uint32_t seed);
+
 // The password XORed with the published 16-byte roasting table, repeated for longer
 // passwords.
 std::string RoastPassword(const std::string& password);
