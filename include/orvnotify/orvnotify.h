@@ -10,6 +10,9 @@ ORVNOTIFY_EXTERN_C_BEGIN
 
 /* "major.minor.patch.build" */
 ORVNOTIFY_API const char* GetORVNotifyFullVersion(void);
+/* The libraries found at run time, one line each: "TLS: <OpenSSL's version>" and
+ * "ICU: <version> (<file>)" or "ICU: not found (<name>)". Never null. */
+ORVNOTIFY_API const char* GetORVNotifyComponentVersions(void);
 /* Writes the major and minor version; a null pointer is skipped. */
 ORVNOTIFY_API void GetORVNotifyVersion(unsigned short* major, unsigned short* minor);
 /* Trace file (null or "" = standard output) and level, clamped to 0..3; returns the old level. */

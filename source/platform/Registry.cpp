@@ -1,5 +1,6 @@
 // CRegistry: keys as directories, values in one file per key (RegistryValues.hpp).
 #include "source/platform/Registry.hpp"
+#include "source/platform/RegistryRoot.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +19,6 @@
 
 namespace {
 
-const char kDefaultRoot[] = "/var/lib/orvnotify/registry";
 const char kValuesFile[] = ".values";
 
 using registryvalues::ParseValues;
@@ -197,10 +197,7 @@ void CRegistry::SetKeyPath(const char* keyPath) {
   m_path = keyPath ? keyPath : "";
 }
 
-std::string CRegistry::RootDirectory() {
-  const char* dir = std::getenv("ORVNOTIFY_REGISTRY_DIR");
-  return (dir && *dir) ? dir : kDefaultRoot;
-}
+std::string CRegistry::RootDirectory() { return RegistryRootDirectory(); }
 
 bool CRegistry::IsSafeKeyPath(const std::string& keyPath) {
   if (keyPath.empty() || keyPath.size() > kMaxKeyPath) return false;
@@ -215,16 +212,23 @@ bool CRegistry::Create() { return OpenKey(true); }
 
 bool CRegistry::OpenKey(bool create) {
   Close();
+  m_missing = false;
   if (!IsSafeKeyPath(m_path)) return false;
   std::string root = RootDirectory();
   if (create && !MakeDirectories(root)) return false;
   UniqueFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Get() < 0) return false;
+  if (fd.Get() < 0) {
+    m_missing = errno == ENOENT;
+    return false;
+  }
   for (const std::string& name : SplitKeyPath(m_path)) {
     std::string stored = EncodeName(name);
     if (create && ::mkdirat(fd.Get(), stored.c_str(), 0755) != 0 && errno != EEXIST) return false;
     UniqueFd next(::openat(fd.Get(), stored.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (next.Get() < 0) return false;
+    if (next.Get() < 0) {
+      m_missing = errno == ENOENT;
+      return false;
+    }
     fd.Reset(next.Release());
   }
   m_fd = fd.Release();

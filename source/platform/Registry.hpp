@@ -2,8 +2,7 @@
 // key store for event-source registrations.
 //
 // A key path is a list of names separated by backslashes ("SYSTEM\\...\\Application\\X").
-// Each key is a directory under ORVNOTIFY_REGISTRY_DIR (default
-// /var/lib/orvnotify/registry); its values sit in one file ".values" that is replaced
+// Each key is a directory under RegistryRootDirectory() (RegistryRoot.hpp); its values sit in one file ".values" that is replaced
 // atomically (write a temporary file, rename). A name never leaves the root: empty
 // names, "." and "..", slashes and leading separators are refused, directories are
 // entered without following symbolic links, and a name starting with "." or holding
@@ -37,6 +36,8 @@ class CRegistry {
 
   // Opens an existing key.
   bool Open();
+  // The last Open or Create failed because the key (or the root) does not exist.
+  bool Missing() const { return m_missing; }
   // Opens the key, creating it and any missing parents.
   bool Create();
 
@@ -53,7 +54,7 @@ class CRegistry {
   bool DeleteKeyTree();
   void Close();
 
-  // The root directory: ORVNOTIFY_REGISTRY_DIR or the default.
+  // The root directory (RegistryRootDirectory).
   static std::string RootDirectory();
   // True when every name of the path is one the store accepts.
   static bool IsSafeKeyPath(const std::string& keyPath);
@@ -64,4 +65,5 @@ class CRegistry {
 
   std::string m_path;
   int m_fd = -1;  // the key's directory
+  bool m_missing = false;
 };

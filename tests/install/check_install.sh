@@ -16,6 +16,28 @@ case "$out" in
   *"$version"*) ;;
   *) echo "expected version $version" >&2; exit 1 ;;
 esac
+# The libraries found at run time.
+grep -q '^TLS: ' <<<"$out" || { echo "--version names no TLS library" >&2; exit 1; }
+grep -q '^ICU: ' <<<"$out" || { echo "--version names no ICU" >&2; exit 1; }
+# The manual renders without a warning and has a section per channel.
+page="$prefix/share/man/man1/orvnotify.1"
+test -f "$page" || { echo "no manual page at $page" >&2; exit 1; }
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || { echo "man -l warns: $warnings" >&2; exit 1; }
+rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null)
+for channel in $(env -u LD_LIBRARY_PATH "$prefix/bin/orvnotify" --help | sed -n '/^Channels:/,/^$/s/^  \([a-z0-9]\+\) .*/\1/p'); do
+  grep -Eq "^   ([a-z0-9]+, )*$channel(,|\$| )" <<<"$rendered" || { echo "the manual has no section for $channel" >&2; exit 1; }
+done
+grep -q '^EXIT STATUS' <<<"$rendered" || { echo "the manual has no exit statuses" >&2; exit 1; }
+# The bash completion offers the channels and a channel's options.
+completion="$prefix/share/bash-completion/completions/orvnotify"
+complete_words() {
+  env -u LD_LIBRARY_PATH PATH="$prefix/bin:$PATH" bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+    _orvnotify; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" "$@"
+}
+complete_words orvnotify ma | grep -qx mail || { echo "completion: no channel 'mail'" >&2; exit 1; }
+complete_words orvnotify mail --ser | grep -qx -- --server || { echo "completion: no --server for mail" >&2; exit 1; }
+complete_words orvnotify web --json-d | grep -qx -- --json-data || { echo "completion: no --json-data for web" >&2; exit 1; }
 pc=$(find "$prefix" -name orvnotify.pc | head -1)
 grep -q "^Version: ${version%.*}\$" "$pc" || { echo "orvnotify.pc: wrong version" >&2; exit 1; }
 test -f "$(dirname "$(find "$prefix" -name ORVNotifyConfig.cmake | head -1)")/ORVNotifyConfigVersion.cmake"

@@ -136,10 +136,42 @@ TEST_F(EventLogRsyslogTest, TheFrontEndRegistersReportsAndRemoves) {
 
   ASSERT_EQ(orvtest::RunCommand(run + " --remove-source"), 0);
   std::string output;
-  EXPECT_EQ(orvtest::RunCommand(run + " gone 2>&1", &output), 1);
+  // No registration is needed to report: the line goes out under the source's name.
+  EXPECT_EQ(orvtest::RunCommand(run + " unregistered-" + marker + " 2>&1", &output), 0) << output;
+  EXPECT_EQ(LinesWith(source, "unregistered-" + marker).size(), 1u);
+  // Removing what is not there names the registry.
+  EXPECT_EQ(orvtest::RunCommand(run + " --remove-source 2>&1", &output), 1);
   EXPECT_EQ(output, "orvnotify: event: -6000045 the event source's registry key could not be opened, created, "
-                    "read or written\n");
+                    "read or written\norvnotify: event: no source '" + source + "' is registered under " +
+                    m_dir.File("registry") + ", or that registry cannot be written\n");
   EXPECT_EQ(orvtest::RunCommand(run + " --type loud x 2>/dev/null"), 2);
+}
+
+// An ordinary user reports without any set-up, and a registration of theirs lands in
+// their own state directory.
+TEST_F(EventLogRsyslogTest, AnOrdinaryUserNeedsNoSetUp) {
+  const char* cli = std::getenv("ORVNOTIFY_CLI");
+  ASSERT_NE(cli, nullptr);
+  std::string state = m_dir.File("state");
+  ASSERT_EQ(orvtest::RunCommand("mkdir -p " + state + " && chown nobody " + state + " && chmod 755 " + m_dir.File(".")), 0);
+  std::string source = UniqueSource("orvuser");
+  std::string as = "env -u ORVNOTIFY_REGISTRY_DIR HOME=/nonexistent XDG_STATE_HOME=" + state +
+                   " setpriv --reuid=nobody --regid=nogroup --clear-groups " + std::string(cli) + " event --source " +
+                   source;
+  std::string output;
+  EXPECT_EQ(orvtest::RunCommand(as + " 'from nobody' 2>&1", &output), 0) << output;
+  EXPECT_EQ(LinesWith(source, "from nobody").size(), 1u);
+  EXPECT_EQ(orvtest::RunCommand(as + " --create-source 2>&1", &output), 0) << output;
+  std::string key = state + "/orvnotify/registry/SYSTEM/CurrentControlSet/Services/EventLog/Application/" + source;
+  EXPECT_EQ(::access(key.c_str(), F_OK), 0) << key;
+  // A registry that cannot be written is named, with the variable that moves it.
+  EXPECT_EQ(orvtest::RunCommand("env ORVNOTIFY_REGISTRY_DIR=/proc/orvnotify setpriv --reuid=nobody --regid=nogroup "
+                                "--clear-groups " + std::string(cli) + " event --source x --create-source 2>&1",
+                                &output),
+            1);
+  EXPECT_EQ(output, "orvnotify: event: -6000045 the event source's registry key could not be opened, created, read or "
+                    "written\norvnotify: event: the registry under /proc/orvnotify cannot be written "
+                    "(ORVNOTIFY_REGISTRY_DIR names another)\n");
 }
 
 }  // namespace

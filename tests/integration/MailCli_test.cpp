@@ -48,6 +48,41 @@ TEST(MailCli, PasswordFromTheEnvironmentAndTheFailureLine) {
   EXPECT_EQ(out.rfind("orvnotify: mail: -4000032 ", 0), 0u) << out;
 }
 
+std::string OnTerminal(const std::string& command, const std::string& prompt = "", const std::string& answer = "") {
+  return "python3 " + std::string(std::getenv("ORV_SOURCE_DIR")) + "/tests/support/pty_run.py " +
+         (prompt.empty() ? "" : "--expect \"" + prompt + "\" --answer '" + answer + "' ") + "-- " + command;
+}
+
+// With a user but no password source, a terminal is asked without echo, as curl does.
+TEST(MailCli, AsksForThePasswordOnATerminal) {
+  const std::string token = orvtest::UniqueToken("clitty");
+  std::string shown;
+  int rc = orvtest::RunCommand(
+      OnTerminal(Base(token) + " --user orvuser --auth plain 'typed password'", "Enter password for user 'orvuser': ",
+                 "orvsecret"),
+      &shown);
+  EXPECT_EQ(rc, 0) << shown;
+  EXPECT_EQ(shown.find("orvsecret"), std::string::npos) << "echoed: " << shown;
+  EXPECT_EQ(orvtest::FindDelivered(token).Get("part.0.text"), "typed password\n");
+  EXPECT_NE(orvtest::ArrivalLogLine(token).find("A=plain:orvuser"), std::string::npos);
+}
+
+// Attachments over 1 MiB draw a bar on a terminal, and nothing on a pipe.
+TEST(MailCli, ShowsTheProgressOfALargeAttachmentOnATerminal) {
+  orvtest::TempDir dir;
+  orvtest::WriteFile(dir.File("big.bin"), std::string(2 * 1024 * 1024, 'x'));
+  const std::string token = orvtest::UniqueToken("clibar");
+  std::string shown;
+  EXPECT_EQ(orvtest::RunCommand(OnTerminal(Base(token) + " --attach " + dir.File("big.bin") + " text"), &shown), 0)
+      << shown;
+  EXPECT_NE(shown.find("\rorvnotify: mail: [#"), std::string::npos) << shown.substr(0, 400);
+  EXPECT_NE(shown.find("[##############################]   2.7 of 2.7 MiB\r\n"), std::string::npos)
+      << shown.substr(shown.size() > 400 ? shown.size() - 400 : 0);
+  std::string piped;
+  EXPECT_EQ(orvtest::RunCommand(Base(token + "p") + " --attach " + dir.File("big.bin") + " text 2>&1", &piped), 0);
+  EXPECT_EQ(piped, "");
+}
+
 // What the front end says when a send goes partly or wholly wrong: one row each.
 TEST(MailCli, PartialDeliveryServerReplyAndMissingAttachment) {
   orvtest::TempDir dir;

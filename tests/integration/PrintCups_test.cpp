@@ -1,6 +1,7 @@
 // Printed tables end to end through a real cupsd (tests/peers/cups.sh): the raw queue
 // passes the document to a socket listener that keeps it, and poppler's tools read it.
 // peers: cups
+// locks: cups-jobs
 // requires: print
 #include <gtest/gtest.h>
 

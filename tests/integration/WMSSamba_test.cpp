@@ -3,6 +3,7 @@
 // class, the C export and the front end. smbd's message command writes each message
 // it takes into a file of its own.
 // peers: samba
+// locks: samba-messages
 #include <dirent.h>
 #include <gtest/gtest.h>
 

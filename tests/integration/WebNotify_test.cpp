@@ -61,6 +61,10 @@ TEST(WebNotifyApache, PostAndExtraHeaders) {
   EXPECT_NE(r.body.find("method=POST\nuri=/cgi-bin/echo.cgi\nhost=127.0.0.1:18080\n"), std::string::npos) << r.body;
   EXPECT_NE(r.body.find("length=3\ntype=text/plain\nx-orv=marked\n"), std::string::npos) << r.body;
   EXPECT_NE(r.body.find("body=a=b\n"), std::string::npos);
+  EXPECT_NE(r.body.find("agent=Mozilla/4.0 (compatible; MSIE 5.5; Windows 98)\n"), std::string::npos) << r.body;
+  // User-Agent is one field: the caller's own takes the default's place.
+  r = Notify("cgi-bin/echo.cgi", nullptr, nullptr, 0, 0, nullptr, nullptr, 0, nullptr, 0, "user-agent : probe/1");
+  EXPECT_NE(r.body.find("agent=probe/1\n"), std::string::npos) << r.body;
   EXPECT_EQ(Notify("cgi-bin/echo.cgi", nullptr, nullptr, 0, 0, nullptr, nullptr, 1, "a=b", 0).code, -8000023);
   EXPECT_EQ(Notify("x", nullptr, nullptr, 0, 0, nullptr, nullptr, 0, nullptr, 0, "X-A: 1\r\nInjected").code,
             -8000023);

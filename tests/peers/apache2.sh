@@ -38,6 +38,7 @@ echo "length=$CONTENT_LENGTH"
 echo "type=$CONTENT_TYPE"
 echo "x-orv=$HTTP_X_ORV"
 echo "authorization=$HTTP_AUTHORIZATION"
+echo "agent=$HTTP_USER_AGENT"
 printf 'body='
 [ -n "$CONTENT_LENGTH" ] && head -c "$CONTENT_LENGTH"
 echo

@@ -32,6 +32,33 @@ TEST(CommandPage, PagesThroughTheModemWithDigitsFromStandardInput) {
   EXPECT_EQ(modem.Received(), "+++\rATZ\rATE0V1&C1&D2S8=1\rATH0\rATX4\rATDT9,5551234;\rATX3\rATDT1234#;\rATH0\r");
 }
 
+// Each stage shows on a terminal; on a pipe only with -v, which shows the dialogue.
+TEST(CommandPage, ShowsItsStagesOnATerminalAndTheDialogueWithVerbose) {
+  orvtest::FakeModem modem;
+  orvtest::ScopedComDevices devices;
+  devices.Link(2, modem.DevicePath());
+  modem.Start();
+  std::string shown;
+  EXPECT_EQ(orvtest::RunCommand("python3 " + std::string(std::getenv("ORV_SOURCE_DIR")) +
+                                    "/tests/support/pty_run.py -- " + Cli() + " page --port 2 --wait 1 9,5551234 1234#",
+                                &shown),
+            0)
+      << shown;
+  size_t at = 0;
+  for (const char* stage : {"orvnotify: page: opened ", "orvnotify: page: initialising the modem\r\n",
+                            "orvnotify: page: dialling 9,5551234\r\n", "orvnotify: page: waiting 1 seconds\r\n",
+                            "orvnotify: page: dialling 1234#\r\n", "orvnotify: page: hanging up\r\n"}) {
+    at = shown.find(stage, at);
+    EXPECT_NE(at, std::string::npos) << stage << " in order in:\n" << shown;
+  }
+  std::string piped;
+  EXPECT_EQ(RunPage("--port 2 --wait 1 9,5551234 1234#", &piped), 0);
+  EXPECT_EQ(piped, "");
+  EXPECT_EQ(RunPage("-v --port 2 --wait 1 9,5551234 1234#", &piped), 0);
+  EXPECT_NE(piped.find(" ms] > ATDT9,5551234;"), std::string::npos) << piped;
+  EXPECT_NE(piped.find(" ms] * Dialing 1234# ..."), std::string::npos) << piped;
+}
+
 TEST(CommandPage, ExitStatuses) {
   orvtest::ScopedComDevices devices;  // no device at all
   struct Case {

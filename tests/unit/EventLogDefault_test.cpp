@@ -16,8 +16,8 @@ namespace {
 TEST(EventLogDefault, FirstReportsFromManyThreadsOpenTheDefaultSourceOnce) {
   orvtest::TempDir dir;
   ::setenv("ORVNOTIFY_REGISTRY_DIR", dir.File("registry").c_str(), 1);
-  // Not registered yet: the first report cannot open it.
-  EXPECT_EQ(ReportEventLog(4, 1, "before registration"), ORV_EVENT_REGISTRY);
+  // Not registered yet: the first report goes out under the default name all the same.
+  EXPECT_EQ(ReportEventLog(4, 1, "before registration"), ORV_OK);
   ASSERT_EQ(CreateEventSource(nullptr, nullptr, 0), ORV_OK);
 
   std::atomic<int> failures{0};

@@ -122,8 +122,11 @@ TEST_F(EventLoggerTest, AnUnreadableMessageFileIsTraced) {
 
 TEST_F(EventLoggerTest, OpenEventSourceFollowsTheRegistration) {
   void* handle = reinterpret_cast<void*>(1);
-  EXPECT_EQ(OpenEventSource(nullptr, "Missing", &handle), ORV_EVENT_REGISTRY);
-  EXPECT_EQ(handle, nullptr);
+  // Never registered: it opens under its own name all the same.
+  EXPECT_EQ(OpenEventSource(nullptr, "Missing", &handle), ORV_OK);
+  EXPECT_NE(handle, nullptr);
+  EXPECT_EQ(CloseEventSource(handle), ORV_OK);
+  EXPECT_EQ(RemoveEventSource("Missing"), ORV_EVENT_REGISTRY);  // opening registered nothing
   EXPECT_EQ(OpenEventSource(nullptr, nullptr, &handle), ORV_EVENT_BAD_SOURCE);
   EXPECT_EQ(OpenEventSource(nullptr, "", &handle), ORV_EVENT_BAD_SOURCE);
   EXPECT_EQ(OpenEventSource(nullptr, "Mine", nullptr), ORV_EVENT_BAD_SOURCE);
@@ -147,8 +150,6 @@ TEST_F(EventLoggerTest, RemoveSourceDeletesTheKeyWithItsSubkeys) {
   EXPECT_EQ(RemoveEventSource("Gone"), ORV_OK);
   EXPECT_FALSE(CRegistry((kBase + "Gone").c_str()).Open());
   EXPECT_TRUE(CRegistry((kBase + "Kept").c_str()).Open());
-  void* handle = nullptr;
-  EXPECT_EQ(OpenEventSource(nullptr, "Gone", &handle), ORV_EVENT_REGISTRY);
   EXPECT_EQ(RemoveEventSource("Gone"), ORV_EVENT_REGISTRY);  // no longer there
   EXPECT_EQ(RemoveEventSource(""), ORV_OK);
   EXPECT_EQ(RemoveEventSource(nullptr), ORV_OK);

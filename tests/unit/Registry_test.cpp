@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,7 +172,41 @@ TEST_F(RegistryTest, DeleteKeyTreeRemovesSubkeysAndKeepsSiblings) {
 TEST_F(RegistryTest, TheRootComesFromTheEnvironment) {
   EXPECT_EQ(CRegistry::RootDirectory(), m_root);
   ::unsetenv("ORVNOTIFY_REGISTRY_DIR");
+  ASSERT_EQ(::geteuid(), 0u) << "the suite runs as root";
   EXPECT_EQ(CRegistry::RootDirectory(), "/var/lib/orvnotify/registry");
+}
+
+// Anyone but root keeps a registry in their own state directory. A child takes an
+// ordinary user's id and reports what it sees as its exit status.
+TEST_F(RegistryTest, AnOrdinaryUserKeepsTheRegistryInTheirStateDirectory) {
+  ::unsetenv("ORVNOTIFY_REGISTRY_DIR");
+  struct Case {
+    const char* xdgState;  // null: unset
+    const char* home;
+    const char* expected;
+  } cases[] = {
+      {"/srv/state", "/home/u", "/srv/state/orvnotify/registry"},
+      {nullptr, "/home/u", "/home/u/.local/state/orvnotify/registry"},
+      {"relative/state", "/home/u", "/home/u/.local/state/orvnotify/registry"},  // only absolute paths count
+  };
+  for (const Case& c : cases) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+      if (c.xdgState != nullptr)
+        ::setenv("XDG_STATE_HOME", c.xdgState, 1);
+      else
+        ::unsetenv("XDG_STATE_HOME");
+      ::setenv("HOME", c.home, 1);
+      bool home = CRegistry::RootDirectory() == c.expected;
+      ::setenv("ORVNOTIFY_REGISTRY_DIR", "/elsewhere", 1);
+      ::_exit(home && CRegistry::RootDirectory() == "/elsewhere" ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.expected << " status " << status;
+  }
 }
 
 }  // namespace

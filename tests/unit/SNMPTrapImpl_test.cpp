@@ -200,6 +200,19 @@ TEST_F(SNMPTrapSend, ArgumentAndAddressFailures) {
   EXPECT_FALSE(m_receiver.Receive().empty());
 }
 
+// A port variable that is not a port fails the send instead of going to 162.
+TEST_F(SNMPTrapSend, ABadPortVariableFailsTheSend) {
+  for (const char* bad : {"16x", "0", "65536", "-5", " 162"}) {
+    ::setenv("ORVNOTIFY_SNMP_TRAP_PORT", bad, 1);
+    CSNMPTrapImpl trap;
+    trap.InsertOneSentence("x");
+    EXPECT_EQ(trap.SendTrap("127.0.0.1"), ORV_SNMP_INIT_FAILED) << bad;
+    EXPECT_NE(SendSNMPTrapEx("127.0.0.1", 1, "public", "x"), ORV_OK) << bad;  // its entities cannot be made
+  }
+  ::setenv("ORVNOTIFY_SNMP_TRAP_PORT", std::to_string(m_receiver.Port()).c_str(), 1);
+  EXPECT_TRUE(m_receiver.Receive(200).empty());
+}
+
 // A community past the 299-byte cap is refused, not cut (a cut community is another
 // credential); the object and the C export alike.
 TEST_F(SNMPTrapSend, CommunityLongerThanTheCapIsRefused) {

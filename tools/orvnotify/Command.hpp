@@ -15,6 +15,8 @@
 // which prints the failure line or the --json object and maps the code to the exit status.
 // The common options (-h/--help, -v/--verbose, --trace, --level, --timeout, --json,
 // -q/--quiet) are added to every table by the dispatcher; a table must not repeat them.
+// The bash completion reads the table through --help; the manual page
+// (doc/orvnotify.1.scd) needs a section "## name" for the command (unit.install checks).
 #pragma once
 
 #include <vector>

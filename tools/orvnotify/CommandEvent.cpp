@@ -4,6 +4,7 @@
 #include "Command.hpp"
 #include "Invocation.hpp"
 #include "orvnotify/CEventLogger.hpp"
+#include "source/platform/RegistryRoot.hpp"
 
 namespace {
 
@@ -22,6 +23,26 @@ int ParseType(const std::string& name) {
   throw cli::UsageError("unknown --type '" + name + "'");
 }
 
+enum class Step { kCreate, kRemove, kReport };
+
+// The failure line, then what to do about it: the registry's directory and, where a
+// registration is the cause, --create-source.
+int Finish(cli::Invocation& call, int rc, Step step, const std::string& source) {
+  int status = call.Finish(rc);
+  const std::string name = "'" + (source.empty() ? std::string("ORVNotify") : source) + "'";
+  const std::string dir = RegistryRootDirectory();
+  if (rc == ORV_EVENT_REGISTRY && step == Step::kCreate)
+    call.Note("the registry under " + dir + " cannot be written (ORVNOTIFY_REGISTRY_DIR names another)");
+  else if (rc == ORV_EVENT_REGISTRY && step == Step::kRemove)
+    call.Note("no source " + name + " is registered under " + dir + ", or that registry cannot be written");
+  else if (rc == ORV_EVENT_REGISTRY)
+    call.Note("the registration of " + name + " under " + dir +
+              " cannot be read; register it again with --create-source");
+  else if (rc == ORV_EVENT_MESSAGE_FILE)
+    call.Note("the message file registered for " + name + " is gone; register it again with --create-source");
+  return status;
+}
+
 int RunEvent(cli::Invocation& call) {
   const cli::Args& args = call.Options();
   std::string source = args.Get("source");
@@ -36,11 +57,11 @@ int RunEvent(cli::Invocation& call) {
 
   if (create) {
     int rc = CEventLogger::CreateSource(source.c_str(), nullptr, 0);
-    if (rc != ORV_OK || operands.empty()) return call.Finish(rc);
+    if (rc != ORV_OK || operands.empty()) return Finish(call, rc, Step::kCreate, source);
   }
   if (remove) {
     int rc = CEventLogger::RemoveSource(source.empty() ? "ORVNotify" : source.c_str());
-    if (rc != ORV_OK || operands.empty()) return call.Finish(rc);
+    if (rc != ORV_OK || operands.empty()) return Finish(call, rc, Step::kRemove, source);
   }
 
   std::string text = call.Message(operands[0]);
@@ -52,15 +73,18 @@ int RunEvent(cli::Invocation& call) {
   CEventLogger logger(source.c_str(), args.Get("server").c_str());
   int rc = logger.OpenSource(0, 0);
   if (rc == ORV_OK) rc = logger.ReportEventA(type, static_cast<int>(category), eventId, text.c_str());
-  return call.Finish(rc);
+  return Finish(call, rc, Step::kReport, source);
 }
 
 const cli::Command kCommand{
     "event",
     "write an event-log entry (syslog)",
     "[options] TEXT|-\n       orvnotify event [--source S] --create-source | --remove-source",
-    "Reports one event under a registered event source (syslog on this machine, or\n"
-    "RFC 5424 syslog over UDP port 514 to --server).\n",
+    "Reports one event under an event source (syslog on this machine, or RFC 5424\n"
+    "syslog over UDP port 514 to --server). A source needs no registration: the report\n"
+    "goes out under its name. Registrations live under ORVNOTIFY_REGISTRY_DIR, else\n"
+    "/var/lib/orvnotify/registry for root and $XDG_STATE_HOME/orvnotify/registry\n"
+    "(~/.local/state/orvnotify/registry) for anyone else.\n",
     {{"source", 0, "S", "event source (default ORVNotify)"},
      {"server", 0, "HOST", "send to the syslog receiver on HOST instead of this machine"},
      {"type", 0, "T", "error, warning, information (default), success,\naudit-success or audit-failure"},

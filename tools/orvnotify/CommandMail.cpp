@@ -1,4 +1,6 @@
 // orvnotify mail: one e-mail message through an SMTP server (SendEMailEx).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +9,7 @@
 #include "Command.hpp"
 #include "HostPort.hpp"
 #include "Invocation.hpp"
+#include "MailProgress.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -71,6 +74,9 @@ int RunMail(cli::Invocation& call) {
   std::string message = WithCrLf(args.Operands().empty() ? "" : call.Message(args.Operands()[0]));
 
   SetEMailTimeout(call.TimeoutSeconds() * 1000);
+  unsigned long long attached = cli::EncodedAttachmentBytes(args.All("attach"));
+  if (attached > cli::kProgressThreshold && ::isatty(STDERR_FILENO) == 1)
+    call.FollowTrace(cli::MailProgressBar(attached + message.size()));
   char refused[512] = "";
   int rc = SendEMailEx(server.host.c_str(), static_cast<unsigned short>(port),
                        user.empty() ? nullptr : user.c_str(), password.empty() ? nullptr : password.c_str(),

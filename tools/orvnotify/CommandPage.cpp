@@ -8,6 +8,34 @@
 
 namespace {
 
+// The stages of a page as the pager's trace shows them: a line each on standard error.
+cli::TraceRenderer PageStages() {
+  bool dialled = false;
+  return [dialled](const std::string& record, long long) mutable -> std::string {
+    auto has = [&record](const char* text) { return record.find(text) != std::string::npos; };
+    std::string say;
+    if (has("(OpenComPort):Open ")) {
+      size_t start = record.find("Open ") + 5, end = record.find(" Successfully");
+      say = "opened " + record.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    } else if (has("(SendAtCommand):+++")) {
+      say = "initialising the modem";
+    } else if (has("(CPager::DoNotify()):Dialing ")) {
+      dialled = true;
+      size_t start = record.find("Dialing ") + 8;
+      say = "dialling " + record.substr(start, record.find(" ...", start) - start);
+    } else if (has("(CPager::DoNotify()):Waiting for ")) {
+      size_t start = record.find("Waiting for ") + 12;
+      say = "waiting " + record.substr(start, record.find('\n', start) - start);
+    } else if (dialled && has("(SendAtCommand):ATH0")) {
+      dialled = false;
+      say = "hanging up";
+    } else if (has("(CPager::DoNotify() failed):")) {
+      say = "that attempt failed; trying again";
+    }
+    return say.empty() ? std::string() : "orvnotify: page: " + say + "\n";
+  };
+}
+
 int RunPage(cli::Invocation& call) {
   const cli::Args& args = call.Options();
   unsigned long port = args.Number("port", 0, 0, 255);
@@ -20,6 +48,7 @@ int RunPage(cli::Invocation& call) {
     digits = call.Message(operands[1]);
     while (!digits.empty() && (digits.back() == '\n' || digits.back() == '\r')) digits.pop_back();
   }
+  call.FollowTrace(PageStages());
   CPager pager(static_cast<int>(port));
   int rc = pager.DoNotify(operands[0].c_str(), operands.size() == 2 ? digits.c_str() : nullptr,
                           static_cast<unsigned>(wait));

@@ -1,66 +1,130 @@
-// orvnotify web: one HTTP GET or POST to --host through WebNotify, optionally through a
-// SOCKS 4/5 or HTTP proxy and with server credentials; the body goes to standard output.
+// orvnotify web: one HTTP GET or POST (WebNotify) to a URL or to --host and a PATH,
+// directly or through a SOCKS 4/5 or HTTP proxy, with server credentials; the body of the
+// answer goes to standard output.
+#include <strings.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Command.hpp"
+#include "HostPort.hpp"
 #include "Invocation.hpp"
+#include "WebProxy.hpp"
+#include "WebUrl.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
 
 const int kBodyBuffer = 65536;
 constexpr int kDefaultTimeout = 30;
+constexpr unsigned short kHttpPort = 80;
+constexpr int kHttpStatusSpan = 1000;
 
-int ProxyType(const std::string& kind) {
-  if (kind == "socks4") return PROXY_SOCKS4;
-  if (kind == "socks5") return PROXY_SOCKS5;
-  if (kind == "http") return PROXY_HTTP;
-  throw cli::UsageError("--proxy takes socks4, socks5 or http");
+struct Target {
+  std::string scheme = "http";
+  std::string host;
+  unsigned short port = kHttpPort;
+  std::string path;
+  std::string user;  // from URL's user@
+};
+
+Target TargetOf(const cli::Args& args) {
+  if (args.Operands().size() != 1) throw cli::UsageError("exactly one URL or PATH is expected");
+  const std::string& operand = args.Operands()[0];
+  Target t;
+  if (operand.find("://") != std::string::npos) {
+    if (args.Has("host")) throw cli::UsageError("give a URL or --host with a PATH, not both");
+    cli::WebUrl url;
+    if (!cli::ParseWebUrl(operand, nullptr, &url)) throw cli::UsageError("not a URL: '" + operand + "'");
+    if (url.scheme != "http")
+      throw cli::UsageError("the URL's scheme '" + url.scheme + "' is not supported (http)");
+    if (url.hasPassword)
+      throw cli::UsageError("a password does not belong on the command line: use --password-file");
+    t.host = url.host;
+    t.port = static_cast<unsigned short>(args.Number("port", url.port != 0 ? url.port : kHttpPort, 1, 65535));
+    t.path = url.path;
+    t.user = url.user;
+    return t;
+  }
+  if (!args.Has("host")) throw cli::UsageError("a URL, or --host H with a PATH, is missing");
+  cli::HostPort host = cli::ParseHostPort(args.Get("host"), "--host");
+  t.host = host.host;
+  t.port = static_cast<unsigned short>(args.Number("port", host.port != 0 ? host.port : kHttpPort, 1, 65535));
+  t.path = operand;
+  return t;
 }
 
-// One header line per --header; a line break would let the text add headers of its own.
-std::string HeaderLines(const std::vector<std::string>& headers) {
-  std::string lines;
+bool HasField(const std::vector<std::string>& headers, const char* name) {
+  for (const std::string& h : headers) {
+    size_t colon = h.find(':');
+    if (colon != std::string::npos && strncasecmp(h.c_str(), name, colon) == 0 && name[colon] == '\0')
+      return true;
+  }
+  return false;
+}
+
+// One field per --header; a line break would let the text add fields (or a body) of its
+// own. The command line's User-Agent and the POST's Content-Type come last, unless a
+// --header gives its own.
+std::string HeaderLines(const cli::Args& args, const char* contentType) {
+  std::vector<std::string> headers = args.All("header");
   for (const std::string& h : headers) {
     if (h.find_first_of("\r\n") != std::string::npos) throw cli::UsageError("--header takes one line");
-    lines += (lines.empty() ? "" : "\r\n") + h;
+    if (h.find(':') == std::string::npos) throw cli::UsageError("--header takes 'NAME: VALUE': '" + h + "'");
   }
+  if (!HasField(headers, "User-Agent")) {
+    std::string agent = args.Get("user-agent", std::string("orvnotify/") + GetORVNotifyFullVersion());
+    if (agent.find_first_of("\r\n") != std::string::npos)
+      throw cli::UsageError("--user-agent takes one line");
+    headers.push_back("User-Agent: " + agent);
+  }
+  if (contentType != nullptr && !HasField(headers, "Content-Type"))
+    headers.push_back(std::string("Content-Type: ") + contentType);
+  std::string lines;
+  for (const std::string& h : headers) lines += (lines.empty() ? "" : "\r\n") + h;
   return lines;
 }
 
 int RunWeb(cli::Invocation& call) {
   const cli::Args& args = call.Options();
-  if (!args.Has("host")) throw cli::UsageError("--host H is missing");
-  if (args.Operands().size() != 1) throw cli::UsageError("exactly one PATH is expected");
-  unsigned long port = args.Number("port", 80, 1, 65535);
-  int proxyType = args.Has("proxy") ? ProxyType(args.Get("proxy")) : PROXY_NONE;
-  unsigned long proxyPort = args.Number("proxy-port", 0, 1, 65535);
-  if (proxyType != PROXY_NONE && (!args.Has("proxy-host") || proxyPort == 0))
-    throw cli::UsageError("--proxy needs --proxy-host and --proxy-port");
-  std::string headers = HeaderLines(args.All("header"));
-  bool isPost = args.Has("post") || args.Has("post-file");
-  std::string post = args.Has("post-file") ? call.FileContents(args.Get("post-file")) : args.Get("post");
+  Target target = TargetOf(args);
+  int bodies = (args.Has("data") || args.Has("post") ? 1 : 0) + (args.Has("post-file") ? 1 : 0) +
+               (args.Has("json-data") ? 1 : 0);
+  if (bodies > 1) throw cli::UsageError("give one of --data, --post-file and --json-data");
+  std::string post;
+  const char* contentType = nullptr;
+  if (args.Has("json-data")) {
+    post = args.Get("json-data");
+    contentType = "application/json";
+  } else if (bodies == 1) {
+    post =
+        args.Has("post-file") ? call.FileContents(args.Get("post-file")) : args.Get("data", args.Get("post"));
+    contentType = "application/x-www-form-urlencoded";
+  }
+  bool isPost = bodies == 1;
   if (isPost && post.empty()) throw cli::UsageError("the POST data is empty");
-  std::string user = args.Get("user");
+  std::string headers = HeaderLines(args, contentType);
+  cli::WebProxy proxy = cli::ChooseWebProxy(args, target.scheme, target.host);
+
+  std::string user = args.Get("user", target.user);
   std::string password = call.Password("password-file", nullptr, user);
-  std::string proxyUser = args.Get("proxy-user");
-  std::string proxyPassword = call.Password("proxy-password-file", nullptr, proxyUser);
+  std::string proxyPassword =
+      proxy.hasPassword ? proxy.password : call.Password("proxy-password-file", nullptr, proxy.user);
 
   std::vector<char> body(kBodyBuffer, '\0');
   int length = kBodyBuffer;
-  int rc = WebNotify(args.Get("host").c_str(), static_cast<unsigned short>(port), 0,
-                     isPost ? WEB_METHOD_POST : WEB_METHOD_GET, args.Operands()[0].c_str(), proxyType,
-                     args.Get("proxy-host").c_str(), static_cast<unsigned short>(proxyPort),
-                     proxyUser.empty() ? nullptr : proxyUser.c_str(), proxyPassword.c_str(),
+  int rc = WebNotify(target.host.c_str(), target.port, 0, isPost ? WEB_METHOD_POST : WEB_METHOD_GET,
+                     target.path.c_str(), proxy.type, proxy.host.c_str(), proxy.port,
+                     proxy.user.empty() ? nullptr : proxy.user.c_str(), proxyPassword.c_str(),
                      user.empty() ? nullptr : user.c_str(), password.c_str(), body.data(), &length,
-                     headers.empty() ? nullptr : headers.c_str(), isPost ? post.data() : nullptr,
-                     static_cast<unsigned>(post.size()), call.TimeoutSeconds());
+                     headers.c_str(), isPost ? post.data() : nullptr, static_cast<unsigned>(post.size()),
+                     call.TimeoutSeconds());
   bool delivered = rc == 0 || rc == ORV_WEB_BODY_CUT;
   std::string text = delivered ? std::string(body.data()) : std::string();
-  if (rc <= ORVNOTIFY_WEB_STATUS_BASE && rc > ORVNOTIFY_WEB_STATUS_BASE - 1000)
+  if (rc <= ORVNOTIFY_WEB_STATUS_BASE && rc > ORVNOTIFY_WEB_STATUS_BASE - kHttpStatusSpan)
     call.Extras().Add("http_status", ORVNOTIFY_WEB_STATUS_BASE - rc);
+  if (rc == ORV_WEB_BODY_CUT) call.Extras().AddBool("body_cut", true);
   if (call.Json())
     call.Extras().Add("body", text);
   else
@@ -71,20 +135,27 @@ int RunWeb(cli::Invocation& call) {
 const cli::Command kCommand{
     "web",
     "an HTTP GET or POST to a web server",
-    "--host H [options] PATH",
-    "Sends one HTTP request to H and prints the body of the answer. Exit status 0 for\n"
-    "a 2xx answer (also when the body had to be cut).\n",
-    {{"host", 0, "HOST", "the web server (name or address)"},
-     {"port", 0, "PORT", "its port (default 80)"},
-     {"post", 0, "DATA", "POST DATA instead of a GET"},
-     {"post-file", 0, "FILE", "POST the contents of FILE (- reads standard input)"},
-     {"header", 'H', "'NAME: VALUE'", "an extra header line (repeatable)"},
+    "[options] URL\n       orvnotify web --host HOST[:PORT] [options] PATH",
+    "Sends one HTTP request to URL (http://[USER@]HOST[:PORT]/PATH) or to --host and\n"
+    "prints the body of the answer. Exit status 0 for a 2xx answer (also when the body\n"
+    "had to be cut), 7 for another status. Without --proxy the proxy comes from\n"
+    "http_proxy (https_proxy for https) or all_proxy unless no_proxy names the host.\n",
+    {{"host", 0, "HOST[:PORT]", "the web server (name, address or [IPV6]:PORT), with PATH"},
+     {"port", 0, "PORT", "its port (default 80, or the URL's)"},
+     {"data", 'd', "DATA", "POST DATA as a form (application/x-www-form-urlencoded)"},
+     {"post", 0, "DATA", "the same as --data"},
+     {"post-file", 0, "FILE", "POST the contents of FILE as a form (- reads standard input)"},
+     {"json-data", 0, "JSON", "POST JSON (application/json)"},
+     {"header", 'H', "'NAME: VALUE'", "one extra header field (repeatable; no line breaks)"},
+     {"user-agent", 'A', "TEXT", "the User-Agent field (default orvnotify/VERSION)"},
      {"user", 'u', "USER", "server user name (Basic, Digest or NTLM; DOMAIN\\user)"},
      {"password-file", 0, "FILE",
       "the server password: the first line of FILE (- reads standard\ninput); else asked for on a terminal"},
-     {"proxy", 0, "socks4|socks5|http", "go through a proxy"},
-     {"proxy-host", 0, "HOST", "where the proxy listens"},
-     {"proxy-port", 0, "PORT", "the proxy's port"},
+     {"proxy", 'x', "URL",
+      "socks4://, socks5:// or http://[USER@]HOST[:PORT] (port 1080\n"
+      "by default); or socks4|socks5|http with --proxy-host, --proxy-port"},
+     {"proxy-host", 0, "HOST", "where the proxy listens (with --proxy KIND)"},
+     {"proxy-port", 0, "PORT", "the proxy's port (with --proxy KIND)"},
      {"proxy-user", 0, "USER", "proxy user name (socks5, http)"},
      {"proxy-password-file", 0, "FILE", "the proxy password: the first line of FILE"}},
     kDefaultTimeout,

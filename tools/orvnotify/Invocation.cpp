@@ -61,11 +61,18 @@ Invocation::Invocation(const Command& command, Args args)
   // standard output for what a command prints (a web body, the JSON object).
   if (trace == "-" || (trace.empty() && level > 0)) trace = "/dev/stderr";
   if (m_verbose) {
-    m_dialogue = std::make_unique<TraceDialogue>(m_start, trace);
+    m_dialogue = std::make_unique<TraceDialogue>(m_start, trace, DialogueRenderer());
     m_dialogue->Start();
   } else if (!trace.empty()) {
     SetDebugOption(trace.c_str(), level > 0 ? level : 3);
   }
+  m_traceCopy = trace;
+}
+
+void Invocation::FollowTrace(TraceRenderer renderer) {
+  if (m_verbose || m_dialogue || !ShowProgress()) return;
+  m_dialogue = std::make_unique<TraceDialogue>(m_start, m_traceCopy, std::move(renderer));
+  m_dialogue->Start();
 }
 
 Invocation::~Invocation() = default;

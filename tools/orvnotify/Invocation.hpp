@@ -11,10 +11,9 @@
 #include "ExitStatus.hpp"
 #include "Json.hpp"
 #include "Options.hpp"
+#include "TraceDialogue.hpp"
 
 namespace cli {
-
-class TraceDialogue;
 
 class Invocation {
  public:
@@ -32,6 +31,9 @@ class Invocation {
   int TimeoutSeconds() const { return m_timeout; }
   // Progress belongs on standard error when it is a terminal or with -v, never with -q.
   bool ShowProgress() const;
+  // Shows the command's progress from the library's trace while the call runs, when
+  // ShowProgress() and not -v (whose dialogue shows it all already); ends with Finish.
+  void FollowTrace(TraceRenderer renderer);
 
   // An argument that may be "-": standard input to its end, else the text itself.
   std::string Message(const std::string& arg);
@@ -68,6 +70,7 @@ class Invocation {
   bool m_stdinTaken = false;
   std::chrono::steady_clock::time_point m_start;
   JsonObject m_extras;
+  std::string m_traceCopy;  // --trace, also when the trace is followed
   std::unique_ptr<TraceDialogue> m_dialogue;
 };
 

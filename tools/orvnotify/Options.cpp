@@ -111,19 +111,23 @@ Args ParseArgs(const std::vector<Option>& table, int argc, char** argv) {
 }
 
 std::string OptionHelp(const std::vector<Option>& table) {
+  // A long left side moves its text to the next line, so that one wide placeholder does
+  // not push every other text to the right.
+  constexpr size_t kMaxLeft = 30;
   std::vector<std::string> lefts;
   size_t width = 0;
   for (const Option& o : table) {
     std::string left = o.shortName != 0 ? std::string("  -") + o.shortName + ", " : std::string("      ");
     left += Spelling(o);
     if (o.value != nullptr) left += std::string(" ") + o.value;
-    width = std::max(width, left.size());
+    if (left.size() <= kMaxLeft) width = std::max(width, left.size());
     lefts.push_back(left);
   }
   width += 2;
   std::string out;
   for (size_t i = 0; i < table.size(); ++i) {
-    out += lefts[i] + std::string(width - lefts[i].size(), ' ');
+    out += lefts[i];
+    out += lefts[i].size() + 2 > width ? "\n" + std::string(width, ' ') : std::string(width - lefts[i].size(), ' ');
     for (const char* p = table[i].help; *p != '\0'; ++p) {
       out += *p;
       if (*p == '\n') out += std::string(width, ' ');

@@ -34,6 +34,7 @@ const Rule kRules[] = {
     {"CHttpsConn::handleRequest", '>', "Writing request \n", "-----Headers End"},
     {"CHttpResponse::readFromSocket", '<', "", ""},
     {"CHttpResponse::readFromSSL", '<', "", ""},
+    {"SendAtCommand", '>', "", ""},  // the Hayes modem of the pager
 };
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -94,8 +95,19 @@ std::vector<std::string> DialogueLines(const std::string& record) {
   return out;
 }
 
-TraceDialogue::TraceDialogue(std::chrono::steady_clock::time_point start, std::string copyPath)
-    : m_start(start), m_copyPath(std::move(copyPath)) {}
+TraceRenderer DialogueRenderer() {
+  return [](const std::string& record, long long ms) {
+    std::string out;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%6lld ms] ", ms);
+    for (const std::string& line : DialogueLines(record)) out += stamp + line + "\n";
+    return out;
+  };
+}
+
+TraceDialogue::TraceDialogue(std::chrono::steady_clock::time_point start, std::string copyPath,
+                             TraceRenderer renderer)
+    : m_start(start), m_copyPath(std::move(copyPath)), m_renderer(std::move(renderer)) {}
 
 TraceDialogue::~TraceDialogue() { Stop(); }
 
@@ -139,11 +151,12 @@ void TraceDialogue::Read(int fd) {
     }
   }
   if (!pending.empty()) Show(pending);
+  Show("");  // the end: a renderer may close what it drew
   ::close(fd);
 }
 
 void TraceDialogue::Show(const std::string& record) {
-  if (!m_copyPath.empty()) {
+  if (!m_copyPath.empty() && !record.empty()) {
     if (std::FILE* copy = std::fopen(m_copyPath.c_str(), "a")) {
       std::fwrite(record.data(), 1, record.size(), copy);
       std::fclose(copy);
@@ -152,8 +165,8 @@ void TraceDialogue::Show(const std::string& record) {
   long long ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start)
           .count();
-  for (const std::string& line : DialogueLines(record))
-    std::fprintf(stderr, "[%6lld ms] %s\n", ms, line.c_str());
+  std::string text = m_renderer(record, ms);
+  std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     return cli::kExitOk;
   }
   if (channel == "--version" || channel == "-V") {
-    std::printf("orvnotify %s\n", GetORVNotifyFullVersion());
+    std::printf("orvnotify %s\n%s\n", GetORVNotifyFullVersion(), GetORVNotifyComponentVersions());
     return cli::kExitOk;
   }
   for (const cli::Command* c : cli::Commands())

@@ -23,7 +23,8 @@ ORVNOTIFY_API int InitDefaultEventSource(const char* source) {
     if (source == nullptr) source = eventlog::kDefaultSource;
     std::lock_guard<std::mutex> lock(g_defaultLoggerLock);
     g_defaultLogger.SetSource(source, nullptr);
-    int rc = g_defaultLogger.OpenSource();
+    // Initialising registers a source that is not registered yet.
+    int rc = CEventLoggerImpl::IsRegistered(source) ? g_defaultLogger.OpenSource() : ORV_EVENT_REGISTRY;
     if (rc == ORV_OK) return rc;
     rc = CEventLoggerImpl::CreateSource(source, nullptr, 0);
     if (rc != ORV_OK) return rc;

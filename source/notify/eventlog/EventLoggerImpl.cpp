@@ -138,11 +138,17 @@ int CEventLoggerImpl::OpenEventSource(const char* server, const char* source, vo
   std::string key = SourceKey(source);
   if (key.empty()) return ORV_EVENT_BAD_SOURCE;
 
+  // A source that was never registered reports under its own name all the same, as
+  // logger(1) does: the message file only turns identifiers into texts, and the
+  // library's own table does that. A registration that is there must be sound.
   CRegistry registry(key.c_str());
-  if (!registry.Open()) return ORV_EVENT_REGISTRY;
-  char file[kMaxMessageFilePath + 1];
-  if (!registry.ReadString("EventMessageFile", file, sizeof file)) return ORV_EVENT_REGISTRY;
-  if (!IsReadableFile(file)) return ORV_EVENT_MESSAGE_FILE;
+  if (registry.Open()) {
+    char file[kMaxMessageFilePath + 1];
+    if (!registry.ReadString("EventMessageFile", file, sizeof file)) return ORV_EVENT_REGISTRY;
+    if (!IsReadableFile(file)) return ORV_EVENT_MESSAGE_FILE;
+  } else if (!registry.Missing()) {
+    return ORV_EVENT_REGISTRY;
+  }
 
   int error = 0;
   void* opened = syslogsource::RegisterSource(server, source, &error);
@@ -153,6 +159,11 @@ int CEventLoggerImpl::OpenEventSource(const char* server, const char* source, vo
   }
   *handle = opened;
   return ORV_OK;
+}
+
+bool CEventLoggerImpl::IsRegistered(const char* source) {
+  std::string key = IsEmpty(source) ? "" : SourceKey(source);
+  return !key.empty() && CRegistry(key.c_str()).Open();
 }
 
 int CEventLoggerImpl::CloseEventSource(void* handle) {

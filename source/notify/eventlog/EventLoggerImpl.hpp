@@ -25,8 +25,10 @@ class CEventLoggerImpl {
 
   static int CreateSource(const char* source, const char* messageFile, unsigned short categoryCount);
   static int RemoveSource(const char* source);
+  // The source's key is in the registry.
+  static bool IsRegistered(const char* source);
   // Checks and opens source on server (null or empty: this machine); *handle is null
-  // after a failure.
+  // after a failure. A source without a registration opens too.
   static int OpenEventSource(const char* server, const char* source, void** handle);
   static int CloseEventSource(void* handle);
   static int ReportEvent(void* handle, int type, unsigned short category, unsigned long eventId,

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "frame/DebugTrace.hpp"
 #include "source/platform/TickCount.hpp"
 
 namespace snmp {
@@ -12,7 +13,11 @@ unsigned short TrapPort() {
   if (text == nullptr || *text == '\0') return kTrapPort;
   char* end = nullptr;
   long port = std::strtol(text, &end, 10);
-  if (*end != '\0' || port < 1 || port > 65535) return kTrapPort;
+  if (*text < '0' || *text > '9' || *end != '\0' || port < 1 || port > 65535) {
+    // A mistyped port must not send the traps to 162 behind the caller's back.
+    DebugTrace(ORV_TRACE_ERROR, "TrapPort", "ORVNOTIFY_SNMP_TRAP_PORT is not a port 1..65535: %s\n", text);
+    return 0;
+  }
   return static_cast<unsigned short>(port);
 }
 

@@ -19,7 +19,8 @@ constexpr size_t kFirstSentenceOverhead = 25;
 constexpr size_t kSentenceOverhead = 19;
 
 // The destination UDP port of traps: 162, or ORVNOTIFY_SNMP_TRAP_PORT when set (a
-// receiver without the privilege for port 162 listens elsewhere).
+// receiver without the privilege for port 162 listens elsewhere); 0 when that variable
+// is set to something that is not a port 1..65535, and the send then fails.
 unsigned short TrapPort();
 
 // Hundredths of a second since system start, from a 32-bit millisecond tick count.

@@ -130,8 +130,10 @@ int CSNMPTrapImpl::Initialize(const char* address) {
   g_startMark.store(snmp::UpTimeCounter(), std::memory_order_relaxed);
   SocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
   if (!socket) return ORV_SNMP_INIT_FAILED;
+  unsigned short port = snmp::TrapPort();
+  if (port == 0) return ORV_SNMP_INIT_FAILED;
   // A destination that does not resolve is the socket's own code (-5000006), not a set-up failure.
-  if (!socket->PrepareAddressInfo(address, snmp::TrapPort())) return ORVNOTIFY_FAMILY_SNMP + socket->LastError();
+  if (!socket->PrepareAddressInfo(address, port)) return ORVNOTIFY_FAMILY_SNMP + socket->LastError();
   if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr)) {
     DebugTrace(ORV_TRACE_ERROR, "InitSNMPTrap", "Fail to crate scoket!");
     return ORV_SNMP_INIT_FAILED;

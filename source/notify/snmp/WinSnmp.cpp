@@ -125,7 +125,8 @@ Entity* SnmpStrToEntity(Session* session, const char* text) {
   }
   auto entity = std::make_unique<Entity>();
   entity->socket.Reset(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
-  if (!entity->socket || !entity->socket->PrepareAddressInfo(text, snmp::TrapPort())) {
+  unsigned short port = snmp::TrapPort();
+  if (!entity->socket || port == 0 || !entity->socket->PrepareAddressInfo(text, port)) {
     Fail(session, kErrEntity);
     return nullptr;
   }

@@ -1,6 +1,8 @@
 // CWebChannelImpl: argument checks, the request, the exchange and the result codes.
 #include "source/notify/web/WebChannelImpl.hpp"
 
+#include <strings.h>
+
 #include <climits>
 #include <cstring>
 
@@ -14,6 +16,22 @@ namespace {
 
 const int kFamily = ORVNOTIFY_FAMILY_WEB;
 const int kStatusBase = ORVNOTIFY_WEB_STATUS_BASE;
+
+// One of the caller's "Name: value" lines (separated by CR LF) names User-Agent.
+bool HasUserAgentLine(const char* headers) {
+  static const char kName[] = "User-Agent";
+  for (const char* line = headers; *line != '\0';) {
+    while (*line == ' ' || *line == '\t') ++line;
+    size_t n = strcspn(line, ":\r");
+    size_t name = n;
+    while (name > 0 && (line[name - 1] == ' ' || line[name - 1] == '\t')) --name;
+    if (line[n] == ':' && name == sizeof kName - 1 && strncasecmp(line, kName, name) == 0) return true;
+    const char* next = strstr(line, "\r\n");
+    if (next == nullptr) break;
+    line = next + 2;
+  }
+  return false;
+}
 
 bool FitsOrNull(const char* text, size_t limit) { return text == nullptr || strlen(text) <= limit; }
 bool Sized(const char* text, size_t low, size_t high) {
@@ -114,6 +132,9 @@ int CWebChannelImpl::send(int method, const char* path, const char* headers, con
     DebugTrace(ORV_TRACE_ERROR, label, "Host or path refused\n");
     return m_host.Find('\r') >= 0 || m_host.Find('\n') >= 0 ? ORV_WEB_BAD_HOST : ORV_WEB_BAD_REQUEST;
   }
+  // RFC 9110 10.1.5: User-Agent is one field, not a list; the caller's own takes the
+  // place of the default instead of going out as a second one.
+  if (headers != nullptr && HasUserAgentLine(headers)) request.removeHeader("User-Agent");
   if (headers != nullptr && *headers != '\0' && !request.parseHeaders(headers)) {
     DebugTrace(ORV_TRACE_ERROR, label, "Extra header lines refused\n");
     return ORV_WEB_BAD_REQUEST;

@@ -7,6 +7,8 @@
 // lock; Convert keeps no state in the object and may run on several threads at once.
 #pragma once
 
+#include <string>
+
 #include "source/platform/DynamicLibrary.hpp"
 
 class CCharsetConverter {
@@ -47,6 +49,8 @@ class CCharsetConverter {
   int GetState() const { return m_state; }
   int GetBinding() const { return m_binding; }
   const char* GetLibraryName() const { return m_libraryName; }
+  // The file ICU was loaded from, e.g. ".../libicuuc.so.72.1"; "" when it is not loaded.
+  std::string LoadedPath() const { return m_module.ResolvedPath(); }
 
  private:
   using OpenFn = void* (*)(const char* name, int* status);
