@@ -17,7 +17,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
 #include <time.h>
 
 static char g_text[1025];
@@ -143,10 +142,17 @@ static int NetSnmpTrap(void* library, unsigned short port) {
   return sent == 0;
 }
 
+/* VmHWM, the peak of this program's own address space: ru_maxrss would also count the
+ * process before its execve, that is the parent that spawned it. */
 static long PeakRssKiB(void) {
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  long kib = -1;
+  char line[256];
+  FILE* status = fopen("/proc/self/status", "r");
+  if (status == NULL) return -1;
+  while (fgets(line, sizeof line, status) != NULL)
+    if (sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  fclose(status);
+  return kib;
 }
 
 int main(int argc, char** argv) {
