@@ -88,8 +88,9 @@ TEST(OrvSocket, RefusedConnectionIsReportedAfterTheWait) {
   }
 }
 
-TEST(OrvSocket, ConnectRefusedAtOnceGives53) {
-  // In a network namespace of its own (lo down) the system refuses at once: nothing is sent.
+TEST(OrvSocket, ConnectRefusedAtOnceIsAConnectFailure) {
+  // In a network namespace of its own (lo down) the system refuses at once: nothing is
+  // sent. A plain socket has no proxy to blame.
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -97,8 +98,8 @@ TEST(OrvSocket, ConnectRefusedAtOnceGives53) {
     SocketPtr s = NewSocket();
     if (!s->PrepareAddressInfo("127.0.0.1", 1) || !s->create(AF_INET, 0, SOCK_STREAM, nullptr)) _exit(2);
     if (s->connect("127.0.0.1", 1, 2000)) _exit(3);
-    if (s->internalError() != OrvSocket::ERR_PROXY_CANT_CONNECT) _exit(4);
-    _exit(s->LastError() == -27 ? 0 : 5);
+    if (s->internalError() != OrvSocket::ERR_CONNECT) _exit(4);
+    _exit(s->LastError() == ORV_SOCK_CONNECT_FAILED ? 0 : 5);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

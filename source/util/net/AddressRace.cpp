@@ -96,7 +96,6 @@ Outcome Connect(const std::vector<const addrinfo*>& order, int firstFd, int wait
   }
   std::vector<Attempt> pending;
   size_t next = 0;
-  bool anyStarted = false;
   Clock::time_point nextStart = Clock::now();
   auto closeAll = [&pending] {
     for (const Attempt& a : pending) ::close(a.fd);
@@ -114,7 +113,6 @@ Outcome Connect(const std::vector<const addrinfo*>& order, int firstFd, int wait
         out.lastErrno = err;
         continue;
       }
-      anyStarted = true;
       if (done) {
         closeAll();
         SetBlocking(fd, true);
@@ -124,10 +122,7 @@ Outcome Connect(const std::vector<const addrinfo*>& order, int firstFd, int wait
       }
       pending.push_back({fd, address});
     }
-    if (pending.empty()) {
-      out.allRefusedAtOnce = !anyStarted;
-      return out;
-    }
+    if (pending.empty()) return out;
     if (!unbounded && Clock::now() >= end) {
       closeAll();
       out.timedOut = true;

@@ -24,7 +24,6 @@ struct Outcome {
   int fd = -1;          // the connected socket (blocking again), or -1
   const addrinfo* address = nullptr;  // the address it reached
   bool timedOut = false;    // at least one attempt was still waiting when time ran out
-  bool allRefusedAtOnce = false;  // every attempt failed in connect() itself
   int lastErrno = 0;        // the error of the last failed attempt
 };
 

@@ -270,7 +270,9 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
     if (m_systemError != kWsaEWouldBlock) {
       DebugTrace(ORV_TRACE_DETAIL, label, "connect() failed, GetLastError=%d, [%s(%d)]\n\n", m_systemError,
                  ORV_POS);
-      m_lastError = ERR_PROXY_CANT_CONNECT;
+      // Refused before anything was sent: still a connection that could not be made (a
+      // proxy socket reports its own proxy code over this).
+      m_lastError = ERR_CONNECT;
       return false;
     }
   }
@@ -335,7 +337,7 @@ bool OrvSocket::connectAny(unsigned short port, int waitMs) {
     return true;
   }
   m_systemError = WinsockCodeFromErrno(outcome.lastErrno);
-  m_lastError = outcome.timedOut ? ERR_TIMEOUT : outcome.allRefusedAtOnce ? ERR_PROXY_CANT_CONNECT : ERR_CONNECT;
+  m_lastError = outcome.timedOut ? ERR_TIMEOUT : ERR_CONNECT;
   DebugTrace(ORV_TRACE_DETAIL, label, "no address of %d answered, GetLastError=%d, error=%d, [%s(%d)]\n\n",
              static_cast<int>(order.size()), m_systemError, m_lastError, ORV_POS);
   return false;
