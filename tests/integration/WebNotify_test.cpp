@@ -150,7 +150,7 @@ TEST(WebNotifyFailures, NoServer) {
             -8000024);
   int r = WebNotify("127.0.0.1", 1, 0, 0, "x", 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &length,
                     nullptr, nullptr, 0, 1);
-  EXPECT_TRUE(r == -8000027 || r == -8000008) << r;
+  EXPECT_EQ(r, -8000008);  // refused at once or not: the connection could not be made
 }
 
 }  // namespace

@@ -86,14 +86,15 @@ TEST(OrvSocket, RefusedConnectionIsReportedAfterTheWait) {
   }
 }
 
-TEST(OrvSocket, ConnectRefusedAtOnceGives53) {
+TEST(OrvSocket, ConnectRefusedAtOnceIsAConnectFailure) {
   // An IPv4 handle towards an IPv6 address: the system refuses before anything is sent.
+  // A plain socket has no proxy to blame.
   SocketPtr s = NewSocket();
   ASSERT_TRUE(s->create(AF_INET, 0, SOCK_STREAM, nullptr));
   ASSERT_TRUE(s->PrepareAddressInfo("::1", ClosedPort(AF_INET6)));
   EXPECT_FALSE(s->connect("::1", 1, 2000));
-  EXPECT_EQ(s->internalError(), OrvSocket::ERR_PROXY_CANT_CONNECT);
-  EXPECT_EQ(s->LastError(), -27);
+  EXPECT_EQ(s->internalError(), OrvSocket::ERR_CONNECT);
+  EXPECT_EQ(s->LastError(), ORV_SOCK_CONNECT_FAILED);
 }
 
 TEST(OrvSocket, NegativeTimeOutFailsAtOnce) {

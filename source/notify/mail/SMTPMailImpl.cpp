@@ -9,7 +9,6 @@
 #include "frame/DebugTrace.hpp"
 #include "source/notify/mail/SMTPAuth.hpp"
 #include "source/notify/mail/SMTPCharset.hpp"
-#include "source/notify/mail/SMTPConnectFailure.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPSecurity.hpp"
 #include "source/util/net/LocalHostCache.hpp"
@@ -84,7 +83,7 @@ int CSMTPMailImpl::Connect() {
   m_socket->setDeadline(Deadline::In(m_timeout));
   m_socket->PrepareAddressInfo(m_server.c_str(), port);
   m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr);  // a failure shows in connect
-  if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return MailConnectFailure(m_socket->LastError());
+  if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   m_stuffer.Restart();
   m_piece.clear();

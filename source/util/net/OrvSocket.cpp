@@ -263,7 +263,9 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
     if (m_systemError != kWsaEWouldBlock) {
       DebugTrace(ORV_TRACE_DETAIL, label, "connect() failed, GetLastError=%d, [%s(%d)]\n\n", m_systemError,
                  ORV_POS);
-      m_lastError = ERR_PROXY_CANT_CONNECT;
+      // Refused before anything was sent: still a connection that could not be made (a
+      // proxy socket reports its own proxy code over this).
+      m_lastError = ERR_CONNECT;
       return false;
     }
   }
