@@ -13,9 +13,11 @@
 namespace {
 
 std::mutex g_lock;
-// Held through a pointer so that only UnloadPrintBackend, called in the library's
-// unload sequence, closes it.
-std::unique_ptr<CDynamicLibrary> g_module;
+// A plain pointer, not a unique_ptr: a static with a destructor may be destroyed before
+// the library's unload sequence runs (the order of exit-time destructors across
+// translation units is not fixed), which would then free it a second time. Only
+// UnloadPrintBackend, in that sequence, closes and deletes it.
+CDynamicLibrary* g_module = nullptr;
 const PrintBackend* g_backend = nullptr;
 
 std::string DirectoryOf(const std::string& path) {
@@ -51,7 +53,7 @@ const PrintBackend* LoadPrintBackend(std::string* tried, std::string* reason) {
                                : std::string("the module is not of version ") + ORVNOTIFY_VERSION_FULL;
     return nullptr;
   }
-  g_module = std::move(module);
+  g_module = module.release();
   g_backend = backend;
   return g_backend;
 }
@@ -59,5 +61,6 @@ const PrintBackend* LoadPrintBackend(std::string* tried, std::string* reason) {
 void UnloadPrintBackend() {
   std::lock_guard<std::mutex> guard(g_lock);
   g_backend = nullptr;
-  g_module.reset();
+  delete g_module;
+  g_module = nullptr;
 }
