@@ -13,9 +13,10 @@
 namespace {
 
 std::mutex g_lock;
-// Held through a pointer so that only UnloadPrintBackend, called in the library's
-// unload sequence, closes it.
-std::unique_ptr<CDynamicLibrary> g_module;
+// A plain pointer, released by UnloadPrintBackend alone: a holder with a destructor would
+// be destroyed among the static objects, apart from the library's unload sequence, and
+// close the module a second time (as the charset converter's singleton is kept too).
+CDynamicLibrary* g_module = nullptr;
 const PrintBackend* g_backend = nullptr;
 
 std::string DirectoryOf(const std::string& path) {
@@ -51,7 +52,7 @@ const PrintBackend* LoadPrintBackend(std::string* tried, std::string* reason) {
                                : std::string("the module is not of version ") + ORVNOTIFY_VERSION_FULL;
     return nullptr;
   }
-  g_module = std::move(module);
+  g_module = module.release();
   g_backend = backend;
   return g_backend;
 }
@@ -59,5 +60,6 @@ const PrintBackend* LoadPrintBackend(std::string* tried, std::string* reason) {
 void UnloadPrintBackend() {
   std::lock_guard<std::mutex> guard(g_lock);
   g_backend = nullptr;
-  g_module.reset();
+  std::unique_ptr<CDynamicLibrary> closing(g_module);  // closes the handle as it goes
+  g_module = nullptr;
 }
