@@ -19,6 +19,8 @@ class ORVNOTIFY_API CWebChannel {
   // notification on the monotonic clock: connection, proxy set-up, request, response,
   // redirects and authentication rounds together.
   void SetTimeout(int seconds);
+  // true: later notifications go over TLS (https) to the channel's host and port.
+  void SetTLS(bool tls);
   // 1 when accepted, 0 when refused.
   int SetProxy(PROXY_TYPE type, const char* host, unsigned short port, const char* user, const char* password);
   // 1 when the server answered 2xx, 0 otherwise; RecvResponse gives the code.

@@ -22,7 +22,8 @@
   X(ORV_WEB_PROXY_FAILED, -8000027, "the proxy could not be reached or failed")               \
   X(ORV_WEB_NO_STATUS, -8000028, "no usable response: no status, or sending or receiving failed") \
   X(ORV_WEB_SERVER_AUTH, -8000032, "the web server did not accept the credentials")          \
-  X(ORV_WEB_PROXY_AUTH, -8000033, "the HTTP proxy did not accept the credentials")
+  X(ORV_WEB_PROXY_AUTH, -8000033, "the HTTP proxy did not accept the credentials")         \
+  X(ORV_WEB_TLS_FAILED, -8000051, "the TLS handshake with the web server failed or its certificate was refused")
 
 enum { ORVNOTIFY_WEB_CODES(ORVNOTIFY_ENUM_CODE) ORV_WEB_CODES_END_ = 0 };
 /* A method other than GET or POST: the family's "not supported" code, explained with the
@@ -32,6 +33,10 @@ enum { ORV_WEB_BAD_METHOD = -8009999 };
 
 typedef enum WEB_METHOD { WEB_METHOD_GET = 0, WEB_METHOD_POST = 1 } WEB_METHOD;
 
+/* Flags of WebNotify: ORV_WEB_TLS sends the request over TLS (https) to host:port, the
+ * server's certificate checked against the trusted store and the host name. */
+enum { ORV_WEB_TLS = 1 };
+
 ORVNOTIFY_EXTERN_C_BEGIN
 
 /* One GET or POST to host:port/path, directly or through a proxy, with optional server
@@ -39,12 +44,22 @@ ORVNOTIFY_EXTERN_C_BEGIN
  * it) when given; *responseLength is its size in and the body length out. extraHeaders
  * are "Name: value" lines separated by CR LF. timeout is in seconds (0 or less: 30), the
  * deadline of the whole call (redirects and authentication rounds included).
+ * flags: 0, or ORV_WEB_TLS; any other bit is refused (ORV_WEB_BAD_REQUEST). An IPv6 host
+ * is given bare or in brackets ("::1", "[::1]").
  * Returns 0 for a 2xx answer, 8000002 when the body did not fit, or a failure code. */
-ORVNOTIFY_API int WebNotify(const char* host, unsigned short port, int unused, int method, const char* path,
+ORVNOTIFY_API int WebNotify(const char* host, unsigned short port, int flags, int method, const char* path,
                             int proxyType, const char* proxyHost, unsigned short proxyPort, const char* proxyUser,
                             const char* proxyPassword, const char* user, const char* password, char* response,
                             int* responseLength, const char* extraHeaders, const char* postData,
                             unsigned int postLength, int timeout);
+
+/* WebNotify with the target as one URL: "http://" or "https://", a host name, an IPv4
+ * address or an [IPv6] literal, an optional ":port", then the path and query. Any other
+ * scheme or an unreadable URL is refused (ORV_WEB_BAD_REQUEST). */
+ORVNOTIFY_API int WebNotifyURL(const char* url, int method, int proxyType, const char* proxyHost,
+                               unsigned short proxyPort, const char* proxyUser, const char* proxyPassword,
+                               const char* user, const char* password, char* response, int* responseLength,
+                               const char* extraHeaders, const char* postData, unsigned int postLength, int timeout);
 
 ORVNOTIFY_EXTERN_C_END
 

@@ -98,7 +98,7 @@ const std::vector<const NotificationChannel*>& CNotification::Channels() {
   static const std::vector<const NotificationChannel*> channels = {
       &MailNotificationChannel(),  &WebNotificationChannel(),  &TrapNotificationChannel(),
       &Trap2NotificationChannel(), &PopupNotificationChannel(), &PageNotificationChannel(),
-      &EventNotificationChannel()};
+      &EventNotificationChannel(), &ImNotificationChannel()};
   return channels;
 }
 

@@ -90,3 +90,4 @@ const NotificationChannel& Trap2NotificationChannel();
 const NotificationChannel& PopupNotificationChannel();
 const NotificationChannel& PageNotificationChannel();
 const NotificationChannel& EventNotificationChannel();
+const NotificationChannel& ImNotificationChannel();

@@ -13,9 +13,10 @@
 namespace {
 
 std::mutex g_lock;
-// A plain pointer, released by UnloadPrintBackend alone: a holder with a destructor would
-// be destroyed among the static objects, apart from the library's unload sequence, and
-// close the module a second time (as the charset converter's singleton is kept too).
+// A plain pointer, not a unique_ptr: a static with a destructor may be destroyed before
+// the library's unload sequence runs (the order of exit-time destructors across
+// translation units is not fixed), which would then free it a second time. Only
+// UnloadPrintBackend, in that sequence, closes and deletes it.
 CDynamicLibrary* g_module = nullptr;
 const PrintBackend* g_backend = nullptr;
 
@@ -60,6 +61,6 @@ const PrintBackend* LoadPrintBackend(std::string* tried, std::string* reason) {
 void UnloadPrintBackend() {
   std::lock_guard<std::mutex> guard(g_lock);
   g_backend = nullptr;
-  std::unique_ptr<CDynamicLibrary> closing(g_module);  // closes the handle as it goes
+  delete g_module;
   g_module = nullptr;
 }

@@ -1,6 +1,6 @@
 // Fuzz target: SMTP replies in arbitrary pieces through the reply reader and judge.
-// The first byte picks the command and the method; the rest is cut where the next
-// bytes say.
+// The first byte picks the step (command), the method, whether a user is set and whether
+// the AUTH step is the last; the rest is cut where the next byte says.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,9 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  static const char* const kCommands[] = {"NONE", "HELO", "EHLO", "AUTH", "FROM", "RCPT", "DATA", "QUIT"};
+  static const char* const kCommands[] = {"NONE", "HELO", "EHLO", "AUTH", "FROM", "RCPT", "DATA", "END", "QUIT"};
   SMTPReplyContext ctx;
-  ctx.command = kCommands[data[0] & 7];
+  ctx.command = kCommands[data[0] % (sizeof kCommands / sizeof kCommands[0])];
+  ctx.authLast = (data[0] & 0x40) != 0;
   ctx.method = static_cast<ORV_AuthMethod>((data[0] >> 3) & 3);
   ctx.haveUser = (data[0] & 0x20) != 0;
   size_t cut = 1 + data[1] % (size - 1);

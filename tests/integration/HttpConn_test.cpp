@@ -272,7 +272,7 @@ TEST(HttpConnFailures, RefusedAndUnresolved) {
   CHttpRequest request = Get("127.0.0.1", "x", 1);  // nothing listens on port 1
   CHttpResponse response;
   int r = conn.sendRequest(request, response);
-  EXPECT_TRUE(r == ORV_SOCK_PROXY_FAILED || r == ORV_SOCK_CONNECT_FAILED) << r;
+  EXPECT_EQ(r, ORV_SOCK_CONNECT_FAILED);
   CHttpConn proxy;
   proxy.setHttpProxy(true);
   proxy.setProxy("127.0.0.1", 1);

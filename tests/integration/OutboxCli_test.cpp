@@ -119,4 +119,14 @@ TEST_F(OutboxCli, RetryBringsADeadItemBackAndPurgeRemovesFinishedOnes) {
   EXPECT_EQ(List("").Items().size(), 0u);
 }
 
+TEST_F(OutboxCli, ADamagedStoreIsReportedNotCrashedOn) {
+  orvtest::WriteFile(m_dir.File("outbox.db"), std::string(4096, 'x'));
+  for (const char* arguments : {"list", "run --once", "add web --host h /x", "purge --done"}) {
+    std::string out;
+    EXPECT_EQ(orvtest::RunCommand(Outbox(arguments) + " 2>&1", &out), 1) << arguments << ": " << out;
+    EXPECT_NE(out.find("-2000047 the outbox database is damaged or is not an outbox"), std::string::npos)
+        << arguments << ": " << out;
+  }
+}
+
 }  // namespace

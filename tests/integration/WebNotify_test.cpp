@@ -117,13 +117,17 @@ TEST(WebNotifyApache, CredentialsStayWithTheirServer) {
 }
 
 TEST(WebNotifyApache, NtlmAgainstGssNtlmssp) {
-  // mod_auth_gssapi offers "Negotiate" and then "NTLM"; gss-ntlmssp takes the negotiate
-  // message (40 bytes with this 9-letter domain), sends its challenge and accepts the
-  // version 1 answer.
+  // mod_auth_gssapi offers "Negotiate" and then "NTLM"; gss-ntlmssp in its default
+  // configuration takes the negotiate message (40 bytes with this 9-letter domain), sends
+  // its challenge and accepts the NTLMv2 answer.
   Result r = Notify("ntlm/", "ORVDOMAIN\\orvuser", "orvpass");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.body, "ntlm realm page\n");
   EXPECT_EQ(Notify("ntlm/", "ORVDOMAIN\\orvuser", "wrong").code, -8000032);
+  // NTLMv1, asked for by the setting, is what such a server refuses.
+  setenv("ORVNOTIFY_NTLM_V1", "1", 1);
+  EXPECT_EQ(Notify("ntlm/", "ORVDOMAIN\\orvuser", "orvpass").code, -8000032);
+  unsetenv("ORVNOTIFY_NTLM_V1");
 }
 
 TEST(WebChannelClass, HandleAndFactory) {
@@ -150,7 +154,7 @@ TEST(WebNotifyFailures, NoServer) {
             -8000024);
   int r = WebNotify("127.0.0.1", 1, 0, 0, "x", 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &length,
                     nullptr, nullptr, 0, 1);
-  EXPECT_TRUE(r == -8000027 || r == -8000008) << r;
+  EXPECT_EQ(r, -8000008);  // refused at once or not: the connection could not be made
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 # from a CA made here. Files live in a /tmp directory that www-data can read.
 #   http 18080, proxy 18081 (open), 18082 (Basic 407),
 #   https 18443 (good), 18444 (self-signed), 18445 (expired), 18446 (other host name),
+#   with a Secure cookie page and a Basic page that redirects to plain http,
 #   on 127.0.0.1 and, for the https ports, ::1 as well: tests reach them as "localhost",
 #   which /etc/hosts may give as ::1 first (as Debian writes it)
 source "$(dirname "$0")/lib.sh"
@@ -24,8 +25,8 @@ write_site() {
   # htdigest has no batch mode: write the line it would write.
   printf 'orvuser:orvrealm:%s\n' "$(printf 'orvuser:orvrealm:orvpass' | md5sum | cut -d' ' -f1)" > "$r/digest.users"
   # gss-ntlmssp reads a negotiate message of at least 40 bytes only: with the empty
-  # workstation that takes a domain of 8 or more characters. LM_COMPAT_LEVEL=0 lets it
-  # accept NTLM version 1 responses.
+  # workstation that takes a domain of 8 or more characters. Its default configuration
+  # (no LM_COMPAT_LEVEL) accepts NTLMv2 only.
   echo "ORVDOMAIN:orvuser:orvpass" > "$r/ntlm.users"
   cat > "$r/cgi-bin/echo.cgi" <<'CGI'
 #!/bin/sh
@@ -38,6 +39,7 @@ echo "length=$CONTENT_LENGTH"
 echo "type=$CONTENT_TYPE"
 echo "x-orv=$HTTP_X_ORV"
 echo "authorization=$HTTP_AUTHORIZATION"
+echo "https=$HTTPS"
 echo "agent=$HTTP_USER_AGENT"
 printf 'body='
 [ -n "$CONTENT_LENGTH" ] && head -c "$CONTENT_LENGTH"
@@ -49,6 +51,17 @@ printf 'Content-Type: text/plain\r\n\r\n'
 for i in 1 2 3 4 5; do echo "part $i of the chunked reply"; sleep 0.05; done
 CGI
   cp "$r/cgi-bin/chunked.cgi" "$r/cgi-bin/stream.cgi"
+  # On the TLS vhosts: a Secure and a plain cookie, then on to the plain echo; and a page
+  # behind Basic that sends the client to http on 127.0.0.2 (a test's scripted server).
+  cat > "$r/cgi-bin/securecookie.cgi" <<'CGI'
+#!/bin/sh
+printf 'Status: 302 Found\r\nSet-Cookie: orvsecure=s1; Path=/; Secure\r\nSet-Cookie: orvplain=p1; Path=/\r\n'
+printf 'Location: http://127.0.0.1:18080/cgi-bin/echo.cgi\r\nContent-Type: text/plain\r\n\r\n'
+CGI
+  cat > "$r/cgi-bin/tohttp.cgi" <<'CGI'
+#!/bin/sh
+printf 'Status: 302 Found\r\nLocation: http://127.0.0.2:18080/plain\r\nContent-Type: text/plain\r\n\r\n'
+CGI
   chmod 755 "$r/cgi-bin/"*.cgi
 }
 
@@ -124,6 +137,7 @@ SSLSessionCache "shmcb:$r/run/ssl_cache(512000)"
   RewriteRule "^/redir/302$" "/cgi-bin/echo.cgi" [R=302,L]
   RewriteRule "^/redir/307$" "/cgi-bin/echo.cgi" [R=307,L]
   RewriteRule "^/redir/far$" "http://127.0.0.2:18080/cgi-bin/echo.cgi" [R=302,L]
+  RewriteRule "^/redir/tls$" "https://127.0.0.1:18443/cgi-bin/echo.cgi" [R=302,L]
   RewriteRule "^/redir/loop/(\d+)$" "/redir/loop/x\$1" [R=302,L]
   RewriteRule "^/redir/loop/(x+\d+)$" "/redir/loop/x\$1" [R=302,L]
   # A login page sets the cookie and sends the client on; the page needs the cookie.
@@ -196,6 +210,13 @@ CONF
   SSLEngine on
   SSLCertificateFile "$r/pki/$name.pem"
   SSLCertificateKeyFile "$r/pki/$name.key"
+  <Location "/cgi-bin/tohttp.cgi">
+    AuthType Basic
+    AuthName "orvtls"
+    AuthBasicProvider file
+    AuthUserFile "$r/basic.users"
+    Require valid-user
+  </Location>
   <Directory "$r/htdocs">
     Require all granted
   </Directory>
@@ -220,7 +241,7 @@ peer_start() {
   chown -R www-data:www-data "$r/htdocs" "$r/logs"
   chmod -R a+rX "$r"
   cp "$r/pki/ca.pem" "$dir/ca.pem"
-  NTLM_USER_FILE="$r/ntlm.users" LM_COMPAT_LEVEL=0 apache2 -f "$r/httpd.conf" -DFOREGROUND > "$dir/apache.out" 2>&1 &
+  NTLM_USER_FILE="$r/ntlm.users" apache2 -f "$r/httpd.conf" -DFOREGROUND > "$dir/apache.out" 2>&1 &
   echo $! > "$dir/pid"
   echo 18080 > "$dir/port"
   echo 18081 > "$dir/proxy_port"

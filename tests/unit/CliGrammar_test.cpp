@@ -37,7 +37,7 @@ Outcome RunCli(const std::string& arguments, const std::string& input = "") {
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 TEST(CliGrammar, HelpGoesToStandardOutputWithStatusZero) {
-  for (const char* command : {"mail", "web", "trap", "trap2", "event", "page", "popup", "print", "demo"}) {
+  for (const char* command : {"mail", "web", "trap", "trap2", "trap3", "inform", "event", "page", "popup", "print", "demo"}) {
     for (const char* help : {" --help", " -h"}) {
       Outcome o = RunCli(std::string(command) + help);
       EXPECT_EQ(o.status, 0) << command << help;

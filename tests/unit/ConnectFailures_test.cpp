@@ -51,6 +51,7 @@ TEST(ConnectFailures, EachChannelNamesTheCause) {
       {"mail channel, name", [] { return Channel("no-such-host.invalid", 25); }, -4000006},
       {"mail channel, refused", [] { return Channel("127.0.0.1", ClosedPort()); }, -4000008},
       {"web, name", [] { return Web("no-such-host.invalid", 80); }, -8000006},
+      {"web, refused", [] { return Web("127.0.0.1", ClosedPort()); }, -8000008},
       {"trap, name", [] { return SendSNMPTrap("no-such-host.invalid", 1, "public", "text", nullptr); }, -5000006},
   };
   for (const Row& row : rows) EXPECT_EQ(row.call(), row.rc) << row.what << ": " << ORVNotifyResultText(row.call());

@@ -1,6 +1,7 @@
 // Basic, Digest and NTLM answers and the cookie jar.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,14 @@ std::string Hex(const uint8_t* p, size_t n) {
     snprintf(b, sizeof b, "%02x", p[i]);
     out += b;
   }
+  return out;
+}
+
+std::string Base64Decoded(const std::string& text) {
+  std::string out(static_cast<size_t>(Base64DecodedMaxLength(static_cast<int>(text.size()))), '\0');
+  int n = Base64Decode(text.c_str(), reinterpret_cast<unsigned char*>(&out[0]), static_cast<int>(text.size()),
+                       static_cast<int>(out.size()));
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return out;
 }
 
@@ -137,30 +146,131 @@ TEST(HttpAuth, NtlmPublishedVersion1Values) {
 }
 
 TEST(HttpAuth, NtlmLegs) {
-  OrvNTLMAuthenticator ntlm;
-  CHttpRequest request;
-  request.setURL("http://srv/");
-  CHttpResponse r;
-  Respond(r, "HTTP/1.1 401 No\r\nWWW-Authenticate: NTLM\r\n");
-  ASSERT_TRUE(ntlm.accepts(r));
-  EXPECT_EQ(ntlm.authenticate(request, r, "corp\\alice", "pw"), 1);
-  CByteString v;
-  request.getHeader("Authorization", v);
-  EXPECT_STREQ(v, "NTLM TlRMTVNTUAABAAAAA7IAAAQABAAgAAAAAAAAACAAAABDT1JQ");
-  // A type 2 message: signature, type 2, challenge at 24, 40 bytes in all.
-  std::string t2(40, '\0');
-  memcpy(&t2[0], "NTLMSSP", 8);
-  t2[8] = 2;
-  for (int i = 0; i < 8; ++i) t2[24 + i] = static_cast<char>(i + 1);
-  std::string b64(static_cast<size_t>(Base64EncodedLength(40)), '\0');
-  Base64Encode(t2.data(), &b64[0], 40);
-  Respond(r, "HTTP/1.1 401 No\r\nWWW-Authenticate: NTLM " + b64 + "\r\n");
-  EXPECT_EQ(ntlm.authenticate(request, r, "alice", "pw"), 0);
-  request.getHeader("Authorization", v);
-  EXPECT_EQ(std::string(v).rfind("NTLM TlRMTVNTUAADAAAA", 0), 0u);
-  // Too short, or not a challenge message: no answer.
-  Respond(r, "HTTP/1.1 401 No\r\nWWW-Authenticate: NTLM TlRMTVNTUAACAAAA\r\n");
-  EXPECT_EQ(ntlm.authenticate(request, r, "alice", "pw"), 2);
+  // NTLMv2 by default; ORVNOTIFY_NTLM_V1=1 gives the version 1 messages.
+  struct Case {
+    const char* v1Setting;  // null: unset
+    const char* negotiateFlags;
+  } cases[] = {{nullptr, "07b20800"}, {"0", "07b20800"}, {"1", "03b20000"}};
+  for (const Case& c : cases) {
+    if (c.v1Setting != nullptr)
+      setenv("ORVNOTIFY_NTLM_V1", c.v1Setting, 1);
+    else
+      unsetenv("ORVNOTIFY_NTLM_V1");
+    OrvNTLMAuthenticator ntlm;
+    CHttpRequest request;
+    request.setURL("http://srv/");
+    CHttpResponse r;
+    Respond(r, "HTTP/1.1 401 No\r\nWWW-Authenticate: NTLM\r\n");
+    ASSERT_TRUE(ntlm.accepts(r));
+    EXPECT_EQ(ntlm.authenticate(request, r, "corp\\alice", "pw"), 1);
+    CByteString v;
+    request.getHeader("Authorization", v);
+    std::string t1 = Base64Decoded(std::string(v).substr(5));
+    EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(t1.data()), t1.size()),
+              std::string("4e544c4d5353500001000000") + c.negotiateFlags + "040004002000000000000000200000004" "34f5250");
+    // A type 2 message: signature, type 2, challenge at 24, 40 bytes in all.
+    std::string t2(40, '\0');
+    memcpy(&t2[0], "NTLMSSP", 8);
+    t2[8] = 2;
+    for (int i = 0; i < 8; ++i) t2[24 + i] = static_cast<char>(i + 1);
+    std::string b64(static_cast<size_t>(Base64EncodedLength(40)), '\0');
+    Base64Encode(t2.data(), &b64[0], 40);
+    Respond(r, "HTTP/1.1 401 No\r\nWWW-Authenticate: NTLM " + b64 + "\r\n");
+    EXPECT_EQ(ntlm.authenticate(request, r, "alice", "pw"), 0);
+    request.getHeader("Authorization", v);
+    std::string t3 = Base64Decoded(std::string(v).substr(5));
+    ASSERT_GE(t3.size(), 64u);
+    EXPECT_EQ(t3.compare(0, 12, std::string("NTLMSSP\0\3\0\0\0", 12)), 0);
+    // NT response: 24 bytes in version 1; NTProofStr and the client blob in version 2.
+    const size_t ntLength = static_cast<uint8_t>(t3[20]) | (static_cast<uint8_t>(t3[21]) << 8);
+    if (c.v1Setting != nullptr && std::string(c.v1Setting) == "1")
+      EXPECT_EQ(ntLength, 24u);
+    else
+      EXPECT_EQ(ntLength, 16u + 28u + 4u);
+    // Too short, or not a challenge message: no answer.
+    Respond(r, "HTTP/1.1 401 No\r\nWWW-Authenticate: NTLM TlRMTVNTUAACAAAA\r\n");
+    EXPECT_EQ(ntlm.authenticate(request, r, "alice", "pw"), 2);
+  }
+  unsetenv("ORVNOTIFY_NTLM_V1");
+}
+
+// MS-NLMP 4.2.1 inputs: "User", "Domain", "Password", server challenge 0123456789abcdef,
+// client challenge aa x 8, time 0; the challenge message's target information names the
+// domain "Domain" and the server "Server".
+std::string PublishedTargetInfo() {
+  const std::string domain("D\0o\0m\0a\0i\0n\0", 12), server("S\0e\0r\0v\0e\0r\0", 12);
+  return std::string("\x02\x00\x0c\x00", 4) + domain + std::string("\x01\x00\x0c\x00", 4) + server +
+         std::string(4, '\0');
+}
+
+std::string PublishedChallengeMessage() {
+  // MS-NLMP 4.2.4.3: target name "Server" at 0x38, target info at 0x44.
+  std::string m("NTLMSSP\0\x02\0\0\0", 12);
+  m += std::string("\x0c\x00\x0c\x00\x38\x00\x00\x00", 8);
+  m += std::string("\x33\x82\x8a\xe2", 4);
+  m += "\x01\x23\x45\x67\x89\xab\xcd\xef";
+  m += std::string(8, '\0');
+  m += std::string("\x24\x00\x24\x00\x44\x00\x00\x00", 8);
+  m += std::string("\x06\x00\x70\x17\x00\x00\x00\x0f", 8);
+  m += std::string("S\0e\0r\0v\0e\0r\0", 12);
+  m += PublishedTargetInfo();
+  return m;
+}
+
+TEST(HttpAuth, NtlmPublishedVersion2Values) {
+  OrvNTLMAuthenticator::Challenge challenge;
+  const std::string type2 = PublishedChallengeMessage();
+  ASSERT_TRUE(OrvNTLMAuthenticator::ParseChallenge(reinterpret_cast<const unsigned char*>(type2.data()),
+                                                   static_cast<int>(type2.size()), &challenge));
+  EXPECT_EQ(Hex(challenge.serverChallenge, 8), "0123456789abcdef");
+  EXPECT_EQ(challenge.flags, 0xe28a8233u);
+  EXPECT_EQ(challenge.targetInfo, PublishedTargetInfo());
+
+  uint8_t key[16];
+  OrvNTLMAuthenticator::NtOwfV2("Password", "User", "Domain", key);
+  EXPECT_EQ(Hex(key, 16), "0c868a403bfd7a93a3001ef22ef02e3f");  // 4.2.4.1.1
+  const uint8_t client[8] = {0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa};
+  std::string lm, nt;
+  OrvNTLMAuthenticator::ResponsesV2(key, challenge, 0, client, &lm, &nt);
+  EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(lm.data()), lm.size()),
+            "86c35097ac9cec102554764a57cccc19" "aaaaaaaaaaaaaaaa");  // 4.2.4.2.1
+  ASSERT_EQ(nt.size(), 16u + 28u + challenge.targetInfo.size() + 4u);
+  EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(nt.data()), 16), "68cd0ab851e51c96aabc927bebef6a1c");  // 4.2.4.2.2
+  EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(nt.data()) + 16, 28),
+            "0101000000000000" "0000000000000000" "aaaaaaaaaaaaaaaa" "00000000");
+  EXPECT_EQ(nt.substr(44, challenge.targetInfo.size()), challenge.targetInfo);
+  EXPECT_EQ(nt.substr(nt.size() - 4), std::string(4, '\0'));
+
+  // The whole type 3 message carries exactly those responses where its fields say.
+  const uint64_t time = 0;
+  std::string t3 = OrvNTLMAuthenticator::AuthenticateMessageV2("Domain", "User", "COMPUTER", "Password", challenge,
+                                                                &time, client);
+  const uint8_t* m = reinterpret_cast<const uint8_t*>(t3.data());
+  auto u16 = [&](size_t at) { return static_cast<size_t>(m[at] | (m[at + 1] << 8)); };
+  ASSERT_EQ(t3.size(), 64u + 12u + 8u + 16u + 24u + nt.size());
+  EXPECT_EQ(t3.substr(u16(16), u16(12)), lm);
+  EXPECT_EQ(t3.substr(u16(24), u16(20)), nt);
+  EXPECT_EQ(t3.substr(u16(32), u16(28)), std::string("D\0o\0m\0a\0i\0n\0", 12));
+  EXPECT_EQ(t3.substr(u16(40), u16(36)), std::string("U\0s\0e\0r\0", 8));
+  EXPECT_EQ(Hex(m + 60, 4), "05828800");  // unicode, request target, NTLM, always sign, ESS, target info
+}
+
+TEST(HttpAuth, NtlmVersion2TakesTheServerTimeAndDropsLmv2) {
+  OrvNTLMAuthenticator::Challenge challenge;
+  memcpy(challenge.serverChallenge, "\x01\x23\x45\x67\x89\xab\xcd\xef", 8);
+  // MsvAvTimestamp (7) = 0x0102030405060708, then MsvAvEOL.
+  challenge.targetInfo = std::string("\x07\x00\x08\x00\x08\x07\x06\x05\x04\x03\x02\x01\x00\x00\x00\x00", 16);
+  std::string t3 = OrvNTLMAuthenticator::AuthenticateMessageV2("D", "u", "", "p", challenge);
+  const uint8_t* m = reinterpret_cast<const uint8_t*>(t3.data());
+  auto u16 = [&](size_t at) { return static_cast<size_t>(m[at] | (m[at + 1] << 8)); };
+  EXPECT_EQ(t3.substr(u16(16), u16(12)), std::string(24, '\0'));
+  EXPECT_EQ(Hex(m + u16(24) + 16 + 8, 8), "0807060504030201");
+  // Target information that points outside the message is refused.
+  std::string bad = PublishedChallengeMessage();
+  bad[44] = '\x7f';
+  OrvNTLMAuthenticator::Challenge parsed;
+  EXPECT_FALSE(OrvNTLMAuthenticator::ParseChallenge(reinterpret_cast<const unsigned char*>(bad.data()),
+                                                    static_cast<int>(bad.size()), &parsed));
 }
 
 TEST(Cookies, StoreReplaceAndSend) {
@@ -184,6 +294,25 @@ TEST(Cookies, StoreReplaceAndSend) {
   deep.parse("http://srv/app/deep/p", true);
   EXPECT_STREQ(jar.getCookieHeader(deep),
                "$Version=\"1\"; id=9; $Path=/app/deep/; $Domain=srv ; id=8; $Path=/app/; $Domain=srv ");
+}
+
+TEST(Cookies, SecureCookiesTravelOnlyOverTls) {
+  CCookieManager jar;
+  CURL tls, clear;
+  tls.parse("https://srv/app/", true);
+  clear.parse("http://srv/app/", true);
+  ASSERT_TRUE(jar.addSetCookie(tls, "s=1; Secure"));
+  ASSERT_TRUE(jar.addSetCookie(tls, "p=2"));
+  EXPECT_STREQ(jar.getCookieHeader(tls), "$Version=\"1\"; s=1; $Path=/app/; $Domain=srv ; p=2; $Path=/app/; $Domain=srv ");
+  EXPECT_STREQ(jar.getCookieHeader(clear), "$Version=\"1\"; p=2; $Path=/app/; $Domain=srv ");
+  // Set in the clear, a Secure cookie is ignored (it could shadow one set over TLS).
+  ASSERT_TRUE(jar.addSetCookie(clear, "t=3;secure "));
+  EXPECT_EQ(jar.count(), 2);
+  CHttpCookie cookie;
+  ASSERT_TRUE(cookie.parse(tls, "a=b; path=/; SECURE"));
+  EXPECT_TRUE(cookie.isSecure());
+  ASSERT_TRUE(cookie.parse(tls, "a=secure"));
+  EXPECT_FALSE(cookie.isSecure());
 }
 
 TEST(Cookies, ParsingRules) {

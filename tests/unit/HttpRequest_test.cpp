@@ -125,7 +125,8 @@ TEST(HttpRequest, RedirectTurnsPostIntoGet) {
   r.setHeader("Content-Type", "text/plain");
   ASSERT_TRUE(r.redirectTo("/x", false));
   EXPECT_STREQ(r.getMethod(), "GET");
-  EXPECT_STREQ(r.url().getScheme(), "http");
+  // A path keeps the scheme it was sent under: never plain HTTP to the TLS port.
+  EXPECT_STREQ(r.url().getScheme(), "https");
   EXPECT_EQ(r.url().getPort(), 443);
   EXPECT_STREQ(r.url().getRequestURI(), "/x");
   EXPECT_EQ(r.bodyLength(), 0);
@@ -160,7 +161,15 @@ TEST(HttpRequest, ProxyFormsAndConnect) {
                "Proxy-Connection: Keep-Alive\r\n"
                "Proxy-Authorization: Basic abc\r\n"
                "Pragma: No-cache\r\n\r\n");
-  EXPECT_EQ(std::string(r.toTextForTLS()).rfind("GET /a HTTP/1.1\r\n", 0), 0u);
+  std::string inside(r.toTextForTLS());
+  EXPECT_EQ(inside.rfind("GET /a HTTP/1.1\r\n", 0), 0u);
+  // The proxy's fields stay outside the tunnel.
+  EXPECT_EQ(inside.find("Proxy-"), std::string::npos) << inside;
+  CHttpRequest v6;
+  v6.setURL("http://[::1]:18443/");
+  v6.setViaProxy(true);
+  EXPECT_EQ(std::string(v6.toConnectText()).rfind("CONNECT [::1]:18443 HTTP/1.0\r\nUser-Agent", 0), 0u);
+  EXPECT_NE(std::string(v6.toConnectText()).find("Host: [::1]:18443\r\n"), std::string::npos);
 }
 
 TEST(HttpRequest, CredentialsAreMaskedForTheTrace) {

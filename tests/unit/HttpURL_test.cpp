@@ -26,6 +26,9 @@ TEST(HttpURL, ParseTable) {
       {"https://srv/t=10:30", true, "https", "srv", 443, "/", "t=10:30", "https://srv/t=10:30"},
       {"a/b?c=d/e", true, "http", "a", 80, "/b?c=d/", "e", "http://a/b?c=d/e"},
       {"  http://srv/x \r\n", true, "http", "srv", 80, "/", "x", "http://srv/x"},
+      {"http://[::1]:18090/a", true, "http", "::1", 18090, "/", "a", "http://[::1]:18090/a"},
+      {"https://[fe80::1:2]/", true, "https", "fe80::1:2", 443, "/", "", "https://[fe80::1:2]/"},
+      {"[::1]", true, "http", "::1", 80, "/", "", "http://[::1]/"},
   };
   for (const ParseCase& c : cases) {
     CURL url;
@@ -43,7 +46,7 @@ TEST(HttpURL, RefusedTextsLeaveTheFields) {
   CURL url;
   ASSERT_TRUE(url.parse("http://srv:81/a", true));
   for (const char* bad : {"", "http://srv:0/", "http://srv:65536/", "http://srv:8x/", "http://srv/a\r\nX: y",
-                          "http://srv/a\nb"}) {
+                          "http://srv/a\nb", "http://[::1/", "http://[::1]x/", "http://[]:80/", "http://[::1]:/"}) {
     EXPECT_FALSE(url.parse(bad, true)) << bad;
     EXPECT_EQ(url.getPort(), 81);
     EXPECT_STREQ(url.getURL(), "http://srv:81/a");
@@ -75,6 +78,17 @@ TEST(HttpURL, HostPortAndHostField) {
   EXPECT_STREQ(url.getHostField(), "srv:8080");
   url.parse("https://srv:80/", true);
   EXPECT_STREQ(url.getHostField(), "srv:80");
+  // IPv6 literals in brackets (RFC 9110 7.2, RFC 3986 3.2.2).
+  url.parse("http://[::1]:18090/", true);
+  EXPECT_STREQ(url.getHostField(), "[::1]:18090");
+  EXPECT_STREQ(url.getHostPort(), "[::1]:18090");
+  url.parse("https://[::1]/", true);
+  EXPECT_STREQ(url.getHostField(), "[::1]");
+  url.set("::1", "/x", 8080, "http");
+  EXPECT_STREQ(url.getURL(), "http://[::1]:8080/x");
+  url.set("[::1]", "/x", 8080, "http");
+  EXPECT_STREQ(url.getHost(), "::1");
+  EXPECT_STREQ(url.getHostField(), "[::1]:8080");
 }
 
 }  // namespace

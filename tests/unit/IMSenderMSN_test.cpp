@@ -25,6 +25,20 @@ int Send(const MsnNetwork& net, const char* destinations, const char* text = "he
                               nullptr, nullptr, MUL_US_ASCII, 0, 5, "127.0.0.1", net.DispatchPort());
 }
 
+// Two SendIM calls on one kept channel, as a host of the class interface makes them;
+// the code of the second.
+int TwoMessagesOnOneChannel(const MsnNetwork& net) {
+  CIMChannel* channel = CORVNotify::EstabChannelIM(IM_MSN, "me@example.com", "secret", MsnNetwork::kContact,
+                                                   "127.0.0.1", net.DispatchPort());
+  if (channel == nullptr) return CORVNotify::GetError();
+  channel->SetTimeout(5);
+  int first = channel->SendIM("one", 0, MUL_US_ASCII, nullptr) != 0 ? 0 : channel->RecvResponse();
+  int second = channel->SendIM("two", 0, MUL_US_ASCII, nullptr) != 0 ? 0 : channel->RecvResponse();
+  channel->Release();
+  CORVNotify::ResetChannelIM(IM_MSN);
+  return first != 0 ? first : second;
+}
+
 TEST(IMSenderMSN, TheExportLogsInSendsAndLogsOut) {
   MsnNetwork net;
   net.Start();
@@ -53,16 +67,7 @@ TEST(IMSenderMSN, ASecondMessageOfOneChannelReusesTheLogin) {
   MsnNetwork net;
   net.afterLogin = {"XFR", "PNG", "XFR"};
   net.Start();
-  CIMChannel* channel =
-      CORVNotify::EstabChannelIM(IM_MSN, "me@example.com", "secret", MsnNetwork::kContact, "127.0.0.1",
-                                 net.DispatchPort());
-  ASSERT_NE(channel, nullptr);
-  channel->SetTimeout(5);
-  EXPECT_NE(channel->SendIM("one", 0, MUL_US_ASCII, nullptr), 0);
-  EXPECT_NE(channel->SendIM("two", 0, MUL_US_ASCII, nullptr), 0);
-  EXPECT_EQ(channel->RecvResponse(), 0);
-  channel->Release();
-  CORVNotify::ResetChannelIM(IM_MSN);
+  EXPECT_EQ(TwoMessagesOnOneChannel(net), 0);
   net.Stop();
   std::vector<std::string> ns = net.NsLines();
   EXPECT_EQ(Count(ns, "VER "), 1);
@@ -75,15 +80,7 @@ TEST(IMSenderMSN, ANotificationServerThatWentAwayMeansANewLogin) {
   net.logins = 2;
   net.nsClosesAfterScript = true;
   net.Start();
-  CIMChannel* channel =
-      CORVNotify::EstabChannelIM(IM_MSN, "me@example.com", "secret", MsnNetwork::kContact, "127.0.0.1",
-                                 net.DispatchPort());
-  ASSERT_NE(channel, nullptr);
-  channel->SetTimeout(5);
-  EXPECT_NE(channel->SendIM("one", 0, MUL_US_ASCII, nullptr), 0);
-  EXPECT_NE(channel->SendIM("two", 0, MUL_US_ASCII, nullptr), 0);
-  channel->Release();
-  CORVNotify::ResetChannelIM(IM_MSN);
+  EXPECT_EQ(TwoMessagesOnOneChannel(net), 0);
   net.Stop();
   EXPECT_EQ(Count(net.DispatchLines(), "VER 1 "), 2);
   EXPECT_EQ(net.PassportRequests().size(), 2u);

@@ -52,6 +52,9 @@ TEST(Notification, ChecksEachChannelsFields) {
       {"page", R"({"phone":"9,5551234","message":"1234#","port":0})", 0, ""},
       {"event", R"({"source":"App","type":"warning","message":"m"})", 0, ""},
       {"event", R"({"message":"m","type":"fatal"})", ORV_OUTBOX_BAD_PAYLOAD, "\"type\" must be one of"},
+      {"im", R"({"network":"icq","from":"12345","to":"67890","password-env":"PW","message":"m"})", 0, ""},
+      {"im", R"({"network":"jabber","from":"a","to":"b","message":"m"})", ORV_OUTBOX_BAD_PAYLOAD,
+       "\"network\" must be one of msn|icq|aim"},
       {"fax", R"({})", ORV_OUTBOX_BAD_CHANNEL, "no channel \"fax\""},
   };
   for (const Case& c : kCases) {

@@ -7,7 +7,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,14 +88,36 @@ TEST(OrvSocket, RefusedConnectionIsReportedAfterTheWait) {
   }
 }
 
-TEST(OrvSocket, ConnectRefusedAtOnceGives53) {
-  // An IPv4 handle towards an IPv6 address: the system refuses before anything is sent.
+TEST(OrvSocket, ConnectRefusedAtOnceIsAConnectFailure) {
+  // In a network namespace of its own (lo down) the system refuses at once: nothing is
+  // sent. A plain socket has no proxy to blame.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNET) != 0) _exit(77);
+    SocketPtr s = NewSocket();
+    if (!s->PrepareAddressInfo("127.0.0.1", 1) || !s->create(AF_INET, 0, SOCK_STREAM, nullptr)) _exit(2);
+    if (s->connect("127.0.0.1", 1, 2000)) _exit(3);
+    if (s->internalError() != OrvSocket::ERR_CONNECT) _exit(4);
+    _exit(s->LastError() == ORV_SOCK_CONNECT_FAILED ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(OrvSocket, AHandleOfTheOtherFamilyIsMadeAgainForTheAddress) {
+  // An IPv4 handle towards an IPv6 address: connect makes the socket the address needs.
+  orvtest::ScriptedServer server("::1");
+  server.Close();
+  server.Start();
   SocketPtr s = NewSocket();
   ASSERT_TRUE(s->create(AF_INET, 0, SOCK_STREAM, nullptr));
-  ASSERT_TRUE(s->PrepareAddressInfo("::1", ClosedPort(AF_INET6)));
-  EXPECT_FALSE(s->connect("::1", 1, 2000));
-  EXPECT_EQ(s->internalError(), OrvSocket::ERR_PROXY_CANT_CONNECT);
-  EXPECT_EQ(s->LastError(), -27);
+  ASSERT_TRUE(s->PrepareAddressInfo("::1", server.Port()));
+  EXPECT_TRUE(s->connect("::1", server.Port(), 2000));
+  server.Join();
 }
 
 TEST(OrvSocket, NegativeTimeOutFailsAtOnce) {

@@ -51,6 +51,12 @@ TEST(RetryPolicy, JudgesEachKindOfFailure) {
       {ORV_WMS_CONNECT_FAILED, 0, RetryVerdict::kRetry},
       {ORV_WMS_INVALID_PARAMETER, 0, RetryVerdict::kDead},
       {ORV_EVENT_BAD_SOURCE, 0, RetryVerdict::kDead},
+      // IM: no server or a held-back account later; a refused login never.
+      {ORV_IM_NO_SERVER, 0, RetryVerdict::kRetry},
+      {ORV_IM_BLOCKED, 0, RetryVerdict::kRetry},
+      {ORV_IM_TIMEOUT, 0, RetryVerdict::kRetry},
+      {ORV_IM_REFUSED, 0, RetryVerdict::kDead},
+      {ORV_IM_NOT_REACHED, 0, RetryVerdict::kDead},
       {ORV_OUTBOX_BAD_PAYLOAD, 0, RetryVerdict::kDead},
   };
   for (const auto& c : kCases) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -64,6 +65,17 @@ void ScopedEnv::Set(const char* value) {
     ::setenv(m_name, value, 1);
   else
     ::unsetenv(m_name);
+}
+
+TemporaryRegistry::TemporaryRegistry() {
+  char pattern[] = "/tmp/orvnotify-demo.XXXXXX";
+  if (::mkdtemp(pattern) != nullptr) m_dir = pattern;
+  if (!m_dir.empty()) m_env.Set((m_dir + "/registry").c_str());
+}
+
+TemporaryRegistry::~TemporaryRegistry() {
+  std::error_code ec;
+  if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
 }
 
 bool BindIPv4(int fd, const char* address, unsigned short port, unsigned short* bound) {

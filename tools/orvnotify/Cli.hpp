@@ -57,6 +57,21 @@ class ScopedEnv {
   std::string m_old;
 };
 
+// Points the registry (ORVNOTIFY_REGISTRY_DIR) at a fresh directory for a demo step and
+// removes it, putting the setting back, at the end of its scope.
+class TemporaryRegistry {
+ public:
+  TemporaryRegistry();
+  ~TemporaryRegistry();
+  TemporaryRegistry(const TemporaryRegistry&) = delete;
+  TemporaryRegistry& operator=(const TemporaryRegistry&) = delete;
+  bool Ready() const { return !m_dir.empty(); }
+
+ private:
+  ScopedEnv m_env{"ORVNOTIFY_REGISTRY_DIR"};
+  std::string m_dir;
+};
+
 // Binds fd to an IPv4 address (dotted) and port (0 picks a free one) and stores the
 // port it got in *bound when that is not null; false (errno set) when it cannot.
 bool BindIPv4(int fd, const char* address, unsigned short port, unsigned short* bound = nullptr);

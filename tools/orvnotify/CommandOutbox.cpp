@@ -58,7 +58,7 @@ int Add(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') {
     std::fprintf(stderr,
                  "Usage: orvnotify outbox add CHANNEL [options]\n"
-                 "CHANNEL is mail, web, trap, trap2, popup, page or event; its options are those of\n"
+                 "CHANNEL is mail, web, im, trap, trap2, popup, page or event; its options are those of\n"
                  "'orvnotify CHANNEL --help', plus --ttl S, --password-env NAME and\n"
                  "--proxy-password-env NAME. Prints the item's id.\n");
     return argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) ? cli::kExitOk

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "Cli.hpp"
@@ -19,24 +18,7 @@ namespace {
 
 using cli::ScopedFd;
 
-// Points the registry at a fresh directory for the demo and puts everything back.
-class TemporaryRegistry {
- public:
-  TemporaryRegistry() {
-    char pattern[] = "/tmp/orvnotify-demo.XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) m_dir = pattern;
-    if (!m_dir.empty()) m_env.Set((m_dir + "/registry").c_str());
-  }
-  ~TemporaryRegistry() {
-    std::error_code ec;
-    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
-  }
-  bool Ready() const { return !m_dir.empty(); }
-
- private:
-  cli::ScopedEnv m_env{"ORVNOTIFY_REGISTRY_DIR"};
-  std::string m_dir;
-};
+using cli::TemporaryRegistry;
 
 int RunEventDemo() {
   ScopedFd receiver(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));

@@ -23,6 +23,16 @@ const ReasonStatus kReasons[] = {
     {ORV_REASON_AUTH_UNSUPPORTED, kExitRefused},
 };
 
+// Codes of one family that say more than their reason.
+struct CodeStatus {
+  int code;
+  int status;
+};
+const CodeStatus kCodes[] = {
+    {ORV_MAIL_TLS_FAILED, kExitTls},
+    {ORV_MAIL_NO_STARTTLS, kExitTls},
+};
+
 constexpr int kFamilySpan = 1000000;
 constexpr int kHttpStatusSpan = 1000;
 
@@ -35,6 +45,8 @@ int ExitStatusFor(int code) {
     return kExitRefused;
   // The SNMP v2c layer answers small negative numbers of its own, without a family.
   if (code > -kFamilySpan) return code == ORV_SNMP_EX_DESTINATION ? kExitUnresolved : kExitFailed;
+  for (const CodeStatus& c : kCodes)
+    if (c.code == code) return c.status;
   int reason = (-code) % kFamilySpan;
   for (const ReasonStatus& r : kReasons)
     if (r.reason == reason) return r.status;

@@ -24,7 +24,7 @@ struct OperandFields {
 const OperandFields kOperands[] = {
     {"mail", "message", nullptr, 1}, {"web", "path", nullptr, 1},     {"trap", "message", "message", 50},
     {"trap2", "message", nullptr, 1}, {"popup", "message", nullptr, 1}, {"page", "phone", "message", 2},
-    {"event", "message", nullptr, 1},
+    {"event", "message", nullptr, 1}, {"im", "message", nullptr, 1},
 };
 
 // Options of the front end itself, never part of a notification.
@@ -78,8 +78,8 @@ std::string OutboxPayload(const Command& channel, Invocation& call) {
   std::vector<std::string> names;
   for (const Option& option : channel.options) names.push_back(option.name);
   for (const Option& option : OutboxAddOptions()) names.push_back(option.name);
-  // --timeout is common to the network commands; only the web notification keeps one.
-  if (std::strcmp(channel.name, "web") == 0) names.push_back("timeout");
+  // --timeout is common to the network commands; web and IM notifications keep one.
+  if (std::strcmp(channel.name, "web") == 0 || std::strcmp(channel.name, "im") == 0) names.push_back("timeout");
   bool portGiven = args.Has("port");
   for (const std::string& name : names) {
     if (IsFrontEndOption(name) || !args.Has(name)) continue;
@@ -94,10 +94,12 @@ std::string OutboxPayload(const Command& channel, Invocation& call) {
     }
     payload.Field(name, values, false);
   }
-  // A user without a password file keeps the command's own variable as the reference.
-  if (std::strcmp(channel.name, "mail") == 0 && args.Has("user") && !args.Has("password-file") &&
-      !args.Has("password-env") && std::getenv("ORVNOTIFY_MAIL_PASSWORD") != nullptr)
-    payload.Field("password-env", {"ORVNOTIFY_MAIL_PASSWORD"}, false);
+  // A login without a password file keeps the command's own variable as the reference.
+  const char* variable = std::strcmp(channel.name, "mail") == 0 && args.Has("user") ? "ORVNOTIFY_MAIL_PASSWORD"
+                         : std::strcmp(channel.name, "im") == 0                     ? "ORVNOTIFY_IM_PASSWORD"
+                                                                                     : nullptr;
+  if (variable != nullptr && !args.Has("password-file") && !args.Has("password-env") && std::getenv(variable) != nullptr)
+    payload.Field("password-env", {variable}, false);
 
   const std::vector<std::string>& operands = args.Operands();
   for (const OperandFields& fields : kOperands) {

@@ -44,16 +44,49 @@ bool ReadBindings(Reader list, DecodedTrap* out) {
   return true;
 }
 
+// RFC 3412 msgGlobalData and RFC 3414 UsmSecurityParameters, then msgData: an encrypted
+// one ends the decoding, a plaintext ScopedPDU hands its PDU on.
+bool ReadV3(Reader* message, DecodedTrap* out, uint8_t* tag, Reader* pdu) {
+  Reader global, flags, security, usm, auth, priv, scoped, context, name;
+  long msgId = 0, maxSize = 0, model = 0;
+  if (!message->Expect(ber::kSequence, &global) || !global.ExpectInteger(ber::kInteger, &msgId) ||
+      !global.ExpectInteger(ber::kInteger, &maxSize) || !global.Expect(ber::kOctetString, &flags) ||
+      flags.Size() != 1 || !global.ExpectInteger(ber::kInteger, &model) ||
+      !message->Expect(ber::kOctetString, &security) || !security.Expect(ber::kSequence, &usm))
+    return false;
+  std::string engine;
+  if (!usm.ExpectText(ber::kOctetString, &engine) || !usm.ExpectInteger(ber::kInteger, &out->boots) ||
+      !usm.ExpectInteger(ber::kInteger, &out->engineTime) || !usm.ExpectText(ber::kOctetString, &out->user) ||
+      !usm.Expect(ber::kOctetString, &auth) || !usm.Expect(ber::kOctetString, &priv))
+    return false;
+  for (unsigned char c : engine) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", c);
+    out->engineId += hex;
+  }
+  out->authenticated = (flags.Data()[0] & 0x01) != 0;
+  out->encrypted = (flags.Data()[0] & 0x02) != 0;
+  if (out->encrypted) return message->Expect(ber::kOctetString, &scoped);
+  return message->Expect(ber::kSequence, &scoped) && scoped.Expect(ber::kOctetString, &context) &&
+         scoped.Expect(ber::kOctetString, &name) && scoped.Next(tag, pdu);
+}
+
 }  // namespace
 
 bool DecodeTrap(const uint8_t* data, size_t length, DecodedTrap* out) {
   Reader all(wire::WireReader(data, length)), message, version, community, pdu;
-  uint8_t tag;
+  uint8_t tag = 0;
   if (!all.Expect(ber::kSequence, &message) || !message.Expect(ber::kInteger, &version) ||
-      !version.Integer(&out->version) || !message.Expect(ber::kOctetString, &community) ||
-      !message.Next(&tag, &pdu))
+      !version.Integer(&out->version))
     return false;
+  if (out->version == 3) {
+    if (!ReadV3(&message, out, &tag, &pdu)) return false;
+    if (out->encrypted) return true;
+  } else if (!message.Expect(ber::kOctetString, &community) || !message.Next(&tag, &pdu)) {
+    return false;
+  }
   out->community = community.Text();
+  out->pduType = tag;
   if (tag == ber::kTrapV1) {
     Reader enterprise, agent, generic, specific, stamp, list;
     long ticks = 0;
@@ -69,9 +102,9 @@ bool DecodeTrap(const uint8_t* data, size_t length, DecodedTrap* out) {
     out->timeStamp = static_cast<unsigned long>(ticks) & 0xFFFFFFFFul;
     return ReadBindings(list, out);
   }
-  if (tag == ber::kTrapV2) {
-    Reader requestId, errorStatus, errorIndex, list;
-    return pdu.Expect(ber::kInteger, &requestId) && pdu.Expect(ber::kInteger, &errorStatus) &&
+  if (tag == ber::kTrapV2 || tag == ber::kInformRequest) {
+    Reader errorStatus, errorIndex, list;
+    return pdu.ExpectInteger(ber::kInteger, &out->requestId) && pdu.Expect(ber::kInteger, &errorStatus) &&
            pdu.Expect(ber::kInteger, &errorIndex) && pdu.Expect(ber::kSequence, &list) &&
            ReadBindings(list, out);
   }

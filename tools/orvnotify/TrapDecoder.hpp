@@ -1,5 +1,7 @@
-// Decodes an SNMP trap message (v1 Trap-PDU of RFC 1157, v2c SNMPv2-Trap-PDU of RFC
-// 3416) for the demo's receiver. Every read is checked against the datagram's end.
+// Decodes an SNMP notification for the demo's receiver: the v1 Trap-PDU of RFC 1157, the
+// SNMPv2-Trap-PDU and InformRequest-PDU of RFC 3416 in a v2c message, and the header and
+// USM parameters of an SNMPv3 message (RFC 3412, RFC 3414) with its PDU when it is not
+// encrypted; the digest is not checked. Every read is checked against the datagram's end.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +12,13 @@
 namespace cli {
 
 struct DecodedTrap {
-  long version = -1;  // 0 v1, 1 v2c
+  long version = -1;  // 0 v1, 1 v2c, 3 v3
+  unsigned pduType = 0;  // 0xA4 v1 trap, 0xA7 v2 trap, 0xA6 inform
+  long requestId = 0;
+  // v3 only: the user, the authoritative engine and the security level.
+  std::string user, engineId;
+  long boots = 0, engineTime = 0;
+  bool authenticated = false, encrypted = false;
   std::string community;
   std::string enterprise;  // v1 only
   std::string agent;       // v1 only

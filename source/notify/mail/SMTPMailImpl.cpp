@@ -9,7 +9,6 @@
 #include "frame/DebugTrace.hpp"
 #include "source/notify/mail/SMTPAuth.hpp"
 #include "source/notify/mail/SMTPCharset.hpp"
-#include "source/notify/mail/SMTPConnectFailure.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPSecurity.hpp"
 #include "source/util/net/LocalHostCache.hpp"
@@ -21,11 +20,15 @@ namespace {
 const char kSendLabel[] = "CSMTPMailImpl::SendData";
 const char kRecvLabel[] = "CSMTPMailImpl::RecvResponse";
 
-// The canonical name of this host, for HELO and EHLO; the server name when unknown.
-std::string GreetingName(const std::string& fallback) {
+// The canonical name of this host, for HELO and EHLO; when it is unknown, the address
+// literal of the connection's local end (RFC 5321 4.1.3: "[192.0.2.1]", "[IPv6:::1]"),
+// never a name of someone else's.
+std::string GreetingName(const OrvSocket& socket) {
   LocalHostAnswer local;
-  if (!CachedLocalHost(&local) || local.canonicalName.empty()) return fallback;
-  return local.canonicalName;
+  if (CachedLocalHost(&local) && !local.canonicalName.empty()) return local.canonicalName;
+  const std::string address = socket.localAddressText();
+  if (address.empty()) return "[127.0.0.1]";
+  return address.find(':') != std::string::npos ? "[IPv6:" + address + "]" : "[" + address + "]";
 }
 
 // A copy of an AUTH line for the trace: the command word and mechanism stay, the
@@ -84,7 +87,7 @@ int CSMTPMailImpl::Connect() {
   m_socket->setDeadline(Deadline::In(m_timeout));
   m_socket->PrepareAddressInfo(m_server.c_str(), port);
   m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr);  // a failure shows in connect
-  if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return MailConnectFailure(m_socket->LastError());
+  if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   m_stuffer.Restart();
   m_piece.clear();
@@ -172,7 +175,7 @@ int CSMTPMailImpl::RecvResponse() {
 
 int CSMTPMailImpl::Greet(const char* command) {
   m_ctx.command = command;
-  std::string line = std::string(command) + " " + GreetingName(m_server) + "\r\n";
+  std::string line = std::string(command) + " " + GreetingName(*m_socket.get()) + "\r\n";
   if (int rc = SendLine(line)) return rc;
   return RecvResponse();
 }

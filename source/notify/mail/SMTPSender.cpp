@@ -15,7 +15,6 @@
 #include "source/notify/mail/SMTPAuth.hpp"
 #include "source/notify/mail/SMTPChannelImpl.hpp"
 #include "source/notify/mail/SMTPCharset.hpp"
-#include "source/notify/mail/SMTPConnectFailure.hpp"
 #include "source/notify/mail/SMTPComposer.hpp"
 #include "source/notify/mail/SMTPDotStuffing.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
@@ -207,7 +206,7 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
     return 0;
   }
   if (!socket->connect(channel.m_server.c_str(), channel.m_port, 0)) {
-    channel.m_lastResult = MailConnectFailure(socket->LastError());
+    channel.m_lastResult = ORVNOTIFY_FAMILY_MAIL + socket->LastError();
     DebugTrace(ORV_TRACE_ERROR, kLabel, "connect failed, result=%d, [%s(%d)]\n\n", channel.m_lastResult, ORV_POS);
     return 0;
   }

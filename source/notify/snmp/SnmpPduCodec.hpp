@@ -20,11 +20,11 @@
 namespace snmp {
 
 enum PduType : uint8_t {
-  kPduGetRequest = 0xA0,
-  kPduResponse = 0xA2,
-  kPduInformRequest = 0xA6,
-  kPduTrapV2 = 0xA7,
-  kPduReport = 0xA8,
+  kPduGetRequest = ber::kGetRequest,
+  kPduResponse = ber::kResponse,
+  kPduInformRequest = ber::kInformRequest,
+  kPduTrapV2 = ber::kTrapV2,
+  kPduReport = ber::kReport,
 };
 
 struct VarBind {

@@ -2,8 +2,8 @@
 #include "source/notify/snmp/UsmKeys.hpp"
 
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,21 +11,22 @@ namespace usm {
 
 namespace {
 
+// The hashes fetched from OpenSSL's provider once: an implicit fetch on every use (what
+// EVP_sha1() and HMAC() do) costs about as much as digesting a whole message.
 const EVP_MD* Hash(ORV_SnmpAuth auth) {
-  switch (auth) {
-    case ORV_SNMP_AUTH_MD5:
-      return EVP_md5();
-    case ORV_SNMP_AUTH_SHA:
-      return EVP_sha1();
-    case ORV_SNMP_AUTH_SHA256:
-      return EVP_sha256();
-    case ORV_SNMP_AUTH_SHA384:
-      return EVP_sha384();
-    case ORV_SNMP_AUTH_SHA512:
-      return EVP_sha512();
-    default:
-      return nullptr;
-  }
+  struct Fetched {
+    EVP_MD* md[6] = {};
+    Fetched() {
+      const char* names[6] = {nullptr, "MD5", "SHA1", "SHA2-256", "SHA2-384", "SHA2-512"};
+      for (int i = 1; i < 6; ++i) md[i] = EVP_MD_fetch(nullptr, names[i], nullptr);
+    }
+    ~Fetched() {
+      for (EVP_MD* m : md) EVP_MD_free(m);
+    }
+  };
+  static const Fetched fetched;
+  int i = static_cast<int>(auth);
+  return i >= 1 && i <= 5 ? fetched.md[i] : nullptr;
 }
 
 struct MdCtxFree {
@@ -125,15 +126,31 @@ bool ExtendKey(ORV_SnmpAuth auth, SecretBytes* kul, size_t length) {
   return true;
 }
 
+// RFC 2104 over the fetched hash: H((K ^ opad) | H((K ^ ipad) | data)), with K the key
+// padded to the hash's block (USM keys are never longer than a block).
 bool AuthDigest(ORV_SnmpAuth auth, const SecretBytes& key, const uint8_t* data, size_t length, uint8_t* out) {
   const EVP_MD* md = Hash(auth);
-  if (md == nullptr || key.empty()) return false;
-  uint8_t mac[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  if (HMAC(md, key.data(), static_cast<int>(key.size()), data, length, mac, &n) == nullptr) return false;
   size_t keep = AuthParamLength(auth);
-  bool ok = keep <= n;
+  if (md == nullptr || key.empty()) return false;
+  size_t block = static_cast<size_t>(EVP_MD_get_block_size(md));
+  uint8_t pad[128];
+  if (key.size() > block || block > sizeof pad) return false;
+  MdCtx ctx(EVP_MD_CTX_new());
+  uint8_t inner[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  std::memset(pad, 0x36, block);
+  for (size_t i = 0; i < key.size(); ++i) pad[i] ^= key.data()[i];
+  bool ok = ctx && EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1 && EVP_DigestUpdate(ctx.get(), pad, block) == 1 &&
+            EVP_DigestUpdate(ctx.get(), data, length) == 1 && EVP_DigestFinal_ex(ctx.get(), inner, &n) == 1;
+  std::memset(pad, 0x5c, block);
+  for (size_t i = 0; i < key.size(); ++i) pad[i] ^= key.data()[i];
+  uint8_t mac[EVP_MAX_MD_SIZE];
+  unsigned int m = 0;
+  ok = ok && EVP_DigestInit_ex(ctx.get(), md, nullptr) == 1 && EVP_DigestUpdate(ctx.get(), pad, block) == 1 &&
+       EVP_DigestUpdate(ctx.get(), inner, n) == 1 && EVP_DigestFinal_ex(ctx.get(), mac, &m) == 1 && keep <= m;
   if (ok) std::memcpy(out, mac, keep);
+  OPENSSL_cleanse(pad, sizeof pad);
+  OPENSSL_cleanse(inner, sizeof inner);
   OPENSSL_cleanse(mac, sizeof mac);
   return ok;
 }

@@ -34,14 +34,26 @@ void PutBE32(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v);
 }
 
+// Fetched once, as the hashes are (UsmKeys.cpp).
 const EVP_CIPHER* AesCipher(ORV_SnmpPriv priv) {
+  struct Fetched {
+    EVP_CIPHER* aes128 = EVP_CIPHER_fetch(nullptr, "AES-128-CFB", nullptr);
+    EVP_CIPHER* aes192 = EVP_CIPHER_fetch(nullptr, "AES-192-CFB", nullptr);
+    EVP_CIPHER* aes256 = EVP_CIPHER_fetch(nullptr, "AES-256-CFB", nullptr);
+    ~Fetched() {
+      EVP_CIPHER_free(aes128);
+      EVP_CIPHER_free(aes192);
+      EVP_CIPHER_free(aes256);
+    }
+  };
+  static const Fetched fetched;
   switch (priv) {
     case ORV_SNMP_PRIV_AES128:
-      return EVP_aes_128_cfb128();
+      return fetched.aes128;
     case ORV_SNMP_PRIV_AES192:
-      return EVP_aes_192_cfb128();
+      return fetched.aes192;
     case ORV_SNMP_PRIV_AES256:
-      return EVP_aes_256_cfb128();
+      return fetched.aes256;
     default:
       return nullptr;
   }

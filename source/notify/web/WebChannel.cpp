@@ -26,6 +26,10 @@ void CWebChannel::SetTimeout(int seconds) {
   if (m_impl) ExportEdge([&] { m_impl->SetTimeout(seconds); });
 }
 
+void CWebChannel::SetTLS(bool tls) {
+  if (m_impl) m_impl->SetTLS(tls);
+}
+
 int CWebChannel::SetProxy(PROXY_TYPE type, const char* host, unsigned short port, const char* user,
                           const char* password) {
   if (!m_impl) return 0;

@@ -128,7 +128,7 @@ int CWebChannelImpl::send(int method, const char* path, const char* headers, con
     return ORV_WEB_BAD_METHOD;
   request.setViaProxy(m_proxyType == PROXY_HTTP);
   // A CR, LF or NUL in host or path would split the request line: refused.
-  if (!request.setURL(m_host, CByteString(path ? path : ""), m_port, "http")) {
+  if (!request.setURL(m_host, CByteString(path ? path : ""), m_port, m_tls ? "https" : "http")) {
     DebugTrace(ORV_TRACE_ERROR, label, "Host or path refused\n");
     return m_host.Find('\r') >= 0 || m_host.Find('\n') >= 0 ? ORV_WEB_BAD_HOST : ORV_WEB_BAD_REQUEST;
   }

@@ -1,5 +1,5 @@
-// CWebChannelImpl: one web notification per SendWebNotify: an HTTP GET or POST over a
-// fresh CHttpConn (directly, through SOCKS 4/5 or an HTTP proxy), with server
+// CWebChannelImpl: one web notification per SendWebNotify: an HTTP GET or POST, plain or
+// inside TLS, over a fresh CHttpConn (directly, through SOCKS 4/5 or an HTTP proxy), with server
 // credentials for 401 challenges, mapped to the web result codes. One thread at a time.
 #pragma once
 
@@ -15,6 +15,8 @@ class CWebChannelImpl : public CBaseChannel {
                   const char* password);
 
   void SetTimeout(int seconds);
+  // https to host:port instead of http.
+  void SetTLS(bool tls) { m_tls = tls; }
   int SetProxy(int type, const char* host, unsigned short port, const char* user, const char* password);
   int SendWebNotify(int method, const char* path, const char* headers, const char* data, unsigned int length,
                     char* buffer, int* bufferLength);
@@ -35,4 +37,5 @@ class CWebChannelImpl : public CBaseChannel {
   CByteString m_proxyPassword;
   bool m_proxyValid = true;
   bool m_credentialsValid = true;
+  bool m_tls = false;
 };

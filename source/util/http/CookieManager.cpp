@@ -16,6 +16,7 @@ CByteString CCookieManager::getCookieHeader(const CURL& url) const {
   for (const CHttpCookie& cookie : m_cookies) {
     CByteString cpath = cookie.getPath();
     if (!DomainMatch(url.getHost(), cookie.getDomain())) continue;
+    if (cookie.isSecure() && !url.isSecure()) continue;
     if (strncmp(path, cpath, static_cast<size_t>(cpath.GetLength())) != 0) continue;
     out += out.IsEmpty() ? "$Version=\"1\"; " : "; ";
     out += cookie.toHeaderText();
@@ -38,6 +39,8 @@ bool CCookieManager::addOne(const CURL& url, const CByteString& text) {
   if (!cookie.parse(url, text)) return false;
   // A server may set cookies for itself and its parent domains only.
   if (!DomainMatch(url.getHost(), cookie.getDomain())) return false;
+  // A Secure cookie set in the clear could stand in for one set over TLS: ignored.
+  if (cookie.isSecure() && !url.isSecure()) return true;
   addOrReplace(cookie);
   return true;
 }

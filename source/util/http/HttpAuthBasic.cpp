@@ -21,9 +21,11 @@ int AnswerSingleLeg(OrvAuthenticator& scheme, CHttpRequest& request, const CHttp
   const CURL& url = request.url();
   CByteString uri = fullUri ? url.getRequestURI() : url.getPath();
   CByteString method = request.getMethod();
-  if (request.isTunnelling()) {
+  if (request.isTunnelling() || response.isForConnect()) {
+    // The challenge answers the CONNECT: its target is the authority (RFC 9110 9.3.6).
     method = "CONNECT";
-    uri.Format("%s:%d", url.getHost().GetString(), url.getPort());
+    uri = CURL::AuthorityHost(url.getHost());
+    uri.AppendFormat(":%d", url.getPort());
   }
   CByteString credentials;
   if (make(scheme, challenge, user, password, method, uri, credentials) == 0)

@@ -1,4 +1,5 @@
-// NTLM version 1 (the NTLM authentication protocol, NTLMSSP): little-endian numbers,
+// NTLM version 1 (the NTLM authentication protocol, NTLMSSP; version 2 is in
+// HttpAuthNTLMv2.cpp) and the scheme's two legs: little-endian numbers,
 // security buffers of { uint16 length, uint16 max length, uint32 offset }.
 //
 //   type 1: "NTLMSSP\0" | 1 | flags 0x0000B203 | domain buf | workstation buf | ws | domain
@@ -33,6 +34,7 @@ const char kSignature[8] = {'N', 'T', 'L', 'M', 'S', 'S', 'P', '\0'};
 constexpr size_t kNegotiateHeader = 32;     // type 1 up to its payload
 constexpr size_t kAuthenticateHeader = 64;  // type 3 up to its payload
 constexpr size_t kResponseLength = 24;      // each of the LM and NT responses
+constexpr size_t kMaxChallengeMessage = 4096;  // a type 2 message, decoded
 
 // Where a field of the payload is: { uint16 length, uint16 max length, uint32 offset }.
 void PutSecurityBuffer(wire::WireWriter& out, size_t length, size_t offset) {
@@ -202,16 +204,20 @@ int OrvNTLMAuthenticator::authenticate(CHttpRequest& request, const CHttpRespons
   data.Trim();
   std::string message;
   int result;
+  const bool v1 = VersionOneRequested();
   if (data.IsEmpty()) {
-    message = Base64Of(NegotiateMessage(domain, workstation));
+    message = Base64Of(v1 ? NegotiateMessage(domain, workstation) : NegotiateMessageV2(domain, workstation));
     result = AUTH_CONTINUE;
   } else {
-    // The first 40 bytes of the type 2 message are all that is read.
-    unsigned char decoded[40];
-    int n = Base64Decode(data, decoded, data.GetLength(), static_cast<int>(sizeof decoded));
-    uint8_t serverChallenge[8];
-    if (!ServerChallenge(decoded, n, serverChallenge)) return AUTH_CANNOT;
-    message = Base64Of(AuthenticateMessage(domain, account, workstation, password, serverChallenge));
+    // A challenge message larger than this is refused rather than read in part.
+    std::vector<unsigned char> decoded(kMaxChallengeMessage);
+    int n = Base64Decode(data, decoded.data(), data.GetLength(), static_cast<int>(decoded.size()));
+    Challenge parsed;
+    if (!ParseChallenge(decoded.data(), n, &parsed)) return AUTH_CANNOT;
+    // NTOWFv2 hashes the domain as written, and callers may have lower-cased the whole
+    // login (the web channel does): the NetBIOS form, upper case, is what servers store.
+    message = Base64Of(v1 ? AuthenticateMessage(domain, account, workstation, password, parsed.serverChallenge)
+                          : AuthenticateMessageV2(Upper(domain), account, workstation, password, parsed));
     result = AUTH_DONE;
   }
   if (message.empty()) return AUTH_CANNOT;

@@ -24,6 +24,11 @@ bool SameEndpoint(const CByteString& host, int port, const CURL& url) {
   return port == url.getPort() && host.GetLength() == url.getHost().GetLength() &&
          StrNICmp(host, url.getHost(), static_cast<size_t>(host.GetLength())) == 0;
 }
+
+// Scheme, host and port: an origin (RFC 6454).
+bool SameOrigin(const CByteString& host, int port, bool secure, const CURL& url) {
+  return secure == url.isSecure() && SameEndpoint(host, port, url);
+}
 }  // namespace
 
 CHttpConn::CHttpConn() {
@@ -99,6 +104,7 @@ int CHttpConn::_connect() {
 
 void CHttpConn::disconnect() {
   m_connected = false;
+  m_insideTunnel = false;
   m_reader.reset();
   m_socket.Reset();
 }
@@ -107,13 +113,14 @@ int CHttpConn::authenticate(CHttpRequest& request, const CHttpResponse& response
   const char* user;
   const char* password;
   if (response.getStatus() == 401) {
-    // Server credentials belong to the host and port they were given for.
-    if (!SameEndpoint(m_credentialHost, m_credentialPort, request.url())) return OrvAuthenticator::AUTH_CANNOT;
+    // Server credentials belong to the scheme, host and port they were given for.
+    if (!SameOrigin(m_credentialHost, m_credentialPort, m_credentialSecure, request.url()))
+      return OrvAuthenticator::AUTH_CANNOT;
     user = m_serverUser;
     password = m_serverPassword;
   } else if (response.getStatus() == 407) {
-    // Only a proxy may ask for the proxy's credentials.
-    if (!m_viaHttpProxy) return OrvAuthenticator::AUTH_CANNOT;
+    // Only a proxy may ask for the proxy's credentials (never the server inside a tunnel).
+    if (!m_viaHttpProxy || m_insideTunnel) return OrvAuthenticator::AUTH_CANNOT;
     user = m_proxyUser;
     password = m_proxyPassword;
   } else {
@@ -127,17 +134,24 @@ int CHttpConn::authenticate(CHttpRequest& request, const CHttpResponse& response
 
 void CHttpConn::prepareRequest(CHttpRequest& request) {
   const CURL& url = request.url();
-  if (m_connected && !m_viaHttpProxy && !SameEndpoint(m_serverHost, m_serverPort, url)) disconnect();
-  if (!m_connected && !m_viaHttpProxy) {
+  // A plain proxy connection serves any http server; a direct one or a tunnel one origin.
+  const bool perOrigin = !m_viaHttpProxy || m_serverSecure || url.isSecure();
+  if (m_connected && perOrigin && !SameOrigin(m_serverHost, m_serverPort, m_serverSecure, url)) disconnect();
+  if (!m_connected) {
     m_serverHost = url.getHost();
     m_serverPort = url.getPort();
+    m_serverSecure = url.isSecure();
   }
   if (m_credentialPort < 0) {
     m_credentialHost = url.getHost();
     m_credentialPort = url.getPort();
+    m_credentialSecure = url.isSecure();
   }
-  if (m_keepAlive) request.setHeader(m_viaHttpProxy ? "Proxy-Connection" : "Connection", "Keep-Alive");
-  request.setViaProxy(m_viaHttpProxy);
+  // Inside a tunnel the request is the server's alone: origin form, no proxy fields.
+  const bool toProxy = m_viaHttpProxy && !m_serverSecure;
+  if (!toProxy) request.removeHeader("Proxy-Connection");
+  if (m_keepAlive) request.setHeader(toProxy ? "Proxy-Connection" : "Connection", "Keep-Alive");
+  request.setViaProxy(toProxy);
   if (m_cookiesEnabled) {
     if (!m_cookies) m_cookies.reset(new CCookieManager());
     CByteString cookie = m_cookies->getCookieHeader(url);
@@ -180,7 +194,7 @@ int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
   for (;;) {
     const bool reused = m_connected;
     if (!m_connected) {
-      int r = _connect();
+      int r = openConnection(request, response);
       if (r != 0) return r;
     }
     const long long before = m_reader->received();
@@ -208,7 +222,7 @@ int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
         DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Kept-alive connection closed unanswered; sending again on a new one\n");
         continue;
       }
-      result = timedOut ? CONN_TIMEOUT : m_viaHttpProxy ? CONN_PROXY_FAILED : CONN_NO_EXCHANGE;
+      result = timedOut ? CONN_TIMEOUT : m_viaHttpProxy && !m_insideTunnel ? CONN_PROXY_FAILED : CONN_NO_EXCHANGE;
       break;
     }
     if (!response.isKeepAlive()) disconnect();
@@ -257,9 +271,80 @@ int CHttpConn::sendRequest(CHttpRequest& request, CHttpResponse& response) {
     }
     CURL before = request.url();
     if (!request.redirectTo(location, keepMethod)) break;
-    // Credentials given for one server do not follow a redirect to another.
-    if (!SameEndpoint(before.getHost(), before.getPort(), request.url())) request.removeHeader("Authorization");
+    // Credentials given for one origin do not follow a redirect to another, least of all
+    // from https to http.
+    if (!SameOrigin(before.getHost(), before.getPort(), before.isSecure(), request.url()))
+      request.removeHeader("Authorization");
     result = handleRequest(request, response);
   }
   return result;
+}
+
+int CHttpConn::openConnection(CHttpRequest& request, CHttpResponse& response) {
+  const char* label = "CHttpConn::openConnection";
+  int r = _connect();
+  if (r != 0 || !m_serverSecure) return r;
+  if (m_viaHttpProxy) {
+    r = openTunnel(request, response);
+    response.setForConnect(false);  // the same response object reads the server's answer next
+    if (r != 0) {
+      disconnect();
+      return r;
+    }
+    // The proxy's credentials were for the CONNECT only.
+    request.removeHeader("Proxy-Authorization");
+  }
+  if (!m_socket->startTLS(m_serverHost)) {
+    DebugTrace(ORV_TRACE_ERROR, label, "TLS with %s failed: %s\n", m_serverHost.GetString(),
+               OrvSocket::ErrorText(m_socket->internalError()));
+    disconnect();
+    return CONN_TLS_FAILED;
+  }
+  m_insideTunnel = m_viaHttpProxy;
+  return CONN_OK;
+}
+
+int CHttpConn::openTunnel(CHttpRequest& request, CHttpResponse& response) {
+  const char* label = "CHttpConn::openTunnel";
+  int proxyState = 1;
+  int serverState = 1;
+  for (int rounds = 0;; ++rounds) {
+    if (rounds > httplimits::kMaxAuthRounds) return CONN_PROXY_AUTH;
+    if (!m_connected && _connect() != 0) return CONN_PROXY_FAILED;
+    const bool viaProxy = request.isViaProxy();
+    request.setViaProxy(true);  // renders the CONNECT line
+    CByteString connect = request.toConnectText();
+    request.setViaProxy(viaProxy);
+    if (m_socket->send(connect, connect.GetLength(), true, 0) != connect.GetLength()) return ORV_SOCK_IO_FAILED;
+    response.setURLObject(request.url());
+    response.setForConnect(true);
+    // Unbuffered: after the tunnel opens, every further byte belongs to TLS.
+    bool read = response.readFromSocket(m_socket.get());
+    for (int interim = 0; read && response.getStatus() == 100 && interim < httplimits::kMaxHeaderLines; ++interim)
+      read = response.readFromSocket(m_socket.get());
+    if (!read) {
+      DebugTrace(ORV_TRACE_INFO, label, "Now try to reconnect with retry=%d.\n", m_retries);
+      disconnect();
+      if (consumeRetry()) continue;
+      return CONN_PROXY_FAILED;
+    }
+    int status = response.getStatus();
+    if (status == 200) return CONN_OK;
+    if (status == 407 || status == 401) {
+      int& state = status == 407 ? proxyState : serverState;
+      if (state == 0) return status == 407 ? CONN_PROXY_AUTH : CONN_SERVER_AUTH;
+      state = authenticate(request, response);
+      if (status == 401) proxyState = 1;
+      if (state == OrvAuthenticator::AUTH_CANNOT) return status == 407 ? CONN_PROXY_AUTH : CONN_SERVER_AUTH;
+      storeCookies(response);
+      if (!response.isKeepAlive()) disconnect();
+      continue;
+    }
+    if (status == 404 || status == 405) {
+      DebugTrace(ORV_TRACE_INFO, label, ">>>>>>URL has been changed!\n");
+      disconnect();
+      return ORV_SOCK_CONNECT_FAILED;
+    }
+    return -ORV_REASON_UNEXPECTED_REPLY;
+  }
 }

@@ -1,9 +1,12 @@
 // CHttpConn: HTTP/1.1 exchanges over one TCP connection, directly, through a SOCKS
-// proxy socket, or to an HTTP proxy (absolute-form targets, RFC 9112 3.2.2). It connects
-// when needed, answers 401 and 407 challenges, sends a request again only when the server
-// cannot have processed it (a kept-alive connection closed unanswered, once), keeps the
-// connection while responses allow, keeps cookies, and follows redirects (sendRequest).
-// Server credentials go only to the host and port of the first request; proxy
+// proxy socket, or to an HTTP proxy (absolute-form targets, RFC 9112 3.2.2). An https
+// target (RFC 9110 4.2.2) runs inside TLS on that connection, through an HTTP proxy
+// inside a CONNECT tunnel (RFC 9110 9.3.6); the peer is verified before a byte of the
+// request is sent. It connects when needed, answers 401 and 407 challenges, sends a
+// request again only when the server cannot have processed it (a kept-alive connection
+// closed unanswered, once), keeps the connection while responses allow, keeps cookies
+// (Secure ones only over TLS), and follows redirects (sendRequest), http to https over TLS.
+// Server credentials go only to the scheme, host and port of the first request; proxy
 // credentials only to the proxy. One thread at a time.
 #pragma once
 
@@ -31,6 +34,7 @@ class CHttpConn {
     CONN_SERVER_AUTH = -ORV_REASON_REFUSED,
     CONN_PROXY_AUTH = ORV_SOCK_PROXY_AUTH,
     CONN_TIMEOUT = ORV_SOCK_TIMEOUT,
+    CONN_TLS_FAILED = -51,  // the TLS handshake failed or the certificate was refused
   };
 
   CHttpConn();
@@ -65,6 +69,11 @@ class CHttpConn {
 
  protected:
   virtual int _connect();
+  // _connect, then for an https target the tunnel (through an HTTP proxy) and TLS.
+  int openConnection(CHttpRequest& request, CHttpResponse& response);
+  // CONNECT to the server named in the request through the HTTP proxy, answering 407;
+  // 0 when the tunnel is open, else a code above (without a family base).
+  int openTunnel(CHttpRequest& request, CHttpResponse& response);
   virtual void disconnect();
   virtual int authenticate(CHttpRequest& request, const CHttpResponse& response);
   // Steps shared with the TLS connection: target, connection headers, cookies.
@@ -79,6 +88,8 @@ class CHttpConn {
   bool m_followRedirects = true;
   CByteString m_serverHost;
   int m_serverPort = -1;
+  bool m_serverSecure = false;  // the server is reached over TLS (https)
+  bool m_insideTunnel = false;  // TLS runs through a CONNECT tunnel: the proxy is out of reach
   CByteString m_proxyHost;
   int m_proxyPort = -1;
   CByteString m_proxyUser;
@@ -98,4 +109,5 @@ class CHttpConn {
   // Where the server credentials may go: the first request's host and port.
   CByteString m_credentialHost;
   int m_credentialPort = -1;
+  bool m_credentialSecure = false;
 };

@@ -34,6 +34,7 @@ bool CHttpCookie::parse(const CURL& url, const char* text) {
   CByteString all(text);
   CHttpHeader attributes;
   CByteString name, value;
+  bool secure = false;
   int start = 0;
   for (bool first = true; start <= all.GetLength(); first = false) {
     int semi = all.Find(';', start);
@@ -48,6 +49,11 @@ bool CHttpCookie::parse(const CURL& url, const char* text) {
       n.TrimLeft(kTrimSet);
       v.TrimRight(kTrimSet);
       v.TrimLeft(kTrimSet);
+    } else {
+      CByteString flag(segment);
+      flag.TrimRight(kTrimSet);
+      flag.TrimLeft(kTrimSet);
+      if (!first && flag.GetLength() == 6 && StrNICmp(flag, "secure", 6) == 0) secure = true;
     }
     if (first) {
       if (attributeIndex(n) >= 0 || n.IsEmpty()) return false;
@@ -66,6 +72,7 @@ bool CHttpCookie::parse(const CURL& url, const char* text) {
   m_name = name;
   m_value = value;
   m_attributes = attributes;
+  m_secure = secure;
   return true;
 }
 

@@ -19,6 +19,8 @@ class CHttpCookie {
   CByteString getValue() const;
   CByteString getPath() const;
   CByteString getDomain() const;
+  // The Secure attribute (RFC 6265 4.1.2.5): sent only over TLS.
+  bool isSecure() const { return m_secure; }
   // name=value; $Path=...; $Domain=... and one space.
   CByteString toHeaderText() const;
 
@@ -29,4 +31,5 @@ class CHttpCookie {
   CHttpHeader m_attributes;
   CByteString m_name;
   CByteString m_value;
+  bool m_secure = false;
 };

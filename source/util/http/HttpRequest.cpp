@@ -221,12 +221,21 @@ bool CHttpRequest::addPostField(const char* name, const char* value, int length,
   return setHeader("Content-Length", m_bodyLength);
 }
 
+namespace {
+// scheme://host:port of url: a Location path keeps the scheme it was sent under.
+CByteString RelativeBase(const CURL& url) {
+  CByteString base = url.getScheme() + "://" + CURL::AuthorityHost(url.getHost());
+  base.AppendFormat(":%d", url.getPort());
+  return base;
+}
+}  // namespace
+
 bool CHttpRequest::redirectTo(const char* location, bool keepMethod) {
   if (location == nullptr || *location == '\0') return false;
   CURL next;
   if (location[0] != '/') {
     if (!next.parse(location, true)) return false;
-  } else if (!next.parse(m_url.getHostPort() + location, true)) {
+  } else if (!next.parse(RelativeBase(m_url) + location, true)) {
     return false;
   }
   if (next.getHost().IsEmpty()) return false;
@@ -258,7 +267,11 @@ CByteString CHttpRequest::toTextForTLS() const {
   // RFC 9112 3: no blank between the version and CR LF (servers refuse one).
   out.Format("%s %s%s HTTP/1.1\r\n", m_method.GetString(), m_url.getPath().GetString(),
              m_url.getFile().GetString());
-  out += headersText();
+  // Inside the tunnel the server reads every field: the proxy's are not for it.
+  CHttpHeader fields(*this);
+  fields.removeHeader("Proxy-Authorization");
+  fields.removeHeader("Proxy-Connection");
+  out += fields.headersText();
   out += "\r\n";
   return out;
 }
@@ -267,7 +280,7 @@ CByteString CHttpRequest::toConnectText() const {
   CByteString out;
   if (!m_urlValid) return out;
   if (m_viaProxy)
-    out.Format("CONNECT %s:%d HTTP/1.0\r\n", m_url.getHost().GetString(), m_url.getPort());
+    out.Format("CONNECT %s:%d HTTP/1.0\r\n", CURL::AuthorityHost(m_url.getHost()).GetString(), m_url.getPort());
   else
     out.Format("GET %s%s HTTP/1.0\r\n", m_url.getPath().GetString(), m_url.getFile().GetString());
   CByteString v;

@@ -39,6 +39,7 @@ class CHttpResponse : public CHttpHeader {
   // The response answers CONNECT: a 2xx has no content (RFC 9110 9.3.6), the tunnel's
   // bytes follow it.
   void setForConnect(bool connect) { m_forConnect = connect; }
+  bool isForConnect() const { return m_forConnect; }
   void setURLObject(const CURL& url) { m_url = url; }
   const CURL& getURL() const { return m_url; }
 

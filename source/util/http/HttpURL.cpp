@@ -61,6 +61,13 @@ bool CURL::parse(const char* text, bool withScheme) {
   CByteString portText;
   int port = 80;
   int colon = hostPart.Find(':');
+  if (hostPart.GetLength() > 0 && hostPart[0] == '[') {
+    // An IPv6 literal (RFC 3986 3.2.2): "[" address "]" [ ":" port ], kept without brackets.
+    int close = hostPart.Find(']');
+    if (close < 2) return false;
+    if (close + 1 < hostPart.GetLength() && hostPart[close + 1] != ':') return false;
+    colon = close + 1 < hostPart.GetLength() ? close + 1 : -1;
+  }
   if (colon >= 0) {
     host = hostPart.Left(colon);
     portText = hostPart.Mid(colon + 1);
@@ -70,13 +77,14 @@ bool CURL::parse(const char* text, bool withScheme) {
     host = hostPart;
     if (StrNICmp(scheme, "https", 5) == 0) port = 443;
   }
+  if (host.GetLength() > 0 && host[0] == '[') host = host.Mid(1, host.GetLength() - 2);
 
   reset();
   m_scheme = scheme;
   m_host = host;
   m_port = port;
   if (withScheme) m_url = scheme + "://";
-  m_url += host;
+  m_url += AuthorityHost(host);
   if (colon >= 0 && port != 80) {
     m_url += ':';
     m_url += portText;
@@ -96,6 +104,8 @@ bool CURL::parse(const char* text, bool withScheme) {
 
 void CURL::set(const char* host, const char* pathText, int port, const char* scheme) {
   m_host = host;
+  if (m_host.GetLength() > 2 && m_host[0] == '[' && m_host[m_host.GetLength() - 1] == ']')
+    m_host = m_host.Mid(1, m_host.GetLength() - 2);
   m_port = port & 0xFFFF;
   m_scheme = scheme;
   CByteString rest(pathText);
@@ -112,25 +122,33 @@ void CURL::set(const char* host, const char* pathText, int port, const char* sch
   CByteString file = full.Mid(last + 1);
   file.TrimLeft('/');
   m_file = file;
+  const CByteString authority = AuthorityHost(m_host);
   if (m_port != 80 && m_port != 443)
-    m_url.Format("%s://%s:%d%s%s", m_scheme.GetString(), m_host.GetString(), m_port, m_path.GetString(),
+    m_url.Format("%s://%s:%d%s%s", m_scheme.GetString(), authority.GetString(), m_port, m_path.GetString(),
                  m_file.GetString());
   else
-    m_url.Format("%s://%s%s%s", m_scheme.GetString(), m_host.GetString(), m_path.GetString(),
+    m_url.Format("%s://%s%s%s", m_scheme.GetString(), authority.GetString(), m_path.GetString(),
                  m_file.GetString());
 }
 
 CByteString CURL::getRequestURI() const { return m_path + m_file; }
 
+CByteString CURL::AuthorityHost(const CByteString& host) {
+  if (host.Find(':') < 0) return host;
+  return "[" + host + "]";
+}
+
+bool CURL::isSecure() const { return m_scheme.GetLength() == 5 && StrNICmp(m_scheme, "https", 5) == 0; }
+
 CByteString CURL::getHostPort() const {
-  CByteString out(m_host);
+  CByteString out(AuthorityHost(m_host));
   if (m_port != 80) out.AppendFormat(":%d", m_port);
   return out;
 }
 
 CByteString CURL::getHostField() const {
-  int defaultPort = StrNICmp(m_scheme, "https", 6) == 0 ? 443 : 80;
-  CByteString out(m_host);
+  int defaultPort = isSecure() ? 443 : 80;
+  CByteString out(AuthorityHost(m_host));
   if (m_port != defaultPort) out.AppendFormat(":%d", m_port);
   return out;
 }

@@ -1,5 +1,6 @@
 // CURL: the target of an HTTP request split into scheme, host, port, directory part and
 // file part (RFC 3986 authority and path, parsed leniently), plus the normalised text.
+// An IPv6 literal is written "[v6]" in the texts (RFC 3986 3.2.2) and kept bare as the host.
 // A value class; one thread at a time.
 #pragma once
 
@@ -27,6 +28,10 @@ class CURL {
   const CByteString& getFile() const { return m_file; }
   // path + file: the target of an origin-form request line.
   CByteString getRequestURI() const;
+  // True for the "https" scheme.
+  bool isSecure() const;
+  // host as it is written in an authority: an IPv6 literal in brackets.
+  static CByteString AuthorityHost(const CByteString& host);
   // host, then ":port" unless the port is 80.
   CByteString getHostPort() const;
   // The "Host" field value (RFC 9110 7.2): host, then ":port" unless the port is the

@@ -33,52 +33,13 @@ void CHttpsConn::disconnect() {
 }
 
 int CHttpsConn::establishTunnel(CHttpRequest& request, CHttpResponse& response) {
-  const char* label = "CHttpsConn::establishTunnel";
   if (!m_viaHttpProxy) {
     disconnect();
     int r = _connect();
     return r == 0 ? 0 : r + kFamily;
   }
-  int proxyState = 1;
-  int serverState = 1;
-  for (int rounds = 0;; ++rounds) {
-    if (rounds > httplimits::kMaxAuthRounds) return kFamily + CONN_PROXY_AUTH;
-    if (!m_connected && _connect() != 0) return kFamily + CONN_PROXY_FAILED;
-    CByteString connect = request.toConnectText();
-    if (m_socket->send(connect, connect.GetLength(), true, 0) != connect.GetLength())
-      return kFamily + ORV_SOCK_IO_FAILED;
-    response.setURLObject(request.url());
-    response.setForConnect(true);
-    // Unbuffered: after the tunnel opens, every further byte belongs to TLS.
-    bool read = response.readFromSocket(m_socket.get());
-    for (int interim = 0; read && response.getStatus() == 100 && interim < httplimits::kMaxHeaderLines; ++interim)
-      read = response.readFromSocket(m_socket.get());
-    if (!read) {
-      DebugTrace(ORV_TRACE_INFO, label, "Now try to reconnect with retry=%d.\n", m_retries);
-      disconnect();
-      if (consumeRetry()) continue;
-      return kFamily + CONN_PROXY_FAILED;
-    }
-    int status = response.getStatus();
-    if (status == 200) return 0;
-    if (status == 407 || status == 401) {
-      int& state = status == 407 ? proxyState : serverState;
-      if (state == 0) return kFamily + (status == 407 ? CONN_PROXY_AUTH : CONN_SERVER_AUTH);
-      state = authenticate(request, response);
-      if (status == 401) proxyState = 1;
-      if (state == OrvAuthenticator::AUTH_CANNOT)
-        return kFamily + (status == 407 ? CONN_PROXY_AUTH : CONN_SERVER_AUTH);
-      storeCookies(response);
-      if (!response.isKeepAlive()) disconnect();
-      continue;
-    }
-    if (status == 404 || status == 405) {
-      DebugTrace(ORV_TRACE_INFO, label, ">>>>>>URL has been changed!\n");
-      disconnect();
-      return kFamily + ORV_SOCK_CONNECT_FAILED;
-    }
-    return kFamily - ORV_REASON_UNEXPECTED_REPLY;
-  }
+  int r = openTunnel(request, response);
+  return r == 0 ? 0 : kFamily + r;
 }
 
 bool CHttpsConn::startTLS() {

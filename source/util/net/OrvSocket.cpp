@@ -12,16 +12,19 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_codes.h"
 #include "source/platform/SocketPlatform.hpp"
+#include "source/util/net/AddressRace.hpp"
 #include "source/util/net/LocalHost.hpp"
 #include "source/util/net/OrvSecureHandler.hpp"
 
@@ -249,6 +252,10 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
   }
   if (m_addrInfo == nullptr && !PrepareAddressInfo(host, port)) return false;  // ERR_RESOLVE
   m_connectedHost = host ? host : "";
+  int type = SOCK_STREAM;
+  socklen_t typeLength = sizeof type;
+  if (m_socket >= 0) ::getsockopt(m_socket, SOL_SOCKET, SO_TYPE, &type, &typeLength);
+  if (type == SOCK_STREAM) return connectAny(port, wait);
   setnonblock();
   const addrinfo* target = m_addrInfo.get();
   if (target->ai_family != AF_INET && target->ai_family != AF_INET6) {
@@ -263,7 +270,9 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
     if (m_systemError != kWsaEWouldBlock) {
       DebugTrace(ORV_TRACE_DETAIL, label, "connect() failed, GetLastError=%d, [%s(%d)]\n\n", m_systemError,
                  ORV_POS);
-      m_lastError = ERR_PROXY_CANT_CONNECT;
+      // Refused before anything was sent: still a connection that could not be made (a
+      // proxy socket reports its own proxy code over this).
+      m_lastError = ERR_CONNECT;
       return false;
     }
   }
@@ -300,6 +309,45 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
   }
   m_lastError = ERR_NONE;
   return true;
+}
+
+bool OrvSocket::connectAny(unsigned short port, int waitMs) {
+  const char* label = "OrvSocket::connect()";
+  std::vector<const addrinfo*> order = address_race::AttemptOrder(m_addrInfo.get());
+  if (order.empty()) {
+    m_lastError = ERR_UNKNOWN;
+    return false;
+  }
+  // The socket made for the first address's family takes the first attempt.
+  int family = AF_UNSPEC;
+  socklen_t length = sizeof family;
+  if (m_socket >= 0 && (::getsockopt(m_socket, SOL_SOCKET, SO_DOMAIN, &family, &length) != 0 ||
+                        family != order.front()->ai_family)) {
+    ::close(m_socket);
+    m_socket = -1;
+  }
+  address_race::Outcome outcome = address_race::Connect(order, m_socket, waitMs, m_deadline);
+  m_socket = outcome.fd;
+  if (outcome.fd >= 0) {
+    DebugTrace(ORV_TRACE_DETAIL, label, "connected to %s port %d (address %d of %d), [%s(%d)]\n\n",
+               AddressText(outcome.address->ai_addr).c_str(), port,
+               static_cast<int>(std::find(order.begin(), order.end(), outcome.address) - order.begin()) + 1,
+               static_cast<int>(order.size()), ORV_POS);
+    m_lastError = ERR_NONE;
+    return true;
+  }
+  m_systemError = WinsockCodeFromErrno(outcome.lastErrno);
+  m_lastError = outcome.timedOut ? ERR_TIMEOUT : ERR_CONNECT;
+  DebugTrace(ORV_TRACE_DETAIL, label, "no address of %d answered, GetLastError=%d, error=%d, [%s(%d)]\n\n",
+             static_cast<int>(order.size()), m_systemError, m_lastError, ORV_POS);
+  return false;
+}
+
+std::string OrvSocket::localAddressText() const {
+  sockaddr_storage local{};
+  socklen_t length = sizeof local;
+  if (m_socket < 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&local), &length) != 0) return "";
+  return AddressText(reinterpret_cast<const sockaddr*>(&local));
 }
 
 bool OrvSocket::setNoDelay() {

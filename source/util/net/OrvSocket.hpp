@@ -1,6 +1,6 @@
 // OrvSocket: the library's only socket abstraction. One socket handle plus name
-// resolution (IPv4 and IPv6), one time-out in milliseconds for connect, send and receive,
-// an optional whole-call deadline that cuts every wait (Deadline.hpp), a bounded
+// resolution (IPv4 and IPv6; a stream connect tries every address of the name, RFC 8305),
+// one time-out in milliseconds for connect, send and receive, an optional whole-call deadline that cuts every wait (Deadline.hpp), a bounded
 // non-blocking connect, CRLF line reading, an internal error code with its
 // public mapping, hand-over to a TLS handler, and reference counting.
 //
@@ -119,6 +119,8 @@ class OrvSocket {
 
   int handle() const { return m_socket; }
   int internalError() const { return m_lastError; }
+  // The numeric address of the connected socket's local end ("" when unknown).
+  std::string localAddressText() const;
   // The host text of the last connect (the TLS peer check matches against it).
   const std::string& connectedHost() const { return m_connectedHost; }
   OrvSecureHandler* sslHandler() const { return m_sslHandler; }
@@ -138,7 +140,7 @@ class OrvSocket {
   int m_timeout = 0;
   std::atomic<int> m_refCount{1};
   OrvSecureHandler* m_sslHandler = nullptr;
-  AddrInfoList m_addrInfo;  // the prepared addresses, first one used
+  AddrInfoList m_addrInfo;  // the prepared addresses: all raced by a stream connect, the first for datagrams
   int m_systemError = 0;  // Winsock code of the last failed system call
   std::string m_connectedHost;
   Deadline m_deadline;
@@ -147,6 +149,8 @@ class OrvSocket {
  private:
   // poll for one event within waitMs and the deadline (0 on time-out).
   int waitFor(short events, int waitMs, short* revents, bool zeroPolls = false) const;
+  // connect of a stream socket: every prepared address, raced (AddressRace.hpp).
+  bool connectAny(unsigned short port, int waitMs);
   int tlsRecv(char* buffer, int length, int waitMs);
   int tlsSend(const char* buffer, int length);
   int transferLoop(char* buffer, int length, bool all, int flags, bool sending);

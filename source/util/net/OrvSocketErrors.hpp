@@ -2,7 +2,6 @@
 // in the order of the description table: X(name, value, description). The enum in
 // OrvSocket and OrvSocket::ErrorText are both made from this list. For the two TLS codes
 // OrvSecureHandler::ErrorText tells the cause in more detail.
-// ERR_PROXY_CANT_CONNECT also stands for a connect that the system refuses at once.
 #pragma once
 
 #include "orvnotify/orvnotify_codes.h"  // ORVNOTIFY_ENUM_CODE makes the enum

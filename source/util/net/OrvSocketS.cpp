@@ -16,12 +16,11 @@
 #include <new>
 
 #include "frame/DebugTrace.hpp"
-#include "source/util/wire/WireReader.hpp"
+#include "source/util/net/SocksReply.hpp"
 #include "source/util/wire/WireWriter.hpp"
 
 namespace {
 
-using wire::WireReader;
 using wire::WireWriter;
 
 const char kConnectLabel[] = "OrvSocketS::connect";
@@ -30,32 +29,7 @@ constexpr uint8_t kVersion4 = 4;
 constexpr uint8_t kVersion5 = 5;
 constexpr uint8_t kLoginVersion = 1;  // of the RFC 1929 sub-negotiation
 constexpr uint8_t kConnectCommand = 1;
-enum : uint8_t { kMethodNone = 0, kMethodLogin = 2 };
-enum : uint8_t { kAddressIPv4 = 1, kAddressDomain = 3, kAddressIPv6 = 4 };
-constexpr size_t kV5ReplyHead = 4;  // VER REP RSV ATYP
-constexpr size_t kV4ReplyLength = 8;
-
-// The size of a whole SOCKS 5 reply from the bytes received of it so far: the head, then
-// the bound address its type calls for (a domain name's length byte first) and the
-// port. 0 for an address type this client does not know.
-size_t V5ReplySize(const uint8_t* received, size_t length) {
-  WireReader in(received, length);
-  in.Skip(3);  // VER REP RSV, judged by checkResult
-  uint8_t addressType = in.U8();
-  if (!in.Ok()) return kV5ReplyHead;
-  switch (addressType) {
-    case kAddressIPv4:
-      return kV5ReplyHead + 4 + 2;
-    case kAddressIPv6:
-      return kV5ReplyHead + 16 + 2;
-    case kAddressDomain: {
-      size_t nameLength = in.U8();
-      return in.Ok() ? kV5ReplyHead + 1 + nameLength + 2 : kV5ReplyHead + 1;
-    }
-    default:
-      return 0;
-  }
-}
+constexpr uint8_t kAddressIPv4 = 1;
 
 }  // namespace
 
@@ -124,27 +98,20 @@ bool OrvSocketS::authenticationV5() {
   WireWriter offer(methods, sizeof methods);
   offer.U8(kVersion5);
   offer.U8(1);  // one method offered
-  offer.U8(login ? kMethodLogin : kMethodNone);
+  offer.U8(login ? socks::kMethodLogin : socks::kMethodNone);
   DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00001, [%s(%d)]\n\n", ORV_POS);
   if (!sendAll(methods, static_cast<int>(offer.Length()))) {
     m_lastError = ERR_PROXY_NO_METHOD;
     return false;
   }
   unsigned char reply[2];
-  WireReader chosen(reply, recvExactly(reply, 2) ? sizeof reply : 0);
-  uint8_t version = chosen.U8();
-  uint8_t method = chosen.U8();
-  if (!chosen.Ok() || version != kVersion5) {
+  int method = recvExactly(reply, 2) ? socks::ChosenMethod(reply, sizeof reply) : -1;
+  if (method < 0) {
     DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00100, count=%d, [%s(%d)]\n\n", 0, ORV_POS);
     m_lastError = ERR_PROXY_NO_METHOD;
     return false;
   }
-  if (method == kMethodNone) return true;
-  if (method != kMethodLogin) {
-    DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00100, count=%d, [%s(%d)]\n\n", 2, ORV_POS);
-    m_lastError = ERR_PROXY_NO_METHOD;
-    return false;
-  }
+  if (method == socks::kMethodNone) return true;
   // RFC 1929: each of user name and password is 1 to 255 bytes; nothing goes out otherwise.
   if (m_user.empty() || m_user.size() > 255 || m_password.empty() || m_password.size() > 255) {
     m_lastError = ERR_PROXY_AUTH;
@@ -158,9 +125,7 @@ bool OrvSocketS::authenticationV5() {
   bool sent = credentials.Ok() && sendAll(request, static_cast<int>(credentials.Length()));
   memset(request, 0, sizeof request);
   unsigned char status[2];
-  WireReader verdict(status, sent && recvExactly(status, 2) ? sizeof status : 0);
-  verdict.U8();  // VER
-  if (verdict.U8() != 0 || !verdict.Ok()) {
+  if (!sent || !recvExactly(status, 2) || !socks::LoginAccepted(status, sizeof status)) {
     m_lastError = ERR_PROXY_AUTH;
     return false;
   }
@@ -169,39 +134,9 @@ bool OrvSocketS::authenticationV5() {
 }
 
 bool OrvSocketS::checkResult(const unsigned char* reply) {
-  // Both versions begin with a version byte and the reply code.
-  WireReader in(reply, 2);
-  uint8_t version = in.U8();
-  uint8_t code = in.U8();
-  if (m_version == 4) {
-    if (version != 0 && version != kVersion4) {
-      m_lastError = ERR_PROXY_GENERAL;
-      return false;
-    }
-    switch (code) {
-      case 90:
-        return true;
-      case 92:
-        m_lastError = ERR_PROXY_CANT_CONNECT;
-        return false;
-      case 93:
-        m_lastError = ERR_PROXY_ACCESS_DENIED;
-        return false;
-      default:
-        m_lastError = ERR_PROXY_GENERAL;
-        return false;
-    }
-  }
-  if (m_version == 5) {
-    if (version != kVersion5) {
-      m_lastError = ERR_PROXY_GENERAL;
-      return false;
-    }
-    if (code == 0) return true;
-    m_lastError = (code >= 2 && code <= 8) ? ERR_PROXY_RULESET - (code - 2) : ERR_PROXY_GENERAL;
-    return false;
-  }
-  m_lastError = ERR_FATAL;
+  int error = socks::ReplyError(m_version, reply, 2);
+  if (error == ERR_NONE) return true;
+  m_lastError = error;
   return false;
 }
 
@@ -232,16 +167,16 @@ bool OrvSocketS::connect(const char* host, unsigned short port, int timeoutMs) {
     w.U8(kAddressIPv4);
     w.Bytes(address, sizeof address);
     w.BE16(port);
-    unsigned char reply[kV5ReplyHead + 1 + 255 + 2];
+    unsigned char reply[socks::kV5ReplyMax];
     ok = authenticationV5() && sendAll(request, static_cast<int>(w.Length()));
     // The bound address that follows the head depends on its type; read it all so no
     // reply byte is taken for application data.
     size_t got = 0;
-    for (size_t wanted = kV5ReplyHead; ok && got < wanted; wanted = V5ReplySize(reply, got)) {
+    for (size_t wanted = socks::kV5ReplyHead; ok && got < wanted; wanted = socks::V5ReplySize(reply, got)) {
       ok = recvExactly(reply + got, static_cast<int>(wanted - got));
       got = wanted;
     }
-    ok = ok && V5ReplySize(reply, got) == got && checkResult(reply);
+    ok = ok && socks::V5ReplySize(reply, got) == got && checkResult(reply);
   } else {
     unsigned char request[9];
     WireWriter w(request, sizeof request);
@@ -250,7 +185,7 @@ bool OrvSocketS::connect(const char* host, unsigned short port, int timeoutMs) {
     w.BE16(port);
     w.Bytes(address, sizeof address);
     w.U8(0);  // an empty USERID
-    unsigned char reply[kV4ReplyLength];
+    unsigned char reply[socks::kV4ReplyLength];
     ok = sendAll(request, static_cast<int>(w.Length())) && recvExactly(reply, sizeof reply);
     DebugTrace(ORV_TRACE_DETAIL, kConnectLabel, "OrvSocket::recv() count=%d, [%s(%d)]\n\n", ok ? 8 : 0, ORV_POS);
     ok = ok && checkResult(reply);

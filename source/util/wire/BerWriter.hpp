@@ -27,8 +27,12 @@ enum Tag : uint8_t {
   kCounter32 = 0x41,
   kGauge32 = 0x42,
   kTimeTicks = 0x43,
+  kGetRequest = 0xA0,  // SNMP PDU types (RFC 1157, RFC 3416)
+  kResponse = 0xA2,
   kTrapV1 = 0xA4,
+  kInformRequest = 0xA6,
   kTrapV2 = 0xA7,
+  kReport = 0xA8,
 };
 
 // Byte count of a 32-bit value in the fewest two's-complement bytes (1 to 4).
