@@ -4,10 +4,15 @@
 // peers: exim
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "source/outbox/OutboxJson.hpp"
 #include "support/MailCheck.hpp"
+#include "support/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -117,6 +122,40 @@ TEST_F(OutboxCli, RetryBringsADeadItemBackAndPurgeRemovesFinishedOnes) {
   ASSERT_EQ(orvtest::RunCommand(Outbox("purge --dead"), &out), 0) << out;
   EXPECT_EQ(out, "1 removed\n");
   EXPECT_EQ(List("").Items().size(), 0u);
+}
+
+TEST_F(OutboxCli, SigtermWaitsForTheItemInHand) {
+  // The server takes its time to accept the message: the stop request arrives meanwhile.
+  orvtest::ScriptedServer server;
+  server.Send("220 slow.test ESMTP\r\n").ExpectLine().Send("250 slow.test\r\n");
+  server.ExpectLine().Send("250 ok\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("354 go\r\n");
+  server.ExpectUntil("\r\n.\r\n").Pause(1500).Send("250 queued\r\n").ExpectLine().Send("221 bye\r\n").Close();
+  server.Start();
+  std::string out;
+  ASSERT_EQ(orvtest::RunCommand(Outbox("add mail --server 127.0.0.1:" + std::to_string(server.Port()) +
+                                       " --from a@orv.test --to b@orv.test text"),
+                                &out),
+            0)
+      << out;
+  const std::string store = m_dir.File("outbox.db");
+  const std::string cli = Cli();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("ORVNOTIFY_OUTBOX", store.c_str(), 1);
+    ::execl(cli.c_str(), cli.c_str(), "outbox", "run", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_TRUE(orvtest::WaitUntil([&] { return server.Received().find("\r\n.\r\n") != std::string::npos; }));
+  ::kill(pid, SIGTERM);
+  int status = -1;
+  const bool ended = orvtest::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+  if (!ended) ::kill(pid, SIGKILL), ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  server.Join();
+  CJsonValue done = List("--state done");
+  ASSERT_EQ(done.Items().size(), 1u);
+  EXPECT_EQ(done.Items()[0].Find("history")->Text().find("redelivered"), std::string::npos);
 }
 
 TEST_F(OutboxCli, ADamagedStoreIsReportedNotCrashedOn) {

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -235,6 +236,38 @@ TEST(SocksFaults, RepliesInPiecesAreRead) {
   v4.Join();
   EXPECT_EQ(v4.Received(), std::string("\x04\x01\x00\x50\x7f\x00\x00\x01\x00", 9));
   s4->release();
+}
+
+// A proxy that drips its replies: each read keeps its one time-out (so the handshake
+// ends within its reads times the time-out), and a deadline ends the whole of it sooner.
+TEST(SocksFaults, DrippingProxyEndsWithinItsBound) {
+  using Clock = std::chrono::steady_clock;
+  const std::string login = std::string("\x05\x02", 2);
+  const std::string granted = std::string("\x01\x00", 2) + std::string("\x05\x00\x00\x01\x7f\x00\x00\x01\x1f\x90", 10);
+  struct Case {
+    const char* name;
+    int timeoutMs;
+    int deadlineMs;  // 0: none
+    int boundMs;     // connect and four reads (method, login, head, rest) of the time-out, or the deadline
+  };
+  const Case cases[] = {
+      {"each read longer than its time-out", 300, 0, 5 * 300},
+      {"every read in time, the whole past the deadline", 5000, 800, 800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvtest::ScriptedServer proxy;
+    proxy.ExpectBytes(3).SendInPieces(login + granted, 1, 200);
+    proxy.Start();
+    OrvSocket* s = Socks(5, proxy.Port(), "user", "secret");
+    s->setTimeOut(c.timeoutMs);
+    if (c.deadlineMs > 0) s->setDeadline(Deadline::In(c.deadlineMs));
+    auto start = Clock::now();
+    EXPECT_FALSE(s->connect("127.0.0.1", 8080, 0));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(c.boundMs + 1500));
+    s->release();
+    proxy.Join();
+  }
 }
 
 TEST(SocksFaults, RefusalsAndTheirCodes) {

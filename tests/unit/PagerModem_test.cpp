@@ -136,6 +136,24 @@ TEST_F(PagerModem, ChatterWithoutAResultEndsWithTheWait) {
   chatter.join();
 }
 
+// A modem that drips one long line a byte at a time: each byte comes within the wait,
+// but the whole answer must too.
+TEST_F(PagerModem, DrippingAnswerEndsWithTheWait) {
+  std::atomic<bool> stop{false};
+  std::thread drip([&] {
+    const std::string line = "\r\n" + std::string(60, 'R');
+    for (size_t i = 0; i < line.size() && !stop; ++i) {
+      m_modem.SendRaw(line.substr(i, 1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  Clock::time_point start = Clock::now();
+  EXPECT_NE(GetModemReturnCode(*m_port, 500), kModemOk);
+  EXPECT_LT(MsSince(start), 2500);
+  stop = true;
+  drip.join();
+}
+
 TEST_F(PagerModem, CommandLengthIsChecked) {
   std::string longest = "AT" + std::string(998, 'S');
   EXPECT_FALSE(SendAtCommand(*m_port, (longest + "S").c_str()));  // 1001 characters

@@ -167,19 +167,17 @@ int CWMSSenderImpl::ReceivePacket(OrvSocket* session, uint8_t* buffer, bool* pee
     *peerClosed = got == 0 && (error == OrvSocket::ERR_NONE || error == OrvSocket::ERR_RESET);
     return got;
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wms::kSocketTimeoutMs);
+  // The rest of the packet within one time-out of its first bytes, however it drips.
+  session->setDeadline(Deadline::In(wms::kSocketTimeoutMs));
   for (;;) {
     size_t wanted = wms::SessionPacketSize(buffer, static_cast<size_t>(got));
     if (wanted > wms::kPacketBufferSize) wanted = wms::kPacketBufferSize;
     if (static_cast<size_t>(got) >= wanted) break;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    session->setTimeOut(static_cast<int>(left.count()));
     int n = session->recv(out + got, static_cast<int>(wanted) - got, false, 0);
     if (n <= 0) break;
     got += n;
   }
-  session->setTimeOut(wms::kSocketTimeoutMs);
+  session->setDeadline(Deadline());
   return got;
 }
 
