@@ -3,6 +3,7 @@
 // (and, in the sanitizer build, no leak), and it must load and send without ICU.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <string>
 
 #include "orvnotify/orvnotify_mail.h"
+#include "orvnotify/orvnotify_print.h"
 #include "support/ScriptedServer.hpp"
+#include "support/TestEnv.hpp"
 
 namespace {
 
@@ -115,5 +118,34 @@ TEST(LibraryLoad, LoadsAndSendsWithoutIcu) {
   EXPECT_EQ(dlclose(library), 0);
   unsetenv("ORVNOTIFY_ICU_LIBRARY");
 }
+
+#ifdef ORV_TEST_HAS_PRINT_MODULE
+// The print module is loaded by the first print and let go by the library's unload step,
+// twice over: nothing of it may be closed twice or outlive its owner.
+TEST(LibraryLoad, DlopenPrintDlcloseTwice) {
+  orvtest::TempDir queues;
+  ASSERT_EQ(::mkdir(queues.File("q").c_str(), 0755), 0);
+  setenv("ORVNOTIFY_PRINT_DIRECTORY", queues.Path().c_str(), 1);
+  for (int round = 0; round < 2; ++round) {
+    void* library = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using Open = int (*)(const char*, void**, unsigned, const ORV_PrintColumn*);
+    using Row = int (*)(void*, int, const char**);
+    using Close = int (*)(void*);
+    auto open = reinterpret_cast<Open>(dlsym(library, "OpenPrinterNotifyNew"));
+    auto row = reinterpret_cast<Row>(dlsym(library, "DoPrinterNotifyNew"));
+    auto close = reinterpret_cast<Close>(dlsym(library, "ClosePrinterNotify"));
+    ASSERT_TRUE(open && row && close);
+    ORV_PrintColumn column{1, "Host"};
+    void* job = nullptr;
+    ASSERT_EQ(open("q", &job, 1, &column), 0);
+    const char* values[] = {"alpha"};
+    EXPECT_EQ(row(job, 1, values), 0);
+    EXPECT_EQ(close(job), 0) << "round " << round;
+    EXPECT_EQ(dlclose(library), 0);
+  }
+  unsetenv("ORVNOTIFY_PRINT_DIRECTORY");
+}
+#endif
 
 }  // namespace
