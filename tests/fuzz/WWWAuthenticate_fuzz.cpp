@@ -1,5 +1,6 @@
-// Fuzz target: challenge parsing: Digest parameters and the NTLM type 2 message, reached
-// through the authenticators as a 401 response would.
+// Fuzz target: challenge parsing: Digest parameters and the NTLM type 2 message (with its
+// target information, answered in NTLMv2), reached through the authenticators as a 401
+// response would.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OrvDigestAuthenticator::parseChallenge(challenge.c_str(), parsed);
   uint8_t serverChallenge[8];
   OrvNTLMAuthenticator::ServerChallenge(data, static_cast<int>(size), serverChallenge);
+  // The whole type 2 message with its target information, and an NTLMv2 answer to it.
+  OrvNTLMAuthenticator::Challenge type2;
+  if (OrvNTLMAuthenticator::ParseChallenge(data, static_cast<int>(size), &type2))
+    OrvNTLMAuthenticator::AuthenticateMessageV2("DOM", "user", "", "pass", type2);
   for (const char* scheme : {"Digest ", "NTLM "}) {
     orvtest::MemoryByteSource source("HTTP/1.1 401 No\r\nWWW-Authenticate: " + std::string(scheme) + challenge +
                                      "\r\nContent-Length: 0\r\n\r\n");
