@@ -113,6 +113,50 @@ TEST(MailCli, PartialDeliveryServerReplyAndMissingAttachment) {
   EXPECT_EQ(orvtest::FindDelivered("b" + token + "@orv.test").count, 1);
 }
 
+TEST(MailCli, StartTlsAndImplicitTlsWithTheTestCa) {
+  const std::string ca = orvtest::PeerValue("exim", "ca");
+  struct Case {
+    const char* portName;
+    const char* tls;
+    const char* cacertValue;  // exim peer value naming the CA file
+    int status;
+  } cases[] = {
+      {"starttls_port", "starttls", "ca", 0},
+      {"tls_port", "implicit", "ca", 0},
+      {"starttls_port", "starttls", "otherca", 8},
+      {"port", "starttls", "ca", 8},  // the plain port offers no STARTTLS
+  };
+  for (const Case& c : cases) {
+    const std::string token = orvtest::UniqueToken("clitls");
+    std::string out;
+    int rc = orvtest::RunCommand("ORVNOTIFY_MAIL_PASSWORD=orvsecret " + Cli() + " mail --server 127.0.0.1 --port " +
+                                     orvtest::PeerValue("exim", c.portName) + " --tls " + c.tls + " --cacert " +
+                                     orvtest::PeerValue("exim", c.cacertValue) + " --from cli@orv.test --to " + token +
+                                     "@orv.test --subject " + token + " --user orvuser --auth plain text 2>&1",
+                                 &out);
+    EXPECT_EQ(rc, c.status) << c.portName << " " << c.tls << ": " << out;
+    if (c.status == 0) {
+      EXPECT_NE(orvtest::ArrivalLogLine(token).find(" X=TLS"), std::string::npos) << c.portName;
+    } else {
+      EXPECT_EQ(orvtest::FindDelivered(token, 0).count, 0);
+    }
+  }
+}
+
+TEST(MailCli, Port465AloneMeansImplicitTls) {
+  // A server in the clear on 465: the command starts TLS at once and fails on the greeting.
+  std::string out;
+  int rc = orvtest::RunCommand("python3 -c \"import socket,time\ns=socket.socket(); s.setsockopt(socket.SOL_SOCKET, "
+                               "socket.SO_REUSEADDR, 1); s.bind(('127.0.0.1', 465)); s.listen(1); print('ready', "
+                               "flush=True); c,_=s.accept(); c.sendall(b'220 plain ESMTP\\r\\n'); time.sleep(2)\" "
+                               "| (read ready; " + Cli() + " mail --server 127.0.0.1 --port 465 --timeout 5 --from a@orv.test --to b@orv.test x) 2>&1",
+                               &out);
+  EXPECT_EQ(rc, 8) << out;
+  EXPECT_NE(out.find("-4000051"), std::string::npos) << out;
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " mail --server h --from a@b --to c@d --tls sometimes x 2>&1", &out), 2);
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " mail --server h --from a@b --to c@d --cacert /no/such/file x 2>&1", &out), 2);
+}
+
 TEST(MailCli, UsageErrors) {
   std::string out;
   EXPECT_EQ(orvtest::RunCommand(Cli() + " mail --help", &out), 0);

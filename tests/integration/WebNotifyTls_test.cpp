@@ -169,4 +169,22 @@ TEST_F(WebTls, ChannelHandleSendsOverTlsWhenAsked) {
   channel->Release();
 }
 
+TEST_F(WebTls, CommandLineTakesHttpsUrlsAndACaFile) {
+  unsetenv("ORVNOTIFY_CA_FILE");
+  const std::string cli = std::getenv("ORVNOTIFY_CLI") ? std::getenv("ORVNOTIFY_CLI") : "orvnotify";
+  const std::string ca = orvtest::PeerDir("apache2") + "/ca.pem";
+  std::string out;
+  EXPECT_EQ(orvtest::RunCommand(cli + " web --cacert " + ca + " https://localhost:18443/cgi-bin/echo.cgi 2>&1", &out), 0)
+      << out;
+  EXPECT_NE(out.find("https=on\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("host=localhost:18443\n"), std::string::npos) << out;
+  EXPECT_EQ(orvtest::RunCommand(cli + " web --cacert " + ca + " 'https://[::1]:18443/cgi-bin/echo.cgi' 2>&1", &out), 0)
+      << out;
+  EXPECT_NE(out.find("host=[::1]:18443\n"), std::string::npos) << out;
+  // Without the test CA the system store does not know the certificate: the TLS status.
+  EXPECT_EQ(orvtest::RunCommand(cli + " web https://localhost:18443/ 2>&1", &out), 8) << out;
+  EXPECT_EQ(out.rfind("orvnotify: web: -8000051 ", 0), 0u) << out;
+  EXPECT_EQ(orvtest::RunCommand(cli + " web --cacert /no/such/file https://localhost:18443/ 2>&1", &out), 2) << out;
+}
+
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 constexpr int kWaitSeconds = 10;
 }
 
-TlsTestPeer::TlsTestPeer() : m_certFile(m_dir.File("peer.pem")) {
+TlsTestPeer::TlsTestPeer() : m_certFile(m_dir.File("peer.pem")), m_keyFile(m_dir.File("peer.key")) {
   m_context = SSL_CTX_new(TLS_server_method());
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* cert = X509_new();
@@ -48,6 +48,10 @@ TlsTestPeer::TlsTestPeer() : m_certFile(m_dir.File("peer.pem")) {
   SSL_CTX_use_PrivateKey(m_context, key);
   if (FILE* f = std::fopen(m_certFile.c_str(), "w")) {
     PEM_write_X509(f, cert);
+    std::fclose(f);
+  }
+  if (FILE* f = std::fopen(m_keyFile.c_str(), "w")) {
+    PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
     std::fclose(f);
   }
   X509_free(cert);

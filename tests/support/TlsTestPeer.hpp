@@ -21,6 +21,8 @@ class TlsTestPeer {
 
   // The certificate as a PEM file, for ORVNOTIFY_CA_FILE.
   const std::string& CertificateFile() const { return m_certFile; }
+  // Its private key as a PEM file, for servers of one's own.
+  const std::string& KeyFile() const { return m_keyFile; }
 
   // One session at a time, over fd (a connection of a scripted server).
   bool Accept(int fd);
@@ -33,6 +35,7 @@ class TlsTestPeer {
  private:
   TempDir m_dir;
   std::string m_certFile;
+  std::string m_keyFile;
   SSL_CTX* m_context = nullptr;
   SSL* m_session = nullptr;
   std::string m_received;

@@ -1,4 +1,5 @@
-// orvnotify mail: one e-mail message through an SMTP server (SendEMailEx).
+// orvnotify mail: one e-mail message through an SMTP server (SendEMailEx, or
+// SendEMailSecure with --tls starttls|implicit or on port 465).
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@ namespace {
 
 const char kPasswordVariable[] = "ORVNOTIFY_MAIL_PASSWORD";
 constexpr unsigned short kSmtpPort = 25;
+constexpr unsigned short kSubmissionsPort = 465;  // implicit TLS (RFC 8314 7.3)
 constexpr int kDefaultTimeout = 15;
 
 ORV_AuthMethod ParseAuth(const std::string& name) {
@@ -37,6 +39,16 @@ std::string WithCrLf(const std::string& text) {
     message += text[i];
   }
   return message;
+}
+
+// --tls, or implicit TLS for port 465 given alone.
+ORV_MailSecurity ParseSecurity(const cli::Args& args, unsigned long port) {
+  if (!args.Has("tls")) return port == kSubmissionsPort ? ORV_MAIL_TLS : ORV_MAIL_PLAIN;
+  const std::string mode = args.Get("tls");
+  if (mode == "none") return ORV_MAIL_PLAIN;
+  if (mode == "starttls") return ORV_MAIL_STARTTLS;
+  if (mode == "implicit") return ORV_MAIL_TLS;
+  throw cli::UsageError("--tls takes starttls, implicit or none");
 }
 
 const char kServerSaid[] = "; server said: ";
@@ -77,12 +89,33 @@ int RunMail(cli::Invocation& call) {
   unsigned long long attached = cli::EncodedAttachmentBytes(args.All("attach"));
   if (attached > cli::kProgressThreshold && ::isatty(STDERR_FILENO) == 1)
     call.FollowTrace(cli::MailProgressBar(attached + message.size()));
+  const ORV_MailSecurity security = ParseSecurity(args, port);
+  call.TrustCertificates(args);
   char refused[512] = "";
-  int rc = SendEMailEx(server.host.c_str(), static_cast<unsigned short>(port),
-                       user.empty() ? nullptr : user.c_str(), password.empty() ? nullptr : password.c_str(),
-                       method, args.Get("subject").c_str(), args.Get("from").c_str(), args.Get("to").c_str(),
-                       message.c_str(), attachments.empty() ? nullptr : attachments.c_str(),
-                       args.Has("charset") ? args.Get("charset").c_str() : nullptr, refused, sizeof refused);
+  int rc;
+  if (security == ORV_MAIL_PLAIN) {
+    rc = SendEMailEx(server.host.c_str(), static_cast<unsigned short>(port), user.empty() ? nullptr : user.c_str(),
+                     password.empty() ? nullptr : password.c_str(), method, args.Get("subject").c_str(),
+                     args.Get("from").c_str(), args.Get("to").c_str(), message.c_str(),
+                     attachments.empty() ? nullptr : attachments.c_str(),
+                     args.Has("charset") ? args.Get("charset").c_str() : nullptr, refused, sizeof refused);
+  } else {
+    // The record form: every text in the one charset (UTF-8 unless --charset names another).
+    const std::string charset = args.Get("charset", "utf-8");
+    const std::string subject = args.Get("subject"), from = args.Get("from"), to = args.Get("to");
+    ORV_MailStruct mail{};
+    mail.from = from.c_str();
+    mail.to = to.c_str();
+    mail.subject = subject.c_str();
+    mail.message = message.c_str();
+    mail.attachments = attachments.empty() ? nullptr : attachments.c_str();
+    mail.fromCharset = mail.toCharset = mail.subjectCharset = mail.messageCharset = mail.attachmentsCharset =
+        mail.mailCharset = charset.c_str();
+    int conversion = 0;
+    rc = SendEMailSecure(server.host.c_str(), static_cast<unsigned short>(port), security,
+                         user.empty() ? nullptr : user.c_str(), password.empty() ? nullptr : password.c_str(), method,
+                         mail, &conversion, refused, sizeof refused);
+  }
   // The error buffer: the refused recipients, then "; server said: " and the reply.
   const std::string error = refused;
   const size_t said = error.find(kServerSaid);
@@ -116,6 +149,9 @@ const cli::Command kCommand{
       "the password: the first line of FILE (- reads standard input);\n"
       "else ORVNOTIFY_MAIL_PASSWORD, else asked for on a terminal"},
      {"auth", 0, "METHOD", "none, login, plain or cram-md5 (default: login with --user,\nelse none)"},
+     {"tls", 0, "MODE",
+      "starttls, implicit or none (default none; implicit when --port 465\nis given alone); the certificate is always checked"},
+     {"cacert", 0, "FILE", "trust the CA certificates in FILE (PEM) instead of the system store"},
      {"charset", 0, "CHARSET", "charset of the texts and of the message (default: by locale)"}},
     kDefaultTimeout,
     RunMail};

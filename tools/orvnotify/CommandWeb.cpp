@@ -1,4 +1,4 @@
-// orvnotify web: one HTTP GET or POST (WebNotify) to a URL or to --host and a PATH,
+// orvnotify web: one HTTP GET or POST (WebNotify; https:// over TLS) to a URL or to --host and a PATH,
 // directly or through a SOCKS 4/5 or HTTP proxy, with server credentials; the body of the
 // answer goes to standard output.
 #include <strings.h>
@@ -19,6 +19,7 @@ namespace {
 const int kBodyBuffer = 65536;
 constexpr int kDefaultTimeout = 30;
 constexpr unsigned short kHttpPort = 80;
+constexpr unsigned short kHttpsPort = 443;
 constexpr int kHttpStatusSpan = 1000;
 
 struct Target {
@@ -37,12 +38,14 @@ Target TargetOf(const cli::Args& args) {
     if (args.Has("host")) throw cli::UsageError("give a URL or --host with a PATH, not both");
     cli::WebUrl url;
     if (!cli::ParseWebUrl(operand, nullptr, &url)) throw cli::UsageError("not a URL: '" + operand + "'");
-    if (url.scheme != "http")
-      throw cli::UsageError("the URL's scheme '" + url.scheme + "' is not supported (http)");
+    if (url.scheme != "http" && url.scheme != "https")
+      throw cli::UsageError("the URL's scheme '" + url.scheme + "' is not supported (http, https)");
     if (url.hasPassword)
       throw cli::UsageError("a password does not belong on the command line: use --password-file");
+    t.scheme = url.scheme;
     t.host = url.host;
-    t.port = static_cast<unsigned short>(args.Number("port", url.port != 0 ? url.port : kHttpPort, 1, 65535));
+    const unsigned short defaultPort = url.scheme == "https" ? kHttpsPort : kHttpPort;
+    t.port = static_cast<unsigned short>(args.Number("port", url.port != 0 ? url.port : defaultPort, 1, 65535));
     t.path = url.path;
     t.user = url.user;
     return t;
@@ -112,9 +115,11 @@ int RunWeb(cli::Invocation& call) {
   std::string proxyPassword =
       proxy.hasPassword ? proxy.password : call.Password("proxy-password-file", nullptr, proxy.user);
 
+  call.TrustCertificates(args);
   std::vector<char> body(kBodyBuffer, '\0');
   int length = kBodyBuffer;
-  int rc = WebNotify(target.host.c_str(), target.port, 0, isPost ? WEB_METHOD_POST : WEB_METHOD_GET,
+  const int flags = target.scheme == "https" ? ORV_WEB_TLS : 0;
+  int rc = WebNotify(target.host.c_str(), target.port, flags, isPost ? WEB_METHOD_POST : WEB_METHOD_GET,
                      target.path.c_str(), proxy.type, proxy.host.c_str(), proxy.port,
                      proxy.user.empty() ? nullptr : proxy.user.c_str(), proxyPassword.c_str(),
                      user.empty() ? nullptr : user.c_str(), password.c_str(), body.data(), &length,
@@ -136,12 +141,13 @@ const cli::Command kCommand{
     "web",
     "an HTTP GET or POST to a web server",
     "[options] URL\n       orvnotify web --host HOST[:PORT] [options] PATH",
-    "Sends one HTTP request to URL (http://[USER@]HOST[:PORT]/PATH) or to --host and\n"
-    "prints the body of the answer. Exit status 0 for a 2xx answer (also when the body\n"
-    "had to be cut), 7 for another status. Without --proxy the proxy comes from\n"
+    "Sends one HTTP request to URL (http:// or https://[USER@]HOST[:PORT]/PATH) or to\n"
+    "--host and prints the body of the answer; https checks the server's certificate.\n"
+    "Exit status 0 for a 2xx answer (also when the body had to be cut), 7 for another\n"
+    "status. Without --proxy the proxy comes from\n"
     "http_proxy (https_proxy for https) or all_proxy unless no_proxy names the host.\n",
     {{"host", 0, "HOST[:PORT]", "the web server (name, address or [IPV6]:PORT), with PATH"},
-     {"port", 0, "PORT", "its port (default 80, or the URL's)"},
+     {"port", 0, "PORT", "its port (default 80, 443 for https, or the URL's)"},
      {"data", 'd', "DATA", "POST DATA as a form (application/x-www-form-urlencoded)"},
      {"post", 0, "DATA", "the same as --data"},
      {"post-file", 0, "FILE", "POST the contents of FILE as a form (- reads standard input)"},
@@ -157,7 +163,8 @@ const cli::Command kCommand{
      {"proxy-host", 0, "HOST", "where the proxy listens (with --proxy KIND)"},
      {"proxy-port", 0, "PORT", "the proxy's port (with --proxy KIND)"},
      {"proxy-user", 0, "USER", "proxy user name (socks5, http)"},
-     {"proxy-password-file", 0, "FILE", "the proxy password: the first line of FILE"}},
+     {"proxy-password-file", 0, "FILE", "the proxy password: the first line of FILE"},
+     {"cacert", 0, "FILE", "trust the CA certificates in FILE (PEM) for https instead of the\nsystem store"}},
     kDefaultTimeout,
     RunWeb};
 const cli::Registration kRegistration(kCommand);

@@ -31,6 +31,7 @@ struct CodeStatus {
 const CodeStatus kCodes[] = {
     {ORV_MAIL_TLS_FAILED, kExitTls},
     {ORV_MAIL_NO_STARTTLS, kExitTls},
+    {ORV_WEB_TLS_FAILED, kExitTls},
 };
 
 constexpr int kFamilySpan = 1000000;

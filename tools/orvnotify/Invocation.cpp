@@ -104,6 +104,14 @@ std::string Invocation::FileContents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void Invocation::TrustCertificates(const Args& args) {
+  if (!args.Has("cacert")) return;
+  const std::string file = args.Get("cacert");
+  std::ifstream in(file);
+  if (file.empty() || !in) throw UsageError("cannot read " + file);
+  ::setenv("ORVNOTIFY_CA_FILE", file.c_str(), 1);
+}
+
 std::string Invocation::SecretLine(const std::string& path) {
   std::string line;
   if (path == "-") {

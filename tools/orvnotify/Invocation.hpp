@@ -39,6 +39,9 @@ class Invocation {
   std::string Message(const std::string& arg);
   // A whole file; "-" is standard input. UsageError "cannot read PATH".
   std::string FileContents(const std::string& path);
+  // --cacert FILE: the TLS peer checks of this call trust the CA certificates in FILE
+  // (ORVNOTIFY_CA_FILE) instead of the system store. UsageError "cannot read FILE".
+  void TrustCertificates(const Args& args);
   // The first line of a file, without its line end; "-" reads one line of standard input.
   std::string SecretLine(const std::string& path);
   // The password for user: the first line of --FILEOPTION, else the environment variable

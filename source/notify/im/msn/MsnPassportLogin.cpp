@@ -9,6 +9,7 @@
 #include "source/util/http/HttpResponse.hpp"
 #include "source/util/http/HttpURL.hpp"
 #include "source/util/http/HttpsConn.hpp"
+#include "source/util/net/Deadline.hpp"
 #include "source/util/net/OrvSocket.hpp"
 
 namespace msn {
@@ -18,6 +19,9 @@ const char kLabel[] = "CIMSenderMSN::_getPassport";
 
 void Configure(CHttpsConn& conn, const PassportProxy& proxy, int timeoutMs) {
   conn.setTimeout(timeoutMs);
+  // One deadline for the whole exchange (proxy, handshake, each read and write) and the
+  // redirect that may follow.
+  conn.setDeadline(Deadline::In(timeoutMs));
   conn.setRetries(0);
   conn.setCookies(false);
   conn.setFollowRedirects(false);

@@ -126,6 +126,7 @@ int Session::open(OrvSocket* socket, const Endpoint& server) {
     socket->PrepareAddressInfo(server.host.c_str(), server.port);
   }
   if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) return ORV_IM_CREATE_FAILED;
+  socket->setDeadline(deadline());  // bounds the SOCKS set-up and every send too
   int left = m_budget();
   if (left <= 0) return ORV_IM_TIMEOUT;
   if (!socket->connect(server.host.c_str(), server.port, left)) return ORVNOTIFY_FAMILY_IM + socket->LastError();
@@ -308,6 +309,7 @@ size_t Session::CutUTF8(const char* text, size_t length, size_t limit) {
 }
 
 int Session::sendMessage(const std::string& destination, const char* text, size_t length) {
+  if (m_ns != nullptr) m_ns->setDeadline(deadline());  // this call's budget, on a reused login
   SocketRef sb(OrvSocket::CreateInstance(m_ns));
   if (!sb) return ORV_IM_CREATE_FAILED;
   Endpoint switchboard;
@@ -376,6 +378,7 @@ int Session::sendMessage(const std::string& destination, const char* text, size_
 
 bool Session::isAlive() {
   if (m_ns == nullptr || m_budget() <= 0) return false;
+  m_ns->setDeadline(deadline());
   if (sendAll(m_ns, "PNG\r\n") != 0) return false;
   std::string line;
   if (readLine(m_nsReader, line) != 0) return false;
