@@ -495,3 +495,59 @@ TEST(OrvSocketDeadline, SendToAPeerThatNeverReadsEndsByTheDeadline) {
   s->close();
   server.Join();
 }
+
+namespace {
+
+// Pieces of the given sizes, each filled with its own letter, ending in "END".
+std::vector<std::string> PieceTexts(const std::vector<size_t>& sizes) {
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < sizes.size(); ++i) texts.emplace_back(sizes[i], static_cast<char>('a' + i % 26));
+  texts.emplace_back("END");
+  return texts;
+}
+
+}  // namespace
+
+TEST(OrvSocket, GatheredPiecesArriveWholeAndInOrder) {
+  const std::vector<std::vector<size_t>> layouts = {
+      {1},                                   // one piece (no gather write)
+      {2, 0, 5},                             // an empty piece among others
+      std::vector<size_t>(20, 2048),         // more pieces than one gather write takes
+      std::vector<size_t>(8, 1 << 20),       // more than the send buffer: the rest through send
+  };
+  for (const std::vector<size_t>& layout : layouts) {
+    orvtest::ScriptedServer server;
+    server.ExpectUntil("END").Close();
+    server.Start();
+    SocketPtr s = Connected("127.0.0.1", server.Port(), 10000);
+    const std::vector<std::string> texts = PieceTexts(layout);
+    std::vector<OrvSocket::Piece> pieces;
+    std::string expected;
+    for (const std::string& t : texts) {
+      pieces.push_back({t.data(), static_cast<int>(t.size())});
+      expected += t;
+    }
+    EXPECT_EQ(s->sendPieces(pieces.data(), static_cast<int>(pieces.size()), OrvSocket::SEND_MORE),
+              static_cast<int>(expected.size()));
+    EXPECT_EQ(s->internalError(), OrvSocket::ERR_NONE);
+    server.Join();
+    EXPECT_TRUE(server.Received() == expected) << layout.size() << " pieces, " << server.Received().size()
+                                               << " of " << expected.size() << " bytes arrived";
+  }
+}
+
+TEST(OrvSocketDeadline, GatheredPiecesToAPeerThatNeverReadsEndByTheDeadline) {
+  orvtest::ScriptedServer server;
+  server.Pause(3000).Close();
+  server.Start();
+  SocketPtr s = Connected("127.0.0.1", server.Port(), 0);
+  std::vector<char> big(16 << 20, 'x');
+  const OrvSocket::Piece pieces[] = {{big.data(), static_cast<int>(big.size())}, {"END", 3}};
+  auto start = Clock::now();
+  s->setDeadline(Deadline::In(500));
+  EXPECT_LT(s->sendPieces(pieces, 2, 0), static_cast<int>(big.size()) + 3);
+  EXPECT_EQ(s->internalError(), OrvSocket::ERR_TIMEOUT);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+  s->close();
+  server.Join();
+}

@@ -112,17 +112,28 @@ int CSMTPMailImpl::UpgradeToTls() {
   return Greet("EHLO");
 }
 
-// Each write (a command line or a piece of message data) starts a fresh deadline of one
+// Each write (a command line or a block of message data) starts a fresh deadline of one
 // time-out, which the reply read after it shares: a server that drips a reply cannot
 // stretch it, so a session ends within the time-out times its writes (README).
+// Data longer than a piece goes as pieces of at most kDataPiece bytes, handed to the
+// socket together (one gather write for as many as it takes), so that one block of
+// message data costs one system call rather than one per piece.
 int CSMTPMailImpl::SendData(const char* data, int length, bool more) {
   m_socket->setTimeOut(m_timeout);
   m_socket->setDeadline(Deadline::In(m_timeout));
-  int n = length > 0 ? m_socket->send(data, length, true, more ? OrvSocket::SEND_MORE : 0) : 0;
+  std::vector<OrvSocket::Piece> pieces;
+  for (int at = 0; at < length; at += smtp_limits::kDataPiece)
+    pieces.push_back({data + at, std::min(smtp_limits::kDataPiece, length - at)});
+  int n = length > 0 ? m_socket->sendPieces(pieces.data(), static_cast<int>(pieces.size()),
+                                            more ? OrvSocket::SEND_MORE : 0)
+                     : 0;
   if (DebugTraceLevel() >= ORV_TRACE_INFO) {
-    std::string copy = std::strcmp(m_ctx.command, "AUTH") == 0 ? MaskedAuthLine(data, length)
-                                                                : std::string(data, static_cast<size_t>(length > 0 ? length : 0));
-    DebugTrace(ORV_TRACE_INFO, kSendLabel, "STREAM=\n%s\n", copy.c_str());
+    for (const OrvSocket::Piece& piece : pieces) {
+      std::string copy = std::strcmp(m_ctx.command, "AUTH") == 0
+                             ? MaskedAuthLine(piece.data, piece.length)
+                             : std::string(piece.data, static_cast<size_t>(piece.length));
+      DebugTrace(ORV_TRACE_INFO, kSendLabel, "STREAM=\n%s\n", copy.c_str());
+    }
   }
   if (n == length) return 0;
   // The socket reports a failure through its last error, not through the count.
@@ -289,24 +300,24 @@ int CSMTPMailImpl::RcptTo() {
   return accepted ? 0 : ORV_MAIL_REFUSED;
 }
 
-// Message data is stuffed a slice at a time and leaves in whole pieces as they fill; all
-// but the last piece go with SEND_MORE, so that the system joins them into full segments
-// (the socket has TCP_NODELAY for the replies' sake) until the end of data. The held
-// data stays under two pieces whatever the caller writes at once.
+// Message data is stuffed a slice at a time and leaves a block of whole pieces at a time
+// (SendData); every block but the last goes with SEND_MORE, so that the system joins the
+// pieces into full segments (the socket has TCP_NODELAY for the replies' sake) until the
+// end of data. The held data stays under a block and a slice whatever the caller writes.
 int CSMTPMailImpl::Write(const char* data, int length) {
   const size_t piece = smtp_limits::kDataPiece;
+  const size_t block = piece * smtp_limits::kEncodeBlockPieces;
   for (int done = 0; done < length;) {
     const int slice = std::min(length - done, smtp_limits::kDataPiece);
     m_stuffer.Put(data + done, static_cast<size_t>(slice), &m_piece);
     done += slice;
-    size_t sent = 0;
-    for (; m_piece.size() - sent >= piece; sent += piece) {
-      if (int rc = SendData(m_piece.data() + sent, static_cast<int>(piece), true)) {
-        m_piece.clear();
-        return rc;
-      }
+    if (m_piece.size() < block) continue;
+    const size_t whole = m_piece.size() / piece * piece;
+    if (int rc = SendData(m_piece.data(), static_cast<int>(whole), true)) {
+      m_piece.clear();
+      return rc;
     }
-    m_piece.erase(0, sent);
+    m_piece.erase(0, whole);
   }
   return 0;
 }
@@ -348,7 +359,6 @@ int CSMTPMailImpl::Data(const char* charset) {
   if (rc != 0) return rc;
   // The end of data goes out with the last piece: a small write after a write, then a
   // wait for the reply, would stall on Nagle's algorithm and the peer's delayed ACK.
-  if (m_piece.size() + 7 > static_cast<size_t>(smtp_limits::kDataPiece) && (rc = FlushData(true)) != 0) return rc;
   m_piece += "\r\n\r\n.\r\n";
   m_ctx.command = "END";
   if ((rc = FlushData(false)) != 0) return rc;

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -536,6 +537,38 @@ int OrvSocket::recv(char* buffer, int length, bool all, int flags) {
 
 int OrvSocket::send(const char* buffer, int length, bool all, int flags) {
   return transferLoop(const_cast<char*>(buffer), length, all, flags, true);
+}
+
+int OrvSocket::sendPieces(const Piece* pieces, int count, int flags) {
+  constexpr int kMaxGathered = 16;  // pieces in one gather write
+  int gathered = 0;
+  if (!m_tls && m_socket >= 0 && count > 1 && !m_deadline.Expired()) {
+    iovec vector[kMaxGathered];
+    const int n = std::min(count, kMaxGathered);
+    for (int i = 0; i < n; ++i)
+      vector[i] = {const_cast<char*>(pieces[i].data), static_cast<size_t>(pieces[i].length)};
+    msghdr message{};
+    message.msg_iov = vector;
+    message.msg_iovlen = static_cast<size_t>(n);
+    ssize_t r;
+    do r = ::sendmsg(m_socket, &message, flags | MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (r < 0 && errno == EINTR);
+    if (r > 0) gathered = static_cast<int>(r);
+  }
+  // The rest (a full send buffer, a failure, more pieces than one write takes) goes
+  // through send, which waits within the time-outs and reports what fails.
+  int done = 0;
+  for (int i = 0, at = 0; i < count; at += pieces[i].length, ++i) {
+    const int skip = std::clamp(gathered - at, 0, pieces[i].length);
+    const int rest = pieces[i].length - skip;
+    done += skip;
+    if (rest == 0) continue;
+    const int n = send(pieces[i].data + skip, rest, true, flags);
+    done += n > 0 ? n : 0;
+    if (n != rest) return done;
+  }
+  m_lastError = ERR_NONE;
+  return done;
 }
 
 // One line within one time-out (not one per byte: a peer that drips a line must not

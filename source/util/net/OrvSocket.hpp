@@ -77,6 +77,16 @@ class OrvSocket {
                        int flags);
   virtual int recvFromWithTimeout(char* buffer, int length, int flags);
   virtual int send(const char* buffer, int length, bool all, int flags);
+  // One piece of a gathered send.
+  struct Piece {
+    const char* data;
+    int length;
+  };
+  // Sends the pieces, each whole and in order, as send with "all" would one after the
+  // other: a plain socket hands them to the system in one gather write (sendmsg) as far
+  // as it takes them at once, and what it leaves, or all of it over TLS, goes through
+  // send. Returns the bytes sent; a failure is left in the last error as send leaves it.
+  virtual int sendPieces(const Piece* pieces, int count, int flags);
   virtual int sendTo(const char* buffer, int length, const char* unusedHost, unsigned short unusedPort,
                      int flags);
   virtual OrvSocket* addRef();

@@ -82,6 +82,14 @@ int OrvSocketS::send(const char* buffer, int length, bool all, int flags) {
   return n;
 }
 
+int OrvSocketS::sendPieces(const Piece* pieces, int count, int flags) {
+  if (m_connected != 1) {
+    m_lastError = ERR_PROXY_NOT_CONNECTED;
+    return 0;
+  }
+  return OrvSocket::sendPieces(pieces, count, flags);
+}
+
 bool OrvSocketS::sendAll(const unsigned char* buffer, int length) {
   return OrvSocket::send(reinterpret_cast<const char*>(buffer), length, true, 0) == length;
 }

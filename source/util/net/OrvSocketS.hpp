@@ -19,6 +19,7 @@ class OrvSocketS : public OrvSocket {
   bool connect(const char* host, unsigned short port, int timeoutMs) override;
   int recv(char* buffer, int length, bool all, int flags) override;
   int send(const char* buffer, int length, bool all, int flags) override;
+  int sendPieces(const Piece* pieces, int count, int flags) override;
   OrvSocket* _clone() override;
 
   bool authenticationV5();
