@@ -21,7 +21,7 @@ int AnswerSingleLeg(OrvAuthenticator& scheme, CHttpRequest& request, const CHttp
   const CURL& url = request.url();
   CByteString uri = fullUri ? url.getRequestURI() : url.getPath();
   CByteString method = request.getMethod();
-  if (request.isTunnelling() || response.isForConnect()) {
+  if (response.isForConnect()) {
     // The challenge answers the CONNECT: its target is the authority (RFC 9110 9.3.6).
     method = "CONNECT";
     uri = CURL::AuthorityHost(url.getHost());

@@ -37,10 +37,6 @@ class CHttpRequest : public CHttpHeader {
   bool isValid() const { return m_urlValid; }
   void setViaProxy(bool viaProxy) { m_viaProxy = viaProxy; }
   bool isViaProxy() const { return m_viaProxy; }
-  // While a proxy tunnel is opened for this request its credentials answer the CONNECT:
-  // method "CONNECT", target the authority (RFC 9110 9.3.6, RFC 7616 3.4).
-  void setTunnelling(bool tunnelling) { m_tunnelling = tunnelling; }
-  bool isTunnelling() const { return m_tunnelling; }
 
   bool setContentType(const char* type);
   bool setPostData(const void* data, int length);
@@ -77,6 +73,5 @@ class CHttpRequest : public CHttpHeader {
   std::unique_ptr<char, FreeDeleter> m_body;
   bool m_urlValid = false;
   bool m_viaProxy = false;
-  bool m_tunnelling = false;
   bool m_multipart = false;
 };

@@ -58,9 +58,8 @@ int CHttpsConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
     m_serverHost = request.url().getHost();
     m_serverPort = request.url().getPort();
   }
-  request.setTunnelling(m_viaHttpProxy);
   int r = establishTunnel(request, response);
-  request.setTunnelling(false);
+  response.setForConnect(false);  // the same response object reads the server's answer next
   if (r != 0) {
     DebugTrace(ORV_TRACE_ERROR, label, "Failed to open the way to the server, code=%d\n", r);
     return HTTPS_FAILED;
