@@ -16,7 +16,7 @@ inline std::string RegistryRootDirectory() {
   const char* dir = std::getenv("ORVNOTIFY_REGISTRY_DIR");
   if (dir != nullptr && *dir != '\0') return dir;
   if (::geteuid() == 0) return kMachineRoot;
-  // The specification takes only absolute paths; a relative one is ignored.
+  // XDG base directories are absolute paths only; a relative one is ignored.
   const char* state = std::getenv("XDG_STATE_HOME");
   if (state != nullptr && state[0] == '/') return std::string(state) + kBelowState;
   const char* home = std::getenv("HOME");
