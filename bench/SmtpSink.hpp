@@ -16,20 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackSocket.hpp"
+
 class SinkServer {
  public:
   SinkServer() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(m_fd, 64);
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
+    m_fd = BindLoopback(SOCK_STREAM, &m_port);
     m_thread = std::thread([this] { Run(); });
   }
   ~SinkServer() {

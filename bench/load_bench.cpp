@@ -105,14 +105,9 @@ void PrintLoad(const char* name, const Load& l) {
 
 // A bound UDP socket that nobody reads: the trap receiver.
 unsigned short UdpSink(int* fd) {
-  *fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(*fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(*fd, reinterpret_cast<sockaddr*>(&a), &len);
-  return ntohs(a.sin_port);
+  unsigned short port = 0;
+  *fd = BindLoopback(SOCK_DGRAM, &port);
+  return port;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "orvnotify/CSNMPTrap.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPTrapImpl.hpp"
+#include "LoopbackSocket.hpp"
 #include "NetSnmpAnchor.hpp"
 #include "RatioReporter.hpp"
 
@@ -36,14 +37,7 @@ const char kText[] = "benchmark trap: disk /var at 91% on host db-7";
 // A bound UDP socket that nobody reads: datagrams are accepted, then dropped when full.
 struct Sink {
   Sink() {
-    fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
+    fd = BindLoopback(SOCK_DGRAM, &port);
     ::setenv("ORVNOTIFY_SNMP_TRAP_PORT", std::to_string(port).c_str(), 1);
   }
   ~Sink() { ::close(fd); }

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "NetSnmpAnchor.hpp"
+#include "LoopbackSocket.hpp"
 #include "RatioReporter.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 
@@ -36,18 +37,13 @@ const char kEngineHex[] = "8000172b05b0b1b2b3b4b5b6b7";
 const ORV_SnmpUser kUser{"bench", ORV_SNMP_AUTH_SHA, kAuthPass, ORV_SNMP_PRIV_AES128, kPrivPass};
 
 unsigned short FreeUdpPort(int* keepFd = nullptr) {
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  unsigned short port = 0;
+  int fd = BindLoopback(SOCK_DGRAM, &port);
   if (keepFd != nullptr)
     *keepFd = fd;
   else
     ::close(fd);
-  return ntohs(a.sin_port);
+  return port;
 }
 
 // A bound UDP socket that nobody reads: datagrams are accepted, then dropped when full.

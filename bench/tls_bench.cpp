@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "orvnotify/orvnotify.h"
+#include "LoopbackSocket.hpp"
 #include "source/util/net/OrvTlsContext.hpp"
 #include "support/TlsTestPeer.hpp"
 
@@ -43,17 +44,7 @@ class TlsSink {
     SSL_CTX_use_certificate_file(m_context, certFile.c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(m_context, keyFile.c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_set_session_id_context(m_context, reinterpret_cast<const unsigned char*>("orvbench"), 8);
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(m_fd, 64);
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
+    m_fd = BindLoopback(SOCK_STREAM, &m_port);
     m_thread = std::thread([this] { Run(); });
   }
   ~TlsSink() {

@@ -16,29 +16,12 @@
 #include "source/notify/im/msn/MsnSession.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/net/SocketRef.hpp"
+#include "tests/fuzz/LoopbackListener.hpp"
 
 namespace {
 
 constexpr size_t kMaxInput = 16384;  // fits the loopback buffers: the write never blocks
 constexpr int kBudgetMs = 300;
-
-int Listener(uint16_t* port) {
-  static int fd = -1;
-  static uint16_t bound = 0;
-  if (fd < 0) {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-      __builtin_trap();
-    bound = ntohs(a.sin_port);
-  }
-  *port = bound;
-  return fd;
-}
 
 void Serve(int listener, const uint8_t* data, size_t size) {
   pollfd p{listener, POLLIN, 0};
@@ -64,7 +47,7 @@ void Serve(int listener, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   uint16_t port = 0;
-  int listener = Listener(&port);
+  int listener = LoopbackListener(&port);
   std::thread server(Serve, listener, data, size);
   {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBudgetMs);

@@ -15,36 +15,18 @@
 #include "source/notify/im/oscar/OscarLogin.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/net/SocketRef.hpp"
+#include "tests/fuzz/LoopbackListener.hpp"
 
 namespace {
 
 constexpr size_t kMaxInput = 16384;  // fits the loopback buffers: the write never blocks
-
-// A listening socket on 127.0.0.1 for the whole run; its port.
-int Listener(uint16_t* port) {
-  static int fd = -1;
-  static uint16_t bound = 0;
-  if (fd < 0) {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-      __builtin_trap();
-    bound = ntohs(a.sin_port);
-  }
-  *port = bound;
-  return fd;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   uint16_t port = 0;
-  int listener = Listener(&port);
+  int listener = LoopbackListener(&port);
   SocketRef client(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
   client->setTimeOut(1000);
   if (!client->PrepareAddressInfo("127.0.0.1", port) ||

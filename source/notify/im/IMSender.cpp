@@ -85,17 +85,18 @@ bool CIMSender::_initSocket(int proxyType, const std::string& proxyHost, unsigne
   return true;
 }
 
+int ConnectIMSocket(OrvSocket* socket, const std::string& endpointHost, unsigned short endpointPort,
+                    const std::string& host, unsigned short port, int timeoutMs) {
+  if (!socket->PrepareAddressInfo(endpointHost.c_str(), endpointPort)) return ORVNOTIFY_FAMILY_IM + ORV_SOCK_UNRESOLVED;
+  if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) return ORV_IM_CREATE_FAILED;
+  if (!socket->connect(host.c_str(), port, timeoutMs)) return ORVNOTIFY_FAMILY_IM + socket->LastError();
+  return 0;
+}
+
 bool CIMSender::connectTo(const std::string& host, unsigned short port, int timeoutMs) {
   if (!m_socket) return setResult(ORV_IM_CREATE_FAILED);
-  const std::string& endpoint = m_viaProxy ? m_proxyHost : host;
-  unsigned short endpointPort = m_viaProxy ? m_proxyPort : port;
-  if (!m_socket->PrepareAddressInfo(endpoint.c_str(), endpointPort))
-    return setResult(ORVNOTIFY_FAMILY_IM + ORV_SOCK_UNRESOLVED);
-  if (!m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr))
-    return setResult(ORV_IM_CREATE_FAILED);
-  if (!m_socket->connect(host.c_str(), port, timeoutMs))
-    return setResult(ORVNOTIFY_FAMILY_IM + m_socket->LastError());
-  return true;
+  return setResult(ConnectIMSocket(m_socket.get(), m_viaProxy ? m_proxyHost : host,
+                                   m_viaProxy ? m_proxyPort : port, host, port, timeoutMs));
 }
 
 bool CIMSender::invokeSender(CIMChannelImpl& impl) {

@@ -19,6 +19,13 @@
 
 class CIMChannelImpl;
 
+// Resolves the TCP endpoint (the proxy for a SOCKS socket, else the server itself) before
+// the socket is made, so that the socket gets the endpoint's address family (a name may
+// resolve to IPv6 first), then connects to host:port through it. 0, -7000007 when the
+// socket cannot be made, else the family base plus the socket's code.
+int ConnectIMSocket(OrvSocket* socket, const std::string& endpointHost, unsigned short endpointPort,
+                    const std::string& host, unsigned short port, int timeoutMs);
+
 class CIMSender : public CBaseSender {
  public:
   // kind: IM_MSN, IM_ICQ or IM_AIM. The new sender has one reference (the pool's).

@@ -25,53 +25,26 @@
 #include "source/util/crypto/Digest.hpp"
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
+#include "source/util/http/NtlmWire.hpp"
 #include "source/util/wire/WireReader.hpp"
 #include "source/util/wire/WireWriter.hpp"
 
 namespace {
 
-const char kSignature[8] = {'N', 'T', 'L', 'M', 'S', 'S', 'P', '\0'};
-constexpr size_t kNegotiateHeader = 32;     // type 1 up to its payload
-constexpr size_t kAuthenticateHeader = 64;  // type 3 up to its payload
+using ntlm::kAuthenticateHeader;
+using ntlm::kNegotiateHeader;
+using ntlm::kSignature;
+using ntlm::Message;
+using ntlm::PutSecurityBuffer;
+using ntlm::Upper;
+using ntlm::Widen;
+
 constexpr size_t kResponseLength = 24;      // each of the LM and NT responses
 constexpr size_t kMaxChallengeMessage = 4096;  // a type 2 message, decoded
 
-// Where a field of the payload is: { uint16 length, uint16 max length, uint32 offset }.
-void PutSecurityBuffer(wire::WireWriter& out, size_t length, size_t offset) {
-  out.LE16(static_cast<uint16_t>(length));
-  out.LE16(static_cast<uint16_t>(length));
-  out.LE32(static_cast<uint32_t>(offset));
-}
-
 void PutText(wire::WireWriter& out, const std::string& text) { out.Bytes(text.data(), text.size()); }
 
-// The message written into a string of its exact size; empty if the sizes disagree.
-template <typename Write>
-std::string Message(size_t size, Write write) {
-  std::string m(size, '\0');
-  wire::WireWriter out(&m[0], m.size());
-  write(out);
-  if (out.Ok() && out.Length() == m.size()) return m;
-  OPENSSL_cleanse(&m[0], m.size());
-  return std::string();
-}
 
-std::string Upper(const std::string& s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string Widen(const std::string& s) {
-  std::string out;
-  out.reserve(s.size() * 2);
-  for (char c : s) {
-    out += c;
-    out += '\0';
-  }
-  return out;
-}
 
 }  // namespace
 

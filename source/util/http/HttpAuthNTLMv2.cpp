@@ -16,14 +16,20 @@
 
 #include "source/util/crypto/Digest.hpp"
 #include "source/util/http/HttpAuthNTLM.hpp"
+#include "source/util/http/NtlmWire.hpp"
 #include "source/util/wire/WireReader.hpp"
 #include "source/util/wire/WireWriter.hpp"
 
 namespace {
 
-const char kSignature[8] = {'N', 'T', 'L', 'M', 'S', 'S', 'P', '\0'};
-constexpr size_t kNegotiateHeader = 32;
-constexpr size_t kAuthenticateHeader = 64;
+using ntlm::kAuthenticateHeader;
+using ntlm::kNegotiateHeader;
+using ntlm::kSignature;
+using ntlm::Message;
+using ntlm::PutSecurityBuffer;
+using ntlm::Upper;
+using ntlm::Widen;
+
 constexpr size_t kLmResponse = 24;
 constexpr uint16_t kAvEol = 0;
 constexpr uint16_t kAvTimestamp = 7;
@@ -36,37 +42,7 @@ constexpr uint32_t kUnicode = 0x00000001, kOem = 0x00000002, kRequestTarget = 0x
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr uint64_t kEpochDelta = 11644473600ULL;
 
-void PutSecurityBuffer(wire::WireWriter& out, size_t length, size_t offset) {
-  out.LE16(static_cast<uint16_t>(length));
-  out.LE16(static_cast<uint16_t>(length));
-  out.LE32(static_cast<uint32_t>(offset));
-}
 
-std::string Widen(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    out += c;
-    out += '\0';
-  }
-  return out;
-}
-
-std::string Upper(const std::string& s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-template <typename Write>
-std::string Message(size_t size, Write write) {
-  std::string m(size, '\0');
-  wire::WireWriter out(&m[0], m.size());
-  write(out);
-  if (out.Ok() && out.Length() == m.size()) return m;
-  OPENSSL_cleanse(&m[0], m.size());
-  return std::string();
-}
 
 // The time stamp among the AV pairs, if the server sent one.
 bool FindTimestamp(const std::string& targetInfo, uint64_t* time) {

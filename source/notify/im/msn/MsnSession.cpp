@@ -6,6 +6,7 @@
 
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_im.h"
+#include "source/notify/im/IMSender.hpp"
 #include "source/notify/im/msn/MsnPassport.hpp"
 #include "source/notify/im/msn/MsnText.hpp"
 #include "source/util/net/OrvSocket.hpp"
@@ -118,19 +119,13 @@ int Session::readLine(LineReader& reader, std::string& line) {
 }
 
 int Session::open(OrvSocket* socket, const Endpoint& server) {
-  const PassportProxy& proxy = m_login.proxy;
-  // connect uses the prepared address: the TCP endpoint, the proxy for a SOCKS socket.
-  if (IsSocksProxy(proxy)) {
-    socket->PrepareAddressInfo(proxy.host.c_str(), proxy.port);
-  } else {
-    socket->PrepareAddressInfo(server.host.c_str(), server.port);
-  }
-  if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) return ORV_IM_CREATE_FAILED;
-  socket->setDeadline(deadline());  // bounds the SOCKS set-up and every send too
   int left = m_budget();
   if (left <= 0) return ORV_IM_TIMEOUT;
-  if (!socket->connect(server.host.c_str(), server.port, left)) return ORVNOTIFY_FAMILY_IM + socket->LastError();
-  return 0;
+  socket->setDeadline(deadline());  // bounds the SOCKS set-up and every send too
+  const PassportProxy& proxy = m_login.proxy;
+  const bool socks = IsSocksProxy(proxy);
+  return ConnectIMSocket(socket, socks ? proxy.host : server.host, socks ? proxy.port : server.port, server.host,
+                         server.port, left);
 }
 
 int Session::login(OrvSocket* socket, const LoginParameters& parameters) {

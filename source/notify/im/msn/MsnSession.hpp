@@ -63,8 +63,8 @@ class Session {
   int sendAll(OrvSocket* socket, const std::string& bytes, bool secret = false);
   // 0 with the line, -7000028 closed, failed or overlong, -7000031 out of time.
   int readLine(LineReader& reader, std::string& line);
-  // Prepares the endpoint of a TCP connection (the proxy for a SOCKS socket), creates the
-  // socket and connects it within the budget: 0, -7000031, or -7000000 + the socket code.
+  // Connects socket to server (through its SOCKS proxy, if any) within the budget: 0,
+  // -7000031, or ConnectIMSocket's code.
   int open(OrvSocket* socket, const Endpoint& server);
   Deadline deadline() const;
 

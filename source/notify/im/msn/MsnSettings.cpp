@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "frame/DebugTrace.hpp"
+#include "source/notify/im/IMNames.hpp"
 
 namespace msn {
 namespace {
@@ -44,19 +45,6 @@ bool IsClientId(const std::string& id) {
 
 }  // namespace
 
-bool ParseHostPort(const std::string& text, Endpoint& inOut) {
-  size_t colon = text.find(':');
-  if (colon == std::string::npos) {
-    if (!IsHostText(text)) return false;
-    inOut.host = text;
-    return true;
-  }
-  Endpoint parsed;
-  if (!ParseEndpoint(text, parsed) || !IsHostText(parsed.host)) return false;
-  inOut = parsed;
-  return true;
-}
-
 Settings ReadSettings() {
   Settings s;
   s.passportHost = "login.passport.com";
@@ -65,9 +53,10 @@ Settings ReadSettings() {
   s.clientKey = "Q1P7W2E4J9R8U3S5";
 
   if (const char* v = Env("ORVNOTIFY_MSN_PASSPORT_HOST")) {
-    Endpoint e{"", 0};
-    if (ParseHostPort(v, e)) {
-      s.passportHost = e.port != 0 ? e.host + ":" + std::to_string(e.port) : e.host;
+    std::string host;
+    unsigned short port = 0;
+    if (im::SplitHostPort(v, &host, &port) && IsHostText(host)) {
+      s.passportHost = port != 0 ? host + ":" + std::to_string(port) : host;
     } else {
       Ignored("ORVNOTIFY_MSN_PASSPORT_HOST");
     }

@@ -9,8 +9,6 @@
 
 #include <string>
 
-#include "source/notify/im/msn/MsnRedirect.hpp"
-
 namespace msn {
 
 struct Settings {
@@ -22,8 +20,5 @@ struct Settings {
 
 // Read once per call: the values are small, and tests change them between calls.
 Settings ReadSettings();
-
-// "host" or "host:port" (port 1 to 65535); the port stays as given when none is written.
-bool ParseHostPort(const std::string& text, Endpoint& inOut);
 
 }  // namespace msn
