@@ -27,6 +27,7 @@ const Entry kEntries[] = {
     ORVNOTIFY_SMS_CODES(ORV_ROW)     //
     ORVNOTIFY_WMS_CODES(ORV_ROW)     //
     ORVNOTIFY_OUTBOX_CODES(ORV_ROW)  //
+    ORVNOTIFY_DESTINATION_CODES(ORV_ROW)  //
 };
 const Entry kSocket[] = {ORVNOTIFY_SOCKET_CODES(ORV_ROW)};
 const Entry kReasons[] = {ORV_SHARED_REASONS(ORV_ROW)};
@@ -36,7 +37,7 @@ const Entry kReasons[] = {ORV_SHARED_REASONS(ORV_ROW)};
 constexpr long kFamilySpan = -ORVNOTIFY_FAMILY_PRINTER;
 const long kFamilies[] = {ORVNOTIFY_FAMILY_PRINTER, ORVNOTIFY_FAMILY_OUTBOX, ORVNOTIFY_FAMILY_PAGER, ORVNOTIFY_FAMILY_MAIL,
                           ORVNOTIFY_FAMILY_SNMP,    ORVNOTIFY_FAMILY_EVENT, ORVNOTIFY_FAMILY_IM,
-                          ORVNOTIFY_FAMILY_WEB,     ORVNOTIFY_FAMILY_WMS};
+                          ORVNOTIFY_FAMILY_WEB,     ORVNOTIFY_FAMILY_WMS,   ORVNOTIFY_FAMILY_DESTINATION};
 
 const char* Find(const Entry* table, size_t n, int code) {
   for (size_t i = 0; i < n; ++i)

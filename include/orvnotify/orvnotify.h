@@ -32,5 +32,6 @@ ORVNOTIFY_EXTERN_C_END
 #include <orvnotify/orvnotify_event.h>
 #include <orvnotify/orvnotify_wms.h>
 #include <orvnotify/orvnotify_outbox.h>
+#include <orvnotify/orvnotify_send.h>
 
 #endif

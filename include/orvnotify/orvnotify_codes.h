@@ -1,6 +1,6 @@
 /* Result codes. 0 is success; a failure is -(F * 1000000 + reason) with the channel
  * family F: 1 printer, 2 outbox, 3 pager, 4 e-mail, 5 SNMP, 6 event log, 7 instant
- * messages, 8 web and SMS, 9 messenger service. A socket failure is the family base plus the
+ * messages, 8 web and SMS, 9 messenger service, 10 destinations (orvnotify_send.h). A socket failure is the family base plus the
  * socket's public code (ORV_SOCK_*), e.g. -4000000 + ORV_SOCK_TIMEOUT = -4000031.
  *
  * Each family header lists its codes once, as ORVNOTIFY_<FAMILY>_CODES(X) with

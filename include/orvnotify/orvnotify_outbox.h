@@ -37,9 +37,14 @@
   X(ORV_OUTBOX_STORE_CORRUPT, -2000047, "the outbox database is damaged or is not an outbox")        \
   X(ORV_OUTBOX_STORE_BUSY, -2000048, "the outbox database stayed locked by another process")         \
   X(ORV_OUTBOX_STORE_FAILED, -2000049, "a statement on the outbox database failed")                  \
-  X(ORV_OUTBOX_NOT_FOUND, -2000050, "no such item, or the item is not in a state that allows it")
+  X(ORV_OUTBOX_NOT_FOUND, -2000050, "no such item, or the item is not in a state that allows it")    \
+  X(ORV_OUTBOX_TOO_LARGE, -2000051, "the item is larger than the outbox takes (ORV_OUTBOX_MAX_ITEM_BYTES)")
 
 enum { ORVNOTIFY_OUTBOX_CODES(ORVNOTIFY_ENUM_CODE) ORV_OUTBOX_CODES_END_ = 0 };
+
+/* The largest item the outbox keeps: a request of 32 MiB, what direct mail takes with its
+ * attachments (at least 25 MB). */
+#define ORV_OUTBOX_MAX_ITEM_BYTES (32L * 1024 * 1024)
 
 /* One item as the outbox reports it. Texts are valid during the callback only.
  * Times are milliseconds since 1970-01-01 UTC. */

@@ -50,7 +50,9 @@ int SubmitNotification(COutboxStore& store, const std::string& channel, const st
   item.created = now;
   item.channel = n.Channel();
   item.destination = n.Destination();
-  item.payload = payload;
+  // The request as the outbox reads it back: its own channel's keys (an alias's presets
+  // included), never a secret.
+  item.payload = n.JsonText(false);
   // One Message-ID for every attempt of a mail item.
   if (item.channel == "mail") item.messageId = NewMessageId(n.Text("from"));
   item.nextAttempt = now;

@@ -17,11 +17,11 @@ static int CheckOutbox(void) {
   const char* dir = getenv("ORV_BINARY_DIR");
   snprintf(store, sizeof store, "%s/c_interface_outbox.db", dir != NULL ? dir : ".");
   remove(store);
-  if (ORVOutboxSubmit(store, "web", "{\"host\":\"127.0.0.1\"}", &id, error, sizeof error) != ORV_OUTBOX_BAD_PAYLOAD)
+  if (ORVOutboxSubmit(store, "web", "{\"method\":\"GET\"}", &id, error, sizeof error) != ORV_OUTBOX_BAD_PAYLOAD)
     return 20;
-  if (strstr(error, "\"path\" is missing") == NULL) return 21;
+  if (strstr(error, "url is missing") == NULL) return 21;
   if (ORVOutboxSubmit(store, "fax", "{}", &id, NULL, 0) != ORV_OUTBOX_BAD_CHANNEL) return 22;
-  if (ORVOutboxSubmit(store, "web", "{\"host\":\"127.0.0.1\",\"port\":9,\"path\":\"/\",\"ttl\":0}", &id, NULL, 0) !=
+  if (ORVOutboxSubmit(store, "web", "{\"url\":\"http://127.0.0.1:9/\",\"ttl\":0}", &id, NULL, 0) !=
       ORV_OK || id <= 0)
     return 23;
   if (ORVOutboxList(store, NULL, CountItem, &count) != ORV_OK || count != 1) return 24;

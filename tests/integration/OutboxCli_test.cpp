@@ -10,12 +10,19 @@
 
 #include <cstdlib>
 
-#include "source/outbox/OutboxJson.hpp"
+#include <nlohmann/json.hpp>
+
 #include "support/MailCheck.hpp"
 #include "support/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
+
+// A member of a listed item as text: a string's own text, a number in decimal.
+std::string Member(const nlohmann::json& item, const char* name) {
+  const nlohmann::json& v = item.at(name);
+  return v.is_string() ? v.get<std::string>() : v.dump();
+}
 
 std::string Cli() { return std::getenv("ORVNOTIFY_CLI") ? std::getenv("ORVNOTIFY_CLI") : "orvnotify"; }
 
@@ -29,13 +36,10 @@ class OutboxCli : public ::testing::Test {
     return Outbox("add mail --server 127.0.0.1:" + orvtest::PeerValue("exim", "port") + " --from cli@orv.test --to " +
                   to + " --subject 'outbox " + token + "'");
   }
-  CJsonValue List(const std::string& arguments) const {
+  nlohmann::json List(const std::string& arguments) const {
     std::string out;
     EXPECT_EQ(orvtest::RunCommand(Outbox("list --json " + arguments), &out), 0) << out;
-    CJsonValue list;
-    std::string error;
-    EXPECT_TRUE(CJsonValue::Parse(out, &list, &error)) << error << ": " << out;
-    return list;
+    return nlohmann::json::parse(out, nullptr, false);
   }
   orvtest::TempDir m_dir;
 };
@@ -52,9 +56,9 @@ TEST_F(OutboxCli, AddPrintsTheIdAndRunDeliversWithThePasswordFromItsFile) {
   EXPECT_EQ(out, "1\n");
   // The store holds the path, never the password.
   EXPECT_EQ(orvtest::ReadFile(m_dir.File("outbox.db")).find("orvsecret"), std::string::npos);
-  CJsonValue queued = List("--state queued");
-  ASSERT_EQ(queued.Items().size(), 1u);
-  EXPECT_EQ(queued.Items()[0].Find("destination")->Text(),
+  nlohmann::json queued = List("--state queued");
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(Member(queued[0], "destination"),
             "mail:127.0.0.1:" + orvtest::PeerValue("exim", "port") + ":" + token + "@orv.test");
 
   ASSERT_EQ(orvtest::RunCommand(Outbox("run --once -v 2>&1"), &out), 0) << out;
@@ -62,9 +66,9 @@ TEST_F(OutboxCli, AddPrintsTheIdAndRunDeliversWithThePasswordFromItsFile) {
   orvtest::DeliveredMail mail = orvtest::FindDelivered(token);
   EXPECT_EQ(mail.Get("part.0.text"), "from stdin\n\n");
   EXPECT_NE(orvtest::ArrivalLogLine(token).find("A=cram:orvuser"), std::string::npos);
-  CJsonValue done = List("--state done");
-  ASSERT_EQ(done.Items().size(), 1u);
-  EXPECT_EQ(done.Items()[0].Find("attempts")->Text(), "1");
+  nlohmann::json done = List("--state done");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(Member(done[0], "attempts"), "1");
 }
 
 TEST_F(OutboxCli, AddRefusesWhatTheChannelWouldRefuse) {
@@ -89,7 +93,7 @@ TEST_F(OutboxCli, AddRefusesWhatTheChannelWouldRefuse) {
     EXPECT_EQ(orvtest::RunCommand(Outbox(c.arguments) + " 2>&1", &out), 2) << c.arguments;
     EXPECT_NE(out.find(c.reason), std::string::npos) << c.arguments << ": " << out;
   }
-  EXPECT_EQ(List("").Items().size(), 0u);
+  EXPECT_EQ(List("").size(), 0u);
 }
 
 TEST_F(OutboxCli, RunDeliversWhatIsAddedAndStopsOnSigterm) {
@@ -110,18 +114,18 @@ TEST_F(OutboxCli, RetryBringsADeadItemBackAndPurgeRemovesFinishedOnes) {
   std::string out;
   ASSERT_EQ(orvtest::RunCommand(AddMail("refused-" + token + "@orv.test", token) + " text", &out), 0) << out;
   ASSERT_EQ(orvtest::RunCommand(Outbox("run --once"), &out), 0) << out;
-  CJsonValue dead = List("--state dead");
-  ASSERT_EQ(dead.Items().size(), 1u);
-  EXPECT_NE(dead.Items()[0].Find("last_text")->Text().find("550"), std::string::npos);
+  nlohmann::json dead = List("--state dead");
+  ASSERT_EQ(dead.size(), 1u);
+  EXPECT_NE(Member(dead[0], "last_text").find("550"), std::string::npos);
   EXPECT_EQ(orvtest::RunCommand(Outbox("retry 1"), &out), 0) << out;
-  EXPECT_EQ(List("--state queued").Items().size(), 1u);
+  EXPECT_EQ(List("--state queued").size(), 1u);
   EXPECT_NE(orvtest::RunCommand(Outbox("retry 2 2>&1"), &out), 0);
   ASSERT_EQ(orvtest::RunCommand(Outbox("run --once"), &out), 0) << out;
   ASSERT_EQ(orvtest::RunCommand(Outbox("purge --dead --older-than 1h"), &out), 0) << out;
   EXPECT_EQ(out, "0 removed\n");
   ASSERT_EQ(orvtest::RunCommand(Outbox("purge --dead"), &out), 0) << out;
   EXPECT_EQ(out, "1 removed\n");
-  EXPECT_EQ(List("").Items().size(), 0u);
+  EXPECT_EQ(List("").size(), 0u);
 }
 
 TEST_F(OutboxCli, SigtermWaitsForTheItemInHand) {
@@ -153,9 +157,9 @@ TEST_F(OutboxCli, SigtermWaitsForTheItemInHand) {
   ASSERT_TRUE(ended);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   server.Join();
-  CJsonValue done = List("--state done");
-  ASSERT_EQ(done.Items().size(), 1u);
-  EXPECT_EQ(done.Items()[0].Find("history")->Text().find("redelivered"), std::string::npos);
+  nlohmann::json done = List("--state done");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(Member(done[0], "history").find("redelivered"), std::string::npos);
 }
 
 TEST_F(OutboxCli, ADamagedStoreIsReportedNotCrashedOn) {

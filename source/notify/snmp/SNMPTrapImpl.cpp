@@ -6,6 +6,7 @@
 //       specific-trap INTEGER, time-stamp TimeTicks,
 //       variable-bindings SEQUENCE OF SEQUENCE { name OID, value OCTET STRING } }
 #include "source/notify/snmp/SNMPTrapImpl.hpp"
+#include "source/notify/snmp/SnmpDestination.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -130,10 +131,13 @@ int CSNMPTrapImpl::Initialize(const char* address) {
   g_startMark.store(snmp::UpTimeCounter(), std::memory_order_relaxed);
   SocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
   if (!socket) return ORV_SNMP_INIT_FAILED;
-  unsigned short port = snmp::TrapPort();
-  if (port == 0) return ORV_SNMP_INIT_FAILED;
+  // "host:port" and "[v6]:port" carry their own port; a bare host takes the trap port.
+  snmp::Destination target;
+  // A bad ORVNOTIFY_SNMP_TRAP_PORT without a port of the address's own fails here.
+  if (!snmp::ParseDestination(address, &target)) return ORV_SNMP_INIT_FAILED;
+  const unsigned short port = target.port;
   // A destination that does not resolve is the socket's own code (-5000006), not a set-up failure.
-  if (!socket->PrepareAddressInfo(address, port)) return ORVNOTIFY_FAMILY_SNMP + socket->LastError();
+  if (!socket->PrepareAddressInfo(target.host.c_str(), port)) return ORVNOTIFY_FAMILY_SNMP + socket->LastError();
   if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr)) {
     DebugTrace(ORV_TRACE_ERROR, "InitSNMPTrap", "Fail to crate scoket!");
     return ORV_SNMP_INIT_FAILED;

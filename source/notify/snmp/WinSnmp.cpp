@@ -6,6 +6,7 @@
 //                              error-index INTEGER, variable-bindings SEQUENCE OF
 //                              SEQUENCE { name OBJECT IDENTIFIER, value ObjectSyntax } } }
 #include "source/notify/snmp/WinSnmp.hpp"
+#include "source/notify/snmp/SnmpDestination.hpp"
 
 #include <atomic>
 #include <memory>
@@ -125,8 +126,11 @@ Entity* SnmpStrToEntity(Session* session, const char* text) {
   }
   auto entity = std::make_unique<Entity>();
   entity->socket.Reset(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
-  unsigned short port = snmp::TrapPort();
-  if (!entity->socket || port == 0 || !entity->socket->PrepareAddressInfo(text, port)) {
+  // "host:port" and "[v6]:port" carry their own port; a bare host takes the trap port.
+  snmp::Destination target;
+  const bool parsed = snmp::ParseDestination(text, &target);
+  const unsigned short port = target.port;
+  if (!entity->socket || !parsed || port == 0 || !entity->socket->PrepareAddressInfo(target.host.c_str(), port)) {
     Fail(session, kErrEntity);
     return nullptr;
   }

@@ -38,8 +38,8 @@ std::atomic<bool> g_resumption{true};
 // The store setting as text, with the file's identity so that a rewritten file is read again.
 std::string StoreKey(const OrvCertStore* store) {
   if (store == nullptr) return "none";
-  const char* file = std::getenv("ORVNOTIFY_CA_FILE");
-  if (file == nullptr || *file == '\0') return "system";
+  const char* file = TrustedCaFile();
+  if (file == nullptr) return "system";
   struct stat st{};
   std::string key = std::string("file:") + file;
   if (::stat(file, &st) == 0)

@@ -1,0 +1,137 @@
+// The mail request: one message through CSMTPMail (RFC 5321, STARTTLS RFC 3207, implicit
+// TLS RFC 8314), with a Message-ID that stays the same on every attempt of an outbox item
+// (RFC 5322 3.6.4), so that a receiver can tell a message sent again from a new one.
+// URLs: smtp://[user[:password]@]host[:port]/?from=A&to=B[,C] (587, STARTTLS unless
+// tls=none) and smtps://... (465, implicit TLS).
+#include <cstring>
+
+#include "orvnotify/CSMTPMail.hpp"
+#include "orvnotify/orvnotify_mail.h"
+#include "orvnotify/orvnotify_send.h"
+#include "source/request/Request.hpp"
+#include "source/request/UrlScheme.hpp"
+#include "source/util/net/OrvCertStore.hpp"
+
+namespace {
+
+using K = FieldKind;
+
+const RequestField kFields[] = {
+    // name, kind, flags, fallback, max, choices, short, value, help
+    {"server", K::kText, kRequired, nullptr, 256, nullptr, 's', "HOST[:PORT]",
+     "SMTP server name or address ([IPV6]:PORT with a port)"},
+    {"port", K::kNumber, kOptional, "25", 65535, nullptr, 'p', "PORT", "SMTP port (default 25)"},
+    {"from", K::kText, kRequired, nullptr, 0, nullptr, 'f', "ADDRESS", "sender: an address, optionally after a \"display name\""},
+    {"to", K::kList, kRequired, nullptr, 0, nullptr, 't', "ADDRESSES", "recipients separated by ',' or ';' (repeatable)"},
+    {"subject", K::kText, kOptional, nullptr, 0, nullptr, 0, "TEXT", "subject (default empty)"},
+    {"body", K::kText, kOperand | kHidden, nullptr, 0, nullptr, 0, "MESSAGE", "the text"},
+    {"attach", K::kList, kOptional, nullptr, 0, nullptr, 'a', "FILE", "attach FILE (repeatable)"},
+    {"user", K::kText, kOptional, nullptr, 127, nullptr, 'u', "USER", "user name for SMTP authentication"},
+    {"password", K::kText, kSecret, "ORVNOTIFY_MAIL_PASSWORD", 0, nullptr, 0, "FILE",
+     "the password (else ORVNOTIFY_MAIL_PASSWORD, else asked for on a terminal)"},
+    {"auth", K::kChoice, kOptional, nullptr, 0, "none|login|plain|cram-md5", 0, "METHOD",
+     "none, login, plain or cram-md5 (default: login with --user,\nelse none)"},
+    {"tls", K::kChoice, kOptional, "none", 0, "starttls|implicit|none", 0, "MODE",
+     "starttls, implicit or none (default none; implicit when --port 465\nis given alone); the certificate is always checked"},
+    {"cacert", K::kText, kOptional, nullptr, 0, nullptr, 0, "FILE",
+     "trust the CA certificates in FILE (PEM) instead of the system store"},
+    {"charset", K::kText, kOptional, nullptr, 64, nullptr, 0, "CHARSET", "charset of the texts and of the message (default: by locale)"},
+    {"timeout", K::kNumber, kOptional, "15", 86400, nullptr, 0, "S", "seconds for each step of the session, 1..86400"},
+};
+
+ORV_AuthMethod AuthMethod(const CRequest& r) {
+  const std::string name = r.Text("auth", r.Has("user") ? "login" : "none");
+  if (name == "login") return AUTH_LOGIN;
+  if (name == "plain") return AUTH_PLAIN;
+  if (name == "cram-md5") return AUTH_CRAM_MD5;
+  return AUTH_NONE;
+}
+
+ORV_MailSecurity Security(const CRequest& r) {
+  const std::string mode = r.Text("tls");
+  if (mode == "starttls") return ORV_MAIL_STARTTLS;
+  if (mode == "implicit") return ORV_MAIL_TLS;
+  return ORV_MAIL_PLAIN;
+}
+
+// SMTP lines end in CR LF (RFC 5321 2.3.8); a text written by hand ends its lines in LF.
+std::string CrLfLines(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& items, const char* separator) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;
+  return out;
+}
+
+int Validate(const CRequest& r, std::string* error) {
+  if (AuthMethod(r) != AUTH_NONE && !r.Has("user")) return *error = r.Spelling("auth") + " needs " + r.Spelling("user"), ORV_DEST_MISSING_FIELD;
+  if (r.Number("timeout") == 0) return *error = r.Spelling("timeout") + " takes 1..86400", ORV_DEST_BAD_FIELD;
+  for (const std::string& path : r.List("attach"))
+    // The mail object separates attachments with "|".
+    if (path.find('|') != std::string::npos) return *error = "an attachment path may not contain '|'", ORV_DEST_BAD_FIELD;
+  return 0;
+}
+
+// The recipients through their server: messages to one mailbox stay in order, while
+// other recipients of the same server need not wait behind a slow one.
+std::string Destination(const CRequest& r) {
+  return "mail:" + r.Text("server") + ":" + r.Text("port") + ":" + Joined(r.List("to"), ",");
+}
+
+int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* outcome) {
+  std::string password, error;
+  if (AuthMethod(r) != AUTH_NONE && !r.Secret("password", &password, &error)) {
+    outcome->detail = error;
+    return ORV_MAIL_BAD_ARGUMENT;
+  }
+  const std::string attachments = Joined(r.List("attach"), "|");
+  const std::string charset = r.Text("charset");
+  CSMTPMail mail(r.Text("server").c_str(), static_cast<unsigned short>(r.Number("port")), charset.c_str());
+  mail.SetUserName(r.Text("user").c_str());
+  mail.SetPassword(password.c_str());
+  mail.SetAuthMethod(AuthMethod(r));
+  mail.SetSecurity(Security(r));
+  mail.SetTimeout(static_cast<int>(r.Number("timeout") * 1000));
+  if (!context.messageId.empty() && !mail.SetMessageID(context.messageId.c_str()))
+    return outcome->detail = "the kept Message-ID is not valid", ORV_MAIL_BAD_ARGUMENT;
+  ScopedCaFile trust(r.Text("cacert"));
+  const int rc = mail.SendMail(r.Text("from").c_str(), Joined(r.List("to"), ",").c_str(), r.Text("subject").c_str(),
+                               CrLfLines(r.Text("body")).c_str(), attachments.empty() ? nullptr : attachments.c_str(),
+                               charset.empty() ? nullptr : charset.c_str());
+  outcome->status = mail.GetLastReplyCode();
+  const std::string refused = mail.GetErrorMessage();
+  if (rc != 0 && !refused.empty()) outcome->detail = "refused recipients: " + refused;
+  if (rc != 0 && std::strlen(mail.GetLastReply()) > 0) outcome->answer = mail.GetLastReply();
+  outcome->partial = rc == ORV_MAIL_BAD_TO && !refused.empty();
+  return rc;
+}
+
+const RequestChannel kChannel{"mail",      "an e-mail message through an SMTP server",
+                              kFields,     FieldCount(kFields),
+                              "subject",   "body",
+                              Validate,    Deliver,
+                              Destination};
+const RequestChannelRegistration kRegistration(kChannel);
+
+// smtps first: a request with implicit TLS is written with it.
+const UrlScheme kSmtps{"smtps",    "mail",     "e-mail over implicit TLS (port 465)",
+                       "smtps://alerts%40example.test@mail.example.test/?from=alerts@example.test&to=ops@example.test",
+                       "user",     "password", "server",
+                       "port",     nullptr,    "tls=implicit&port=465",
+                       "tls=implicit"};
+const UrlSchemeRegistration kSmtpsRegistration(kSmtps);
+const UrlScheme kSmtp{"smtp",     "mail",     "e-mail, STARTTLS required (port 587) unless tls=none",
+                      "smtp://mail.example.test/?from=alerts@example.test&to=ops@example.test,oncall@example.test",
+                      "user",     "password", "server",
+                      "port",     nullptr,    "tls=starttls&port=587",
+                      nullptr};
+const UrlSchemeRegistration kSmtpRegistration(kSmtp);
+
+}  // namespace

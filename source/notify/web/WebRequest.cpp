@@ -1,0 +1,186 @@
+// The web request: one HTTP GET or POST (RFC 9110) through WebNotifyURL, to exactly the
+// URL given (its query string belongs to the target and is sent as it stands), directly
+// or through a SOCKS 4/5 or HTTP proxy. URLs: http://... and https://... themselves; the
+// other fields come from a config entry, JSON keys or the command line.
+#include <strings.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "orvnotify/orvnotify.h"
+#include "orvnotify/orvnotify_send.h"
+#include "orvnotify/orvnotify_web.h"
+#include "source/request/Request.hpp"
+#include "source/request/UrlScheme.hpp"
+#include "source/util/net/OrvCertStore.hpp"
+
+namespace {
+
+using K = FieldKind;
+
+const RequestField kFields[] = {
+    // name, kind, flags, fallback, max, choices, short, value, help
+    {"url", K::kText, kRequired | kOperand | kHidden, nullptr, 8192, nullptr, 0, "URL", "the target"},
+    {"method", K::kChoice, kOptional, nullptr, 0, "GET|POST", 'X', "METHOD", "GET or POST (default POST with a body, else GET)"},
+    {"data", K::kText, kOptional, nullptr, 0, nullptr, 'd', "DATA",
+     "POST DATA as a form (application/x-www-form-urlencoded);\n@FILE reads FILE, line ends removed"},
+    {"post", K::kText, kOptional, nullptr, 0, nullptr, 0, "DATA", "the same as --data"},
+    {"data_binary", K::kText, kOptional, nullptr, 0, nullptr, 0, "DATA", "POST DATA exactly as given; @FILE reads FILE as it is"},
+    {"post_file", K::kText, kOptional, nullptr, 0, nullptr, 0, "FILE", "POST the contents of FILE as a form"},
+    {"json_data", K::kText, kOptional, nullptr, 0, nullptr, 0, "JSON", "POST JSON (application/json); @FILE reads FILE"},
+    {"header", K::kList, kOptional, nullptr, 0, nullptr, 'H', "'NAME: VALUE'", "one extra header field (repeatable; no line breaks)"},
+    {"user_agent", K::kText, kOptional, nullptr, 0, nullptr, 'A', "TEXT", "the User-Agent field (default orvnotify/VERSION)"},
+    {"user", K::kText, kOptional, nullptr, 0, nullptr, 'u', "USER", "server user name (Basic, Digest or NTLM; DOMAIN\\user)"},
+    {"password", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "the server password"},
+    {"bearer", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "a bearer token sent as 'Authorization: Bearer TOKEN'"},
+    {"proxy", K::kChoice, kOptional, nullptr, 0, "socks4|socks5|http", 0, "KIND", "socks4, socks5 or http"},
+    {"proxy_host", K::kText, kOptional, nullptr, 256, nullptr, 0, "HOST", "where the proxy listens"},
+    {"proxy_port", K::kNumber, kOptional, "1080", 65535, nullptr, 0, "PORT", "the proxy's port (default 1080)"},
+    {"proxy_user", K::kText, kOptional, nullptr, 0, nullptr, 0, "USER", "proxy user name (socks5, http)"},
+    {"proxy_password", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "the proxy password"},
+    {"cacert", K::kText, kOptional, nullptr, 0, nullptr, 0, "FILE",
+     "trust the CA certificates in FILE (PEM) for https instead of the\nsystem store"},
+    {"timeout", K::kNumber, kOptional, "30", 86400, nullptr, 0, "S", "seconds for the whole request, 1..86400"},
+};
+
+// The answer's body is kept for the caller up to this size; a longer one is still a delivery.
+const int kBodyBuffer = 65536;
+constexpr int kHttpStatusSpan = 1000;
+
+const char* const kBodyFields[] = {"data", "post", "data_binary", "post_file", "json_data"};
+
+int ProxyType(const std::string& name) {
+  if (name == "socks4") return PROXY_SOCKS4;
+  if (name == "socks5") return PROXY_SOCKS5;
+  if (name == "http") return PROXY_HTTP;
+  return PROXY_NONE;
+}
+
+bool HasField(const std::vector<std::string>& headers, const char* name) {
+  for (const std::string& h : headers) {
+    const size_t colon = h.find(':');
+    if (colon != std::string::npos && colon == std::strlen(name) && strncasecmp(h.c_str(), name, colon) == 0) return true;
+  }
+  return false;
+}
+
+bool ReadFile(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+int BodyCount(const CRequest& r) {
+  int n = 0;
+  for (const char* f : kBodyFields) n += r.Has(f) ? 1 : 0;
+  return n;
+}
+
+int Validate(const CRequest& r, std::string* error) {
+  const std::string url = r.Text("url");
+  if (strncasecmp(url.c_str(), "http://", 7) != 0 && strncasecmp(url.c_str(), "https://", 8) != 0)
+    return *error = "the URL must be http:// or https://: '" + url + "'", ORV_DEST_BAD_URL;
+  if (BodyCount(r) > 1) return *error = "give one of --data, --data-binary, --post-file and --json-data", ORV_DEST_BAD_FIELD;
+  if (r.Text("method") == "GET" && BodyCount(r) == 1) return *error = "a GET carries no body", ORV_DEST_BAD_FIELD;
+  for (const std::string& h : r.List("header")) {
+    if (h.find_first_of("\r\n") != std::string::npos) return *error = r.Spelling("header") + " takes one line", ORV_DEST_BAD_FIELD;
+    if (h.find(':') == std::string::npos)
+      return *error = r.Spelling("header") + " takes 'NAME: VALUE': '" + h + "'", ORV_DEST_BAD_FIELD;
+  }
+  if (r.Text("user_agent").find_first_of("\r\n") != std::string::npos)
+    return *error = r.Spelling("user_agent") + " takes one line", ORV_DEST_BAD_FIELD;
+  if (r.Has("proxy") != r.Has("proxy_host")) return *error = r.Spelling("proxy") + " needs " + r.Spelling("proxy_host"), ORV_DEST_MISSING_FIELD;
+  if (r.Number("timeout") == 0) return *error = r.Spelling("timeout") + " takes 1..86400", ORV_DEST_BAD_FIELD;
+  return 0;
+}
+
+// The origin: requests to one server go out in order.
+std::string Destination(const CRequest& r) {
+  const std::string url = r.Text("url");
+  const size_t start = url.find("://");
+  const size_t end = url.find_first_of("/?", start == std::string::npos ? 0 : start + 3);
+  return "web:" + url.substr(0, end);
+}
+
+// The POST body and its type; false with the reason when a file cannot be read.
+bool Body(const CRequest& r, std::string* body, const char** type, std::string* error) {
+  *type = "application/x-www-form-urlencoded";
+  std::string field;
+  for (const char* f : kBodyFields)
+    if (r.Has(f)) field = f;
+  if (field.empty()) return true;
+  std::string value = r.Text(field);
+  bool fromFile = field == "post_file";
+  if (field != "post_file" && field != "post" && !value.empty() && value[0] == '@') value.erase(0, 1), fromFile = true;
+  if (fromFile && !ReadFile(value, body)) return *error = "cannot read " + value, false;
+  if (!fromFile) *body = value;
+  // Like a form read from a file by the tools users know: the line ends go.
+  if (field == "data" && fromFile) {
+    std::string flat;
+    for (char c : *body)
+      if (c != '\r' && c != '\n') flat += c;
+    *body = flat;
+  }
+  if (field == "json_data") *type = "application/json";
+  return true;
+}
+
+int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome* outcome) {
+  std::string password, proxyPassword, bearer, error, body;
+  if (!r.Secret("password", &password, &error) || !r.Secret("proxy_password", &proxyPassword, &error) ||
+      !r.Secret("bearer", &bearer, &error))
+    return outcome->detail = error, ORV_WEB_BAD_REQUEST;
+  const char* type = nullptr;
+  if (!Body(r, &body, &type, &error)) return outcome->detail = error, ORV_WEB_BAD_REQUEST;
+  const bool isPost = r.Text("method", BodyCount(r) == 1 ? "POST" : "GET") == "POST";
+  std::vector<std::string> headers = r.List("header");
+  if (!bearer.empty() && !HasField(headers, "Authorization")) headers.push_back("Authorization: Bearer " + bearer);
+  if (!HasField(headers, "User-Agent"))
+    headers.push_back("User-Agent: " + r.Text("user_agent", std::string("orvnotify/") + GetORVNotifyFullVersion()));
+  if (isPost && !HasField(headers, "Content-Type")) headers.push_back(std::string("Content-Type: ") + type);
+  std::string lines;
+  for (const std::string& h : headers) lines += (lines.empty() ? "" : "\r\n") + h;
+  const std::string url = r.Text("url"), proxyHost = r.Text("proxy_host"), user = r.Text("user"),
+                    proxyUser = r.Text("proxy_user");
+  std::vector<char> answer(kBodyBuffer, '\0');
+  int length = kBodyBuffer;
+  ScopedCaFile trust(r.Text("cacert"));
+  int rc = WebNotifyURL(url.c_str(), isPost ? WEB_METHOD_POST : WEB_METHOD_GET, ProxyType(r.Text("proxy")),
+                        proxyHost.c_str(), static_cast<unsigned short>(r.Number("proxy_port")),
+                        proxyUser.empty() ? nullptr : proxyUser.c_str(), proxyPassword.c_str(),
+                        user.empty() ? nullptr : user.c_str(), password.c_str(), answer.data(), &length,
+                        lines.c_str(), isPost ? body.data() : nullptr, static_cast<unsigned>(body.size()),
+                        static_cast<int>(r.Number("timeout")));
+  if (rc == 0 || rc == ORV_WEB_BODY_CUT) outcome->answer.assign(answer.data());
+  // -8200000 - n carries the HTTP status n.
+  if (rc <= ORVNOTIFY_WEB_STATUS_BASE && rc > ORVNOTIFY_WEB_STATUS_BASE - kHttpStatusSpan)
+    outcome->status = ORVNOTIFY_WEB_STATUS_BASE - rc;
+  return rc;
+}
+
+const RequestChannel kChannel{"web", "an HTTP GET or POST to a web server", kFields, FieldCount(kFields), nullptr,
+                              "data", Validate, Deliver, Destination};
+const RequestChannelRegistration kRegistration(kChannel);
+
+// The URL is the target itself: nothing of it is an option.
+int ParseWebUrl(const UrlScheme&, const DestinationUrl&, const std::string& text, CRequest* out, std::string* error) {
+  return out->Set("url", text, error);
+}
+
+std::string FormatWebUrl(const UrlScheme&, const CRequest& request, bool, std::vector<std::string>* written) {
+  written->push_back("url");
+  return request.Text("url");
+}
+
+const UrlScheme kHttps{"https", "web", "an HTTPS request to exactly this URL (the body as a form)",
+                       "https://hooks.example.test/alert?team=ops",
+                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "", ParseWebUrl, FormatWebUrl};
+const UrlSchemeRegistration kHttpsRegistration(kHttps);
+const UrlScheme kHttp{"http", "web", "an HTTP request to exactly this URL", "http://127.0.0.1:8080/notify",
+                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "", ParseWebUrl, FormatWebUrl};
+const UrlSchemeRegistration kHttpRegistration(kHttp);
+
+}  // namespace
