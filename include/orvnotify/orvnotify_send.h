@@ -58,6 +58,41 @@ ORVNOTIFY_API int ORVNotifySendURL(const char* destination, const char* title, c
  * lacks; a key that contradicts the URL is ORV_DEST_CONFLICT. */
 ORVNOTIFY_API int ORVNotifySendJSON(const char* request);
 
+/* The requests of every channel as one JSON text, for front ends that build their options
+ * from it: {"channels": [{"name", "summary", "title", "body", "fields": [{"name", "kind",
+ * "required", "secret", "operand", "hidden", "default", "max", "choices", "short", "value",
+ * "help"}]}], "aliases": [{"name", "channel", "presets"}], "schemes": [{"scheme", "channel",
+ * "summary", "example"}]}. Never null; valid for the life of the library. */
+ORVNOTIFY_API const char* ORVNotifyRequestSchema(void);
+
+/* Flags of ORVNotifyRequestResolve. */
+enum {
+  ORV_REQUEST_FOR_OUTBOX = 1, /* refuse a secret written inline (ORV_DEST_INLINE_SECRET) */
+  ORV_REQUEST_MASKED = 2      /* write inline secrets as "****" */
+};
+
+/* Resolves request (the JSON of ORVNotifySendJSON, or {"channel": NAME, keys...}) against
+ * the config file (null or "": the default) and checks it; nothing is sent. *out (free it
+ * with ORVNotifyFreeText; may be null) receives {"channel", "dest" (the name or the URL
+ * with its password masked), "destination" (the outbox's ordering key), "url" (the
+ * request as a URL, masked, when its channel has a scheme), "request" (its keys)} or, on
+ * failure, {"error": "one line"}. Returns 0 or an ORV_DEST_* code. */
+ORVNOTIFY_API int ORVNotifyRequestResolve(const char* request, const char* config, int flags, char** out);
+
+/* Resolves and delivers request; *outcome (free it with ORVNotifyFreeText; may be null)
+ * receives {"code", "text", "dest", "status" (the SMTP reply or HTTP status), "detail",
+ * "answer" (what the peer sent back, such as the HTTP body), "partial" (true when only
+ * some recipients took it), "error" (the reason of a refused request)}. Returns the code. */
+ORVNOTIFY_API int ORVNotifyRequestSend(const char* request, const char* config, char** outcome);
+
+/* The configured destinations as a JSON array of {"name", "url" (masked), "tags"}; those
+ * carrying tag only when tag is not null. Returns 0 or ORV_DEST_CONFIG (*out then holds
+ * {"error": "FILE:LINE: ..."}). */
+ORVNOTIFY_API int ORVNotifyConfigDestinations(const char* config, const char* tag, char** out);
+
+/* Frees a text the calls above returned; null is ignored. */
+ORVNOTIFY_API void ORVNotifyFreeText(char* text);
+
 ORVNOTIFY_EXTERN_C_END
 
 #endif

@@ -76,10 +76,13 @@ TEST_F(OutboxCli, AddRefusesWhatTheChannelWouldRefuse) {
     std::string arguments;
     const char* reason;
   } const kCases[] = {
-      {"add mail --from a@orv.test --to b@orv.test", "\"server\" is missing"},
+      {"add mail --from a@orv.test --to b@orv.test", "server is missing"},
       {"add mail --server h --from a@orv.test --to b@orv.test --password x", "unknown option '--password'"},
-      {"add mail --server h --from a@orv.test --to b@orv.test --auth ntlm", "\"auth\" must be one of"},
-      {"add web --host h", "\"path\" is missing"},
+      {"add mail --server h --from a@orv.test --to b@orv.test --auth ntlm", "auth takes none|login|plain|cram-md5"},
+      {"add web --host h", "unknown option '--host'"},
+      {"add web", "url is missing"},
+      {"add smtp://h/?from=a@orv.test", "to is missing"},
+      {"add smtp://u:pw@h/?from=a@orv.test&to=b@orv.test", "the outbox keeps no secret"},
       {"add fax --to x", "unknown channel 'fax'"},
       {"add", "Usage: orvnotify outbox add CHANNEL"},
       {"purge", "give one of --dead and --done"},
@@ -164,7 +167,7 @@ TEST_F(OutboxCli, SigtermWaitsForTheItemInHand) {
 
 TEST_F(OutboxCli, ADamagedStoreIsReportedNotCrashedOn) {
   orvtest::WriteFile(m_dir.File("outbox.db"), std::string(4096, 'x'));
-  for (const char* arguments : {"list", "run --once", "add web --host h /x", "purge --done"}) {
+  for (const char* arguments : {"list", "run --once", "add web http://h/x", "purge --done"}) {
     std::string out;
     EXPECT_EQ(orvtest::RunCommand(Outbox(arguments) + " 2>&1", &out), 1) << arguments << ": " << out;
     EXPECT_NE(out.find("-2000047 the outbox database is damaged or is not an outbox"), std::string::npos)

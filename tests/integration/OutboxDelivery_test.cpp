@@ -41,12 +41,12 @@ std::unique_ptr<COutboxStore> OpenStore(const std::string& path) {
 // A GET of the peer's front page that names token in its query, so that the access log
 // shows each delivery.
 std::string WebPayload(const std::string& token) {
-  return R"({"host":"127.0.0.1","port":18080,"path":"/index.html?)" + token + R"("})";
+  return R"({"url":"http://127.0.0.1:18080/index.html?)" + token + R"("})";
 }
 
 std::string MailPayload(const std::string& port, const std::string& to, const std::string& subject) {
   return R"({"server":"127.0.0.1","port":)" + port + R"(,"from":"outbox@orv.test","to":")" + to +
-         R"(","subject":")" + subject + R"(","message":"line one\nline two\n"})";
+         R"(","subject":")" + subject + R"(","body":"line one\nline two\n"})";
 }
 
 long long Submit(COutboxStore& store, const std::string& channel, const std::string& payload, long long now) {
@@ -182,8 +182,8 @@ TEST(OutboxDelivery, APermanentRefusalIsDeadAfterOneAttemptWithItsReason) {
       {"mail", R"({"server":"127.0.0.1","port":)" + exim +
                    R"(,"from":"a@orv.test","to":"b@orv.test","user":"orvuser","password-env":"ORV_TEST_WRONG_PW"})",
        "dead", "ORV_TEST_WRONG_PW is not set"},
-      {"web", R"({"host":"127.0.0.1","port":18080,"path":"/no/such/page.html"})", "dead", "status 404"},
-      {"web", R"({"host":"127.0.0.1","port":18080,"path":"/cgi-bin/echo.cgi","post":"event=disk-full"})", "done",
+      {"web", R"({"url":"http://127.0.0.1:18080/no/such/page.html"})", "dead", "status 404"},
+      {"web", R"({"url":"http://127.0.0.1:18080/cgi-bin/echo.cgi","post":"event=disk-full"})", "done",
        ""},
   };
   long long now = OutboxSystemClock();

@@ -1,5 +1,6 @@
 // orvnotify outbox: hand notifications to the durable outbox and run its worker.
 //   outbox add CHANNEL [the channel's options] [--ttl S]   prints the item's id
+//   outbox add [-t TITLE] [-b BODY] [--config FILE] DEST...  one item per destination
 //   outbox run [--once]     delivers due items until SIGTERM (with --once: one pass)
 //   outbox list [--state S] [--json]
 //   outbox retry ID
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
@@ -18,7 +20,7 @@
 #include "Command.hpp"
 #include "Invocation.hpp"
 #include "Json.hpp"
-#include "OutboxPayload.hpp"
+#include "RequestOptions.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -39,44 +41,104 @@ std::string Time(long long ms) {
 // --- add ---------------------------------------------------------------------------
 
 std::string g_addName;  // "outbox add CHANNEL", for the failure line
-const cli::Command* g_addChannel = nullptr;
+const nlohmann::json* g_addChannel = nullptr;
+std::string g_addPresets;
 
-int RunAdd(cli::Invocation& call) {
-  const std::string payload = cli::OutboxPayload(*g_addChannel, call);
+// Resolves one request as the outbox keeps it (no inline secret) and queues it; the id
+// is printed. A request the channel would refuse is a usage error, with the reason.
+int Submit(cli::Invocation& call, const nlohmann::json& request, const char* config) {
+  char* resolvedText = nullptr;
+  const int resolved =
+      ORVNotifyRequestResolve(request.dump().c_str(), config, ORV_REQUEST_FOR_OUTBOX, &resolvedText);
+  const nlohmann::json answer = nlohmann::json::parse(resolvedText != nullptr ? resolvedText : "{}", nullptr, false);
+  ORVNotifyFreeText(resolvedText);
+  if (resolved != ORV_OK) throw cli::UsageError(answer.value("error", std::string(ORVNotifyResultText(resolved))));
+  const std::string channel = answer.value("channel", std::string());
+  const std::string payload = answer["request"].dump();
   long long id = 0;
   char error[512] = "";
-  const int rc = ORVOutboxSubmit(nullptr, g_addChannel->name, payload.c_str(), &id, error, sizeof error);
-  // A notification the channel would refuse is a usage error, with the reason.
+  const int rc = ORVOutboxSubmit(nullptr, channel.c_str(), payload.c_str(), &id, error, sizeof error);
   if (rc == ORV_OUTBOX_BAD_PAYLOAD || rc == ORV_OUTBOX_BAD_CHANNEL) throw cli::UsageError(error);
   if (rc != ORV_OK && error[0] != '\0') call.Note(error);
   if (rc == ORV_OK && !call.Json()) std::printf("%lld\n", id);
-  if (rc == ORV_OK) call.Extras().Add("id", id);
+  return rc;
+}
+
+nlohmann::json WithTtl(nlohmann::json request, const cli::Args& args) {
+  if (args.Has("ttl")) request["ttl"] = args.Number("ttl", 0, 0, 30UL * 24 * 3600);
+  return request;
+}
+
+int RunAddChannel(cli::Invocation& call) {
+  const int rc = Submit(call, WithTtl(cli::RequestFromOptions(*g_addChannel, call, g_addPresets), call.Options()), nullptr);
   return call.Finish(rc);
 }
 
-int Add(int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '-') {
-    std::fprintf(stderr,
-                 "Usage: orvnotify outbox add CHANNEL [options]\n"
-                 "CHANNEL is mail, web, im, trap, trap2, popup, page or event; its options are those of\n"
-                 "'orvnotify CHANNEL --help', plus --ttl S, --password-env NAME and\n"
-                 "--proxy-password-env NAME. Prints the item's id.\n");
-    return argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) ? cli::kExitOk
-                                                                                                 : cli::kExitUsage;
+// outbox add [-t TITLE] [-b BODY] [--config FILE] DEST...: one item per destination.
+int RunAddDestinations(cli::Invocation& call) {
+  const cli::Args& args = call.Options();
+  if (args.Operands().empty()) throw cli::UsageError("DEST (a URL or a configured name) is missing");
+  const std::string body = args.Has("body") ? args.Get("body") : call.Message("-");
+  const std::string config = args.Get("config");
+  // Every destination is checked before the first is queued: all or none.
+  std::vector<nlohmann::json> requests;
+  for (const std::string& dest : args.Operands()) {
+    nlohmann::json request = WithTtl({{"dest", dest}, {"title", args.Get("title")}, {"body", body}}, args);
+    char* checked = nullptr;
+    const int rc = ORVNotifyRequestResolve(request.dump().c_str(), config.c_str(), ORV_REQUEST_FOR_OUTBOX, &checked);
+    const nlohmann::json answer = nlohmann::json::parse(checked != nullptr ? checked : "{}", nullptr, false);
+    ORVNotifyFreeText(checked);
+    if (rc != ORV_OK) throw cli::UsageError(dest + ": " + answer.value("error", std::string(ORVNotifyResultText(rc))));
+    requests.push_back(request);
   }
-  for (const cli::Command* c : cli::Commands()) {
-    if (std::strcmp(c->name, argv[1]) != 0) continue;
+  int rc = ORV_OK;
+  for (const nlohmann::json& request : requests)
+    if (rc == ORV_OK) rc = Submit(call, request, config.c_str());
+  return call.Finish(rc);
+}
+
+const std::vector<cli::Option> kTtlOption = {{"ttl", 0, "S", "give up after S seconds (default 86400)"}};
+
+int Add(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) && argc == 2) {
+    std::printf(
+        "Usage: orvnotify outbox add [-t TITLE] [-b BODY] [--config FILE] [--ttl S] DEST...\n"
+        "       orvnotify outbox add CHANNEL [the options of 'orvnotify CHANNEL'] [--ttl S]\n"
+        "DEST is a destination URL or the name of a configured destination (orvnotify send\n"
+        "--help); CHANNEL is mail, web, trap (trap2, trap3, inform), popup, page, print, event\n"
+        "or im. Secrets only by NAME-file or NAME-env: the outbox keeps none. Prints each\n"
+        "item's id.\n");
+    return cli::kExitOk;
+  }
+  std::string presets;
+  const nlohmann::json* channel = argc >= 2 ? cli::RequestChannelSchema(argv[1], &presets) : nullptr;
+  if (channel != nullptr) {
     static cli::Command command;
-    g_addName = std::string("outbox add ") + c->name;
-    g_addChannel = c;
-    command = {g_addName.c_str(), c->summary, c->usage,
-               "Keeps the notification in the outbox; 'orvnotify outbox run' delivers it.\n", c->options,
-               c->defaultTimeout, RunAdd};
-    for (const cli::Option& option : cli::OutboxAddOptions()) command.options.push_back(option);
+    g_addName = std::string("outbox add ") + argv[1];
+    g_addChannel = channel;
+    g_addPresets = presets;
+    std::vector<cli::Option> options = cli::RequestOptionTable(*channel);
+    options.insert(options.end(), kTtlOption.begin(), kTtlOption.end());
+    command = {g_addName.c_str(), "", "[options]",
+               "Keeps the notification in the outbox; 'orvnotify outbox run' delivers it.\n", options, 0,
+               RunAddChannel};
     return cli::Dispatch(command, argc - 1, argv + 1);
   }
-  std::fprintf(stderr, "orvnotify: outbox add: unknown channel '%s'\n", argv[1]);
-  return cli::kExitUsage;
+  static const cli::Command kDestinations{
+      "outbox add", "", "[-t TITLE] [-b BODY] [--config FILE] DEST...",
+      "Keeps one notification per DEST (a destination URL or a configured name) in the\n"
+      "outbox; the body is read from standard input when -b is absent.\n",
+      {{"title", 't', "TITLE", "the title (the subject of a mail)"},
+       {"body", 'b', "BODY", "the body (default: standard input)"},
+       {"config", 0, "FILE", "the destinations file (default $XDG_CONFIG_HOME/orvnotify/destinations.toml)"},
+       {"ttl", 0, "S", "give up after S seconds (default 86400)"}},
+      0,
+      RunAddDestinations};
+  if (argc < 2) {
+    std::fprintf(stderr, "Usage: orvnotify outbox add CHANNEL [options] | DEST...\n");
+    return cli::kExitUsage;
+  }
+  return cli::Dispatch(kDestinations, argc, argv);
 }
 
 // --- run ---------------------------------------------------------------------------

@@ -48,6 +48,8 @@ int ExitStatusFor(int code) {
   if (code > -kFamilySpan) return code == ORV_SNMP_EX_DESTINATION ? kExitUnresolved : kExitFailed;
   for (const CodeStatus& c : kCodes)
     if (c.code == code) return c.status;
+  // A destination that is not valid (a bad URL, a missing field, a config error): nothing was sent.
+  if (code <= ORVNOTIFY_FAMILY_DESTINATION && code > ORVNOTIFY_FAMILY_DESTINATION - kFamilySpan) return kExitUsage;
   int reason = (-code) % kFamilySpan;
   for (const ReasonStatus& r : kReasons)
     if (r.reason == reason) return r.status;

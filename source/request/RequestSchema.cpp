@@ -1,0 +1,66 @@
+#include "source/request/RequestSchema.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "source/request/RequestChannel.hpp"
+#include "source/request/UrlScheme.hpp"
+
+namespace {
+
+const char* KindName(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::kText:
+      return "text";
+    case FieldKind::kList:
+      return "list";
+    case FieldKind::kNumber:
+      return "number";
+    case FieldKind::kChoice:
+      return "choice";
+    case FieldKind::kFlag:
+      return "flag";
+  }
+  return "text";
+}
+
+nlohmann::json Field(const RequestField& f) {
+  nlohmann::json row = {{"name", f.name},
+                        {"kind", KindName(f.kind)},
+                        {"required", (f.flags & kRequired) != 0},
+                        {"secret", (f.flags & kSecret) != 0},
+                        {"operand", (f.flags & kOperand) != 0},
+                        {"hidden", (f.flags & kHidden) != 0},
+                        {"max", f.max},
+                        {"help", f.help != nullptr ? f.help : ""}};
+  if (f.fallback != nullptr) row["default"] = f.fallback;
+  if (f.choices != nullptr) row["choices"] = f.choices;
+  if (f.shortName != 0) row["short"] = std::string(1, f.shortName);
+  if (f.placeholder != nullptr) row["value"] = f.placeholder;
+  return row;
+}
+
+std::string Make() {
+  nlohmann::json schema = {{"channels", nlohmann::json::array()},
+                           {"aliases", nlohmann::json::array()},
+                           {"schemes", nlohmann::json::array()}};
+  for (const RequestChannel* c : RequestChannels()) {
+    nlohmann::json channel = {{"name", c->name}, {"summary", c->summary}, {"fields", nlohmann::json::array()}};
+    channel["title"] = c->titleField != nullptr ? c->titleField : "";
+    channel["body"] = c->bodyField != nullptr ? c->bodyField : "";
+    for (size_t i = 0; i < c->fieldCount; ++i) channel["fields"].push_back(Field(c->fields[i]));
+    schema["channels"].push_back(channel);
+  }
+  for (const RequestAlias* a : RequestAliases())
+    schema["aliases"].push_back({{"name", a->name}, {"channel", a->channel}, {"presets", a->presets}});
+  for (const UrlScheme* s : UrlSchemes())
+    schema["schemes"].push_back(
+        {{"scheme", s->scheme}, {"channel", s->channel}, {"summary", s->summary}, {"example", s->example}});
+  return schema.dump();
+}
+
+}  // namespace
+
+const std::string& RequestSchemaJson() {
+  static const std::string text = Make();
+  return text;
+}

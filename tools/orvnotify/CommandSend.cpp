@@ -1,0 +1,131 @@
+// orvnotify send: one notification (a title and a body) to every destination given as a
+// URL or a configured name, and to every configured destination with one of the --tag
+// tags. Every destination is checked before the first is sent: a bad one sends nothing.
+#include <chrono>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "Command.hpp"
+#include "Invocation.hpp"
+#include "RequestOptions.hpp"
+#include "orvnotify/orvnotify.h"
+
+namespace {
+
+nlohmann::json Parsed(char* text) {
+  nlohmann::json value = nlohmann::json::parse(text != nullptr ? text : "{}", nullptr, false);
+  ORVNotifyFreeText(text);
+  return value;
+}
+
+bool ChannelHas(const std::string& channel, const char* field) {
+  const nlohmann::json* schema = cli::RequestChannelSchema(channel);
+  if (schema == nullptr) return false;
+  for (const nlohmann::json& f : (*schema)["fields"])
+    if (f.value("name", std::string()) == field) return true;
+  return false;
+}
+
+std::vector<std::string> Destinations(const cli::Args& args) {
+  std::vector<std::string> dests = args.Operands();
+  for (const std::string& tag : args.All("tag")) {
+    char* text = nullptr;
+    const int rc = ORVNotifyConfigDestinations(args.Get("config").c_str(), tag.c_str(), &text);
+    const nlohmann::json list = Parsed(text);
+    if (rc != ORV_OK) throw cli::UsageError(list.value("error", std::string(ORVNotifyResultText(rc))));
+    for (const nlohmann::json& d : list) {
+      const std::string name = d.value("name", std::string());
+      if (std::find(dests.begin(), dests.end(), name) == dests.end()) dests.push_back(name);
+    }
+  }
+  if (dests.empty()) throw cli::UsageError(args.Has("tag") ? "no configured destination carries the tag" : "DEST is missing");
+  return dests;
+}
+
+int RunSend(cli::Invocation& call) {
+  const cli::Args& args = call.Options();
+  const std::vector<std::string> dests = Destinations(args);
+  const std::string config = args.Get("config");
+  const std::string body = args.Has("body") ? args.Get("body") : call.Message("-");
+  // Check them all first; the send flags fill in what a destination's channel takes.
+  std::vector<nlohmann::json> requests;
+  for (const std::string& dest : dests) {
+    nlohmann::json request = {{"dest", dest}, {"title", args.Get("title")}, {"body", body}};
+    char* text = nullptr;
+    int rc = ORVNotifyRequestResolve(request.dump().c_str(), config.c_str(), 0, &text);
+    nlohmann::json answer = Parsed(text);
+    if (rc == ORV_OK) {
+      const std::string channel = answer.value("channel", std::string());
+      if (args.Has("cacert") && ChannelHas(channel, "cacert")) request["cacert"] = args.Get("cacert");
+      if (args.Has("timeout") && ChannelHas(channel, "timeout")) request["timeout"] = call.TimeoutSeconds();
+      rc = ORVNotifyRequestResolve(request.dump().c_str(), config.c_str(), 0, &text);
+      answer = Parsed(text);
+    }
+    if (rc != ORV_OK) throw cli::UsageError(dest + ": " + answer.value("error", std::string(ORVNotifyResultText(rc))));
+    requests.push_back(request);
+  }
+  int delivered = 0, firstFailure = cli::kExitOk;
+  for (const nlohmann::json& request : requests) {
+    const auto start = std::chrono::steady_clock::now();
+    char* text = nullptr;
+    const int rc = ORVNotifyRequestSend(request.dump().c_str(), config.c_str(), &text);
+    const nlohmann::json outcome = Parsed(text);
+    const long long elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    const int status = rc == ORV_OK ? cli::kExitOk : outcome.value("partial", false) ? cli::kExitPartial : cli::ExitStatusFor(rc);
+    const std::string dest = outcome.value("dest", request.value("dest", std::string()));
+    if (rc == ORV_OK) ++delivered;
+    if (rc != ORV_OK && firstFailure == cli::kExitOk) firstFailure = status;
+    if (call.Json()) {
+      nlohmann::ordered_json line = {{"dest", dest}, {"code", rc}, {"text", ORVNotifyResultText(rc)},
+                                     {"exit", status}, {"elapsed_ms", elapsed}};
+      if (outcome.value("status", 0) != 0) line["status"] = outcome["status"];
+      if (!outcome.value("detail", std::string()).empty()) line["detail"] = outcome["detail"];
+      std::printf("%s\n", cli::JsonObject::Dump(line).c_str());
+    } else if (rc != ORV_OK && !call.Quiet()) {
+      const std::string detail = outcome.value("detail", std::string());
+      std::fprintf(stderr, "orvnotify: send: %s: %d %s%s%s\n", dest.c_str(), rc, ORVNotifyResultText(rc),
+                   detail.empty() ? "" : ": ", detail.c_str());
+    } else if (call.Verbose()) {
+      std::fprintf(stderr, "orvnotify: send: %s: delivered\n", dest.c_str());
+    }
+  }
+  if (delivered == static_cast<int>(requests.size())) return cli::kExitOk;
+  return delivered > 0 ? cli::kExitPartial : firstFailure;
+}
+
+std::string SendDescription() {
+  std::string text =
+      "Sends one notification, TITLE and BODY (standard input when -b is absent), to every\n"
+      "DEST: a destination URL or the name of a destination in the config file (TOML,\n"
+      "[destinations.NAME] tables with url, tags and any URL option as a key). Every\n"
+      "destination is checked first: a bad one sends nothing. Exit status 0 when every\n"
+      "destination took it, 3 when some did, else the failure's own status.\n\n"
+      "Destination URLs (query options are the channel's keys, percent-encoded):\n";
+  const nlohmann::json& schema = cli::RequestSchema();
+  if (schema.is_object())
+    for (const nlohmann::json& s : schema["schemes"])
+      text += "  " + s.value("scheme", std::string()) + "://  " + s.value("summary", std::string()) + "\n      " +
+              s.value("example", std::string()) + "\n";
+  return text;
+}
+
+const std::string kDescription = SendDescription();
+
+const cli::Command kCommand{
+    "send",
+    "one notification to destination URLs and configured destinations",
+    "[-t TITLE] [-b BODY] [--tag TAG]... [--config FILE] [--cacert FILE] [DEST]...",
+    kDescription.c_str(),
+    {{"title", 't', "TITLE", "the title (a mail's subject; the first line elsewhere)"},
+     {"body", 'b', "BODY", "the body (default: standard input)"},
+     {"tag", 0, "TAG", "every configured destination with tag TAG (repeatable: any of them)"},
+     {"config", 0, "FILE", "the destinations file (default $XDG_CONFIG_HOME/orvnotify/destinations.toml)"},
+     {"cacert", 0, "FILE", "trust the CA certificates in FILE for the TLS destinations"}},
+    30,
+    RunSend};
+const cli::Registration kRegistration(kCommand);
+
+}  // namespace
