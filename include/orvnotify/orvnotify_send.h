@@ -68,7 +68,8 @@ ORVNOTIFY_API const char* ORVNotifyRequestSchema(void);
 /* Flags of ORVNotifyRequestResolve. */
 enum {
   ORV_REQUEST_FOR_OUTBOX = 1, /* refuse a secret written inline (ORV_DEST_INLINE_SECRET) */
-  ORV_REQUEST_MASKED = 2      /* write inline secrets as "****" */
+  ORV_REQUEST_MASKED = 2,     /* write inline secrets as "****" */
+  ORV_REQUEST_OPTION_NAMES = 4 /* error lines name fields as options ("--proxy-host") */
 };
 
 /* Resolves request (the JSON of ORVNotifySendJSON, or {"channel": NAME, keys...}) against
@@ -79,11 +80,11 @@ enum {
  * failure, {"error": "one line"}. Returns 0 or an ORV_DEST_* code. */
 ORVNOTIFY_API int ORVNotifyRequestResolve(const char* request, const char* config, int flags, char** out);
 
-/* Resolves and delivers request; *outcome (free it with ORVNotifyFreeText; may be null)
+/* Resolves and delivers request (flags: ORV_REQUEST_OPTION_NAMES or 0); *outcome (free it with ORVNotifyFreeText; may be null)
  * receives {"code", "text", "dest", "status" (the SMTP reply or HTTP status), "detail",
  * "answer" (what the peer sent back, such as the HTTP body), "partial" (true when only
  * some recipients took it), "error" (the reason of a refused request)}. Returns the code. */
-ORVNOTIFY_API int ORVNotifyRequestSend(const char* request, const char* config, char** outcome);
+ORVNOTIFY_API int ORVNotifyRequestSend(const char* request, const char* config, int flags, char** outcome);
 
 /* The configured destinations as a JSON array of {"name", "url" (masked), "tags"}; those
  * carrying tag only when tag is not null. Returns 0 or ORV_DEST_CONFIG (*out then holds

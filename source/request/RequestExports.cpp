@@ -21,19 +21,20 @@ void Give(const nlohmann::json& value, char** out) {
   if (*out != nullptr) std::memcpy(*out, text.c_str(), text.size() + 1);
 }
 
-int Resolve(const char* text, const char* config, ResolvedRequest* resolved, std::string* error) {
+int Resolve(const char* text, const char* config, int flags, ResolvedRequest* resolved, std::string* error) {
   if (text == nullptr) return *error = "the request is missing", ORV_DEST_BAD_ARGUMENT;
   nlohmann::json request;
   if (!request_text::ParseJson(text, &request, error)) return ORV_DEST_BAD_JSON;
-  return ResolveRequest(request, config != nullptr ? config : "", resolved, error);
+  const auto style = (flags & ORV_REQUEST_OPTION_NAMES) != 0 ? CRequest::KeyStyle::kOption : CRequest::KeyStyle::kKey;
+  return ResolveRequest(request, config != nullptr ? config : "", resolved, error, style);
 }
 
-int Send(const char* text, const char* config, char** outcome) {
+int Send(const char* text, const char* config, int flags, char** outcome) {
   if (outcome != nullptr) *outcome = nullptr;
   ResolvedRequest resolved;
   std::string error;
   nlohmann::json result = nlohmann::json::object();
-  int rc = Resolve(text, config, &resolved, &error);
+  int rc = Resolve(text, config, flags, &resolved, &error);
   DeliveryOutcome delivery;
   if (rc == 0) {
     resolved.request.Deliver(DeliveryContext(), &delivery);
@@ -63,7 +64,7 @@ extern "C" ORVNOTIFY_API int ORVNotifyRequestResolve(const char* text, const cha
     if (out != nullptr) *out = nullptr;
     ResolvedRequest resolved;
     std::string error, secret;
-    int rc = Resolve(text, config, &resolved, &error);
+    int rc = Resolve(text, config, flags, &resolved, &error);
     if (rc == 0 && (flags & ORV_REQUEST_FOR_OUTBOX) != 0 && resolved.request.HasInlineSecret(&secret)) {
       error = "the outbox keeps no secret: give " + secret + "_file or " + secret + "_env instead of " + secret +
               " written inline";
@@ -86,8 +87,8 @@ extern "C" ORVNOTIFY_API int ORVNotifyRequestResolve(const char* text, const cha
   });
 }
 
-extern "C" ORVNOTIFY_API int ORVNotifyRequestSend(const char* text, const char* config, char** outcome) {
-  return ExportEdge(ORV_DEST_NO_MEMORY, ORV_DEST_BAD_JSON, [&] { return Send(text, config, outcome); });
+extern "C" ORVNOTIFY_API int ORVNotifyRequestSend(const char* text, const char* config, int flags, char** outcome) {
+  return ExportEdge(ORV_DEST_NO_MEMORY, ORV_DEST_BAD_JSON, [&] { return Send(text, config, flags, outcome); });
 }
 
 extern "C" ORVNOTIFY_API int ORVNotifyConfigDestinations(const char* config, const char* tag, char** out) {
@@ -121,10 +122,10 @@ extern "C" ORVNOTIFY_API int ORVNotifySendURL(const char* destination, const cha
                               {"body", body != nullptr ? body : ""}};
     for (const char* text : {destination, title, body})
       if (text != nullptr && !request_text::IsUtf8(text)) return static_cast<int>(ORV_DEST_BAD_TEXT);
-    return Send(request.dump().c_str(), nullptr, nullptr);
+    return Send(request.dump().c_str(), nullptr, 0, nullptr);
   });
 }
 
 extern "C" ORVNOTIFY_API int ORVNotifySendJSON(const char* request) {
-  return ExportEdge(ORV_DEST_NO_MEMORY, ORV_DEST_BAD_ARGUMENT, [&] { return Send(request, nullptr, nullptr); });
+  return ExportEdge(ORV_DEST_NO_MEMORY, ORV_DEST_BAD_ARGUMENT, [&] { return Send(request, nullptr, 0, nullptr); });
 }

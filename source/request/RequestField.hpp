@@ -28,6 +28,7 @@ enum FieldFlags : unsigned {
   kSecret = 1u << 1,    // see above: NAME_file, NAME_env or inline (masked)
   kOperand = 1u << 2,   // the command line's operands fill it, in row order; "-" reads standard input
   kHidden = 1u << 3,    // not an option of the command line (filled by its operand or its URL)
+  kNonZero = 1u << 4,   // a number from 1 (a port, a time-out)
 };
 
 struct RequestField {

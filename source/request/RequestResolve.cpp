@@ -63,7 +63,7 @@ int ApplyMessage(const std::string& title, const std::string& body, CRequest* re
 }
 
 int ResolveRequest(const nlohmann::json& request, const std::string& configFile, ResolvedRequest* out,
-                   std::string* error) {
+                   std::string* error, CRequest::KeyStyle style) {
   if (!request.is_object()) return *error = "the request must be a JSON object", ORV_DEST_BAD_JSON;
   *out = ResolvedRequest();
   const std::string dest = StringMember(request, "dest"), channel = StringMember(request, "channel");
@@ -74,6 +74,7 @@ int ResolveRequest(const nlohmann::json& request, const std::string& configFile,
     const RequestChannel* spec = FindRequestChannel(channel, &alias);
     if (spec == nullptr) return *error = "no channel '" + channel + "'", ORV_DEST_UNKNOWN_SCHEME;
     out->request = CRequest(*spec);
+    out->request.SetKeyStyle(style);
     if (alias != nullptr)
       if (int rc = request_text::ApplyPresets(alias->presets, &out->request, error)) return rc;
     out->label = spec->name;
@@ -85,13 +86,25 @@ int ResolveRequest(const nlohmann::json& request, const std::string& configFile,
   } else if (int rc = FromConfig(dest, configFile, out, error)) {
     return rc;
   }
+  out->request.SetKeyStyle(style);
+  // With a destination, title and body are the notification's; with a channel they are
+  // its own keys where it has them (a title goes where the channel takes one).
+  auto isOwnKey = [&](const std::string& key) {
+    return !channel.empty() && FindRequestField(out->request.Spec(), key) != nullptr;
+  };
   nlohmann::json keys = nlohmann::json::object();
-  for (const auto& member : request.items())
-    if (member.key() != "dest" && member.key() != "channel" && member.key() != "title" && member.key() != "body")
-      keys[member.key()] = member.value();
+  for (const auto& member : request.items()) {
+    const std::string& key = member.key();
+    if (key == "dest" || key == "channel") continue;
+    if ((key == "title" || key == "body") && !isOwnKey(key)) continue;
+    keys[key] = member.value();
+  }
   if (int rc = out->request.SetJsonObject(keys, !dest.empty(), error)) return rc;
   for (const char* key : {"title", "body"})
-    if (request.contains(key) && !request.at(key).is_string()) return *error = std::string(key) + " must be a string", ORV_DEST_BAD_JSON;
-  if (int rc = ApplyMessage(StringMember(request, "title"), StringMember(request, "body"), &out->request, error)) return rc;
+    if (request.contains(key) && !isOwnKey(key) && !request.at(key).is_string())
+      return *error = std::string(key) + " must be a string", ORV_DEST_BAD_JSON;
+  const std::string title = isOwnKey("title") ? "" : StringMember(request, "title");
+  const std::string body = isOwnKey("body") ? "" : StringMember(request, "body");
+  if (int rc = ApplyMessage(title, body, &out->request, error)) return rc;
   return out->request.Check(error);
 }

@@ -18,7 +18,7 @@ struct ResolvedRequest {
 // Keys fill in what the URL and the config entry leave open; one that contradicts them
 // is ORV_DEST_CONFLICT. 0 or an ORV_DEST_* code with one line in *error.
 int ResolveRequest(const nlohmann::json& request, const std::string& configFile, ResolvedRequest* out,
-                   std::string* error);
+                   std::string* error, CRequest::KeyStyle style = CRequest::KeyStyle::kKey);
 
 // Puts a notification's title and body where the channel takes them: the title field and
 // the body field, or, for a channel without a title, the title as the body's first line.

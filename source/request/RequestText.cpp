@@ -42,6 +42,15 @@ int NestingDepth(const std::string& text) {
   return deepest;
 }
 
+// "a|b|c" as "a, b or c".
+std::string ChoiceList(const char* choices) {
+  std::string text = choices;
+  const size_t last = text.rfind('|');
+  if (last != std::string::npos) text.replace(last, 1, " or ");
+  for (size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|')) text.replace(bar, 1, ", ");
+  return text;
+}
+
 }  // namespace
 
 bool ParseNumber(const std::string& text, unsigned long max, unsigned long* value) {
@@ -80,11 +89,13 @@ bool CheckValue(const RequestField& field, const std::string& value, std::string
   switch (field.kind) {
     case FieldKind::kNumber: {
       unsigned long number = 0;
-      if (!ParseNumber(value, field.max, &number)) return *reason = "takes 0.." + std::to_string(field.max), false;
+      const unsigned long least = (field.flags & kNonZero) != 0 ? 1 : 0;
+      if (!ParseNumber(value, field.max, &number) || number < least)
+        return *reason = "takes " + std::to_string(least) + ".." + std::to_string(field.max), false;
       return true;
     }
     case FieldKind::kChoice:
-      if (!IsChoice(field.choices, value)) return *reason = std::string("takes ") + field.choices, false;
+      if (!IsChoice(field.choices, value)) return *reason = "takes " + ChoiceList(field.choices), false;
       return true;
     case FieldKind::kFlag: {
       bool flag = false;

@@ -3,25 +3,11 @@
 
 #include "Command.hpp"
 #include "Invocation.hpp"
+#include "RequestRun.hpp"
 #include "orvnotify/CEventLogger.hpp"
 #include "source/platform/RegistryRoot.hpp"
 
 namespace {
-
-int ParseType(const std::string& name) {
-  static const struct {
-    const char* name;
-    int type;
-  } kTypes[] = {{"error", ORV_EVENTLOG_ERROR},
-                {"warning", ORV_EVENTLOG_WARNING},
-                {"information", ORV_EVENTLOG_INFORMATION},
-                {"success", ORV_EVENTLOG_SUCCESS},
-                {"audit-success", ORV_EVENTLOG_AUDIT_SUCCESS},
-                {"audit-failure", ORV_EVENTLOG_AUDIT_FAILURE}};
-  for (const auto& t : kTypes)
-    if (name == t.name) return t.type;
-  throw cli::UsageError("unknown --type '" + name + "'");
-}
 
 enum class Step { kCreate, kRemove, kReport };
 
@@ -46,9 +32,6 @@ int Finish(cli::Invocation& call, int rc, Step step, const std::string& source) 
 int RunEvent(cli::Invocation& call) {
   const cli::Args& args = call.Options();
   std::string source = args.Get("source");
-  int type = args.Has("type") ? ParseType(args.Get("type")) : ORV_EVENTLOG_INFORMATION;
-  unsigned long category = args.Number("category", 0, 0, 65535);
-  unsigned long eventId = args.Number("id", 0x0005000A, 0, 0xFFFFFFFFul);
   bool create = args.Has("create-source"), remove = args.Has("remove-source");
   if (create && remove) throw cli::UsageError("--create-source and --remove-source exclude each other");
   const std::vector<std::string>& operands = args.Operands();
@@ -64,16 +47,15 @@ int RunEvent(cli::Invocation& call) {
     if (rc != ORV_OK || operands.empty()) return Finish(call, rc, Step::kRemove, source);
   }
 
-  std::string text = call.Message(operands[0]);
+  nlohmann::json request = cli::ChannelRequest("event", call);
+  std::string text = request.value("body", std::string());
   // A line read from standard input ends with its newline, which is not part of the text.
   if (operands[0] == "-" && !text.empty() && text.back() == '\n') {
     text.pop_back();
     if (!text.empty() && text.back() == '\r') text.pop_back();
   }
-  CEventLogger logger(source.c_str(), args.Get("server").c_str());
-  int rc = logger.OpenSource(0, 0);
-  if (rc == ORV_OK) rc = logger.ReportEventA(type, static_cast<int>(category), eventId, text.c_str());
-  return Finish(call, rc, Step::kReport, source);
+  request["body"] = text;
+  return Finish(call, cli::DeliverRequest(request)["code"], Step::kReport, source);
 }
 
 const cli::Command kCommand{
@@ -85,13 +67,8 @@ const cli::Command kCommand{
     "goes out under its name. Registrations live under ORVNOTIFY_REGISTRY_DIR, else\n"
     "/var/lib/orvnotify/registry for root and $XDG_STATE_HOME/orvnotify/registry\n"
     "(~/.local/state/orvnotify/registry) for anyone else.\n",
-    {{"source", 0, "S", "event source (default ORVNotify)"},
-     {"server", 0, "HOST", "send to the syslog receiver on HOST instead of this machine"},
-     {"type", 0, "T", "error, warning, information (default), success,\naudit-success or audit-failure"},
-     {"category", 0, "N", "category 0..65535 (default 0; 1..6 are the built-in ones)"},
-     {"id", 0, "ID", "event identifier, decimal or 0x hex (default 0x0005000A)"},
-     {"create-source", 0, nullptr, "register the source with the library's own message file"},
-     {"remove-source", 0, nullptr, "remove the source's registration"}},
+    cli::ChannelOptions("event", {{"create-source", 0, nullptr, "register the source with the library's own message file"},
+                                  {"remove-source", 0, nullptr, "remove the source's registration"}}),
     0,
     RunEvent};
 const cli::Registration kRegistration(kCommand);

@@ -21,6 +21,7 @@
 #include "Invocation.hpp"
 #include "Json.hpp"
 #include "RequestOptions.hpp"
+#include "RequestRun.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -40,40 +41,6 @@ std::string Time(long long ms) {
 
 // --- add ---------------------------------------------------------------------------
 
-std::string g_addName;  // "outbox add CHANNEL", for the failure line
-const nlohmann::json* g_addChannel = nullptr;
-std::string g_addPresets;
-
-// Resolves one request as the outbox keeps it (no inline secret) and queues it; the id
-// is printed. A request the channel would refuse is a usage error, with the reason.
-int Submit(cli::Invocation& call, const nlohmann::json& request, const char* config) {
-  char* resolvedText = nullptr;
-  const int resolved =
-      ORVNotifyRequestResolve(request.dump().c_str(), config, ORV_REQUEST_FOR_OUTBOX, &resolvedText);
-  const nlohmann::json answer = nlohmann::json::parse(resolvedText != nullptr ? resolvedText : "{}", nullptr, false);
-  ORVNotifyFreeText(resolvedText);
-  if (resolved != ORV_OK) throw cli::UsageError(answer.value("error", std::string(ORVNotifyResultText(resolved))));
-  const std::string channel = answer.value("channel", std::string());
-  const std::string payload = answer["request"].dump();
-  long long id = 0;
-  char error[512] = "";
-  const int rc = ORVOutboxSubmit(nullptr, channel.c_str(), payload.c_str(), &id, error, sizeof error);
-  if (rc == ORV_OUTBOX_BAD_PAYLOAD || rc == ORV_OUTBOX_BAD_CHANNEL) throw cli::UsageError(error);
-  if (rc != ORV_OK && error[0] != '\0') call.Note(error);
-  if (rc == ORV_OK && !call.Json()) std::printf("%lld\n", id);
-  return rc;
-}
-
-nlohmann::json WithTtl(nlohmann::json request, const cli::Args& args) {
-  if (args.Has("ttl")) request["ttl"] = args.Number("ttl", 0, 0, 30UL * 24 * 3600);
-  return request;
-}
-
-int RunAddChannel(cli::Invocation& call) {
-  const int rc = Submit(call, WithTtl(cli::RequestFromOptions(*g_addChannel, call, g_addPresets), call.Options()), nullptr);
-  return call.Finish(rc);
-}
-
 // outbox add [-t TITLE] [-b BODY] [--config FILE] DEST...: one item per destination.
 int RunAddDestinations(cli::Invocation& call) {
   const cli::Args& args = call.Options();
@@ -83,7 +50,8 @@ int RunAddDestinations(cli::Invocation& call) {
   // Every destination is checked before the first is queued: all or none.
   std::vector<nlohmann::json> requests;
   for (const std::string& dest : args.Operands()) {
-    nlohmann::json request = WithTtl({{"dest", dest}, {"title", args.Get("title")}, {"body", body}}, args);
+    nlohmann::json request = {{"dest", dest}, {"title", args.Get("title")}, {"body", body}};
+    if (args.Has("ttl")) request["ttl"] = args.Number("ttl", 0, 0, 30UL * 24 * 3600);
     char* checked = nullptr;
     const int rc = ORVNotifyRequestResolve(request.dump().c_str(), config.c_str(), ORV_REQUEST_FOR_OUTBOX, &checked);
     const nlohmann::json answer = nlohmann::json::parse(checked != nullptr ? checked : "{}", nullptr, false);
@@ -93,37 +61,57 @@ int RunAddDestinations(cli::Invocation& call) {
   }
   int rc = ORV_OK;
   for (const nlohmann::json& request : requests)
-    if (rc == ORV_OK) rc = Submit(call, request, config.c_str());
-  return call.Finish(rc);
+    if (rc == ORV_OK) rc = cli::QueueRequest(request, config, call.Json());
+  return rc == ORV_OK ? cli::kExitOk : cli::ExitStatusFor(rc);
 }
 
-const std::vector<cli::Option> kTtlOption = {{"ttl", 0, "S", "give up after S seconds (default 86400)"}};
+// outbox add CHANNEL ...: the channel's own command, reading exactly its options, whose
+// request goes to the outbox instead of the channel.
+int AddChannel(const cli::Command& channel, int argc, char** argv) {
+  static cli::Command command;
+  static std::string name;
+  name = std::string("outbox add ") + channel.name;
+  command = channel;
+  command.name = name.c_str();
+  command.options.push_back({"ttl", 0, "S", "give up after S seconds (default 86400)"});
+  // --ttl is read here, before the channel's own parse, which takes it as an option.
+  long long ttl = -1;
+  for (int i = 1; i + 1 < argc; ++i) {
+    unsigned long value = 0;
+    if (std::strcmp(argv[i], "--ttl") == 0) {
+      if (!cli::ParseUnsigned(argv[i + 1], 30UL * 24 * 3600, &value)) {
+        std::fprintf(stderr, "orvnotify: %s: --ttl takes 0..2592000\n", name.c_str());
+        return cli::kExitUsage;
+      }
+      ttl = static_cast<long long>(value);
+    }
+  }
+  cli::SetQueueMode(true, ttl);
+  try {
+    const int status = cli::Dispatch(command, argc, argv);
+    cli::SetQueueMode(false);
+    return status;
+  } catch (const cli::RequestQueued& queued) {
+    cli::SetQueueMode(false);
+    return queued.status;
+  }
+}
 
 int Add(int argc, char** argv) {
-  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) && argc == 2) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::printf(
         "Usage: orvnotify outbox add [-t TITLE] [-b BODY] [--config FILE] [--ttl S] DEST...\n"
         "       orvnotify outbox add CHANNEL [the options of 'orvnotify CHANNEL'] [--ttl S]\n"
         "DEST is a destination URL or the name of a configured destination (orvnotify send\n"
-        "--help); CHANNEL is mail, web, trap (trap2, trap3, inform), popup, page, print, event\n"
-        "or im. Secrets only by NAME-file or NAME-env: the outbox keeps none. Prints each\n"
-        "item's id.\n");
+        "--help); CHANNEL is any channel command (mail, web, trap, trap2, trap3, inform,\n"
+        "popup, page, print, event, im) with exactly its options. Secrets only by file or\n"
+        "environment variable: the outbox keeps none. Prints each item's id.\n");
     return cli::kExitOk;
   }
-  std::string presets;
-  const nlohmann::json* channel = argc >= 2 ? cli::RequestChannelSchema(argv[1], &presets) : nullptr;
-  if (channel != nullptr) {
-    static cli::Command command;
-    g_addName = std::string("outbox add ") + argv[1];
-    g_addChannel = channel;
-    g_addPresets = presets;
-    std::vector<cli::Option> options = cli::RequestOptionTable(*channel);
-    options.insert(options.end(), kTtlOption.begin(), kTtlOption.end());
-    command = {g_addName.c_str(), "", "[options]",
-               "Keeps the notification in the outbox; 'orvnotify outbox run' delivers it.\n", options, 0,
-               RunAddChannel};
-    return cli::Dispatch(command, argc - 1, argv + 1);
-  }
+  if (argc >= 2)
+    for (const cli::Command* c : cli::Commands())
+      if (std::strcmp(c->name, argv[1]) == 0 && std::strcmp(c->name, "send") != 0 && std::strcmp(c->name, "demo") != 0)
+        return AddChannel(*c, argc - 1, argv + 1);
   static const cli::Command kDestinations{
       "outbox add", "", "[-t TITLE] [-b BODY] [--config FILE] DEST...",
       "Keeps one notification per DEST (a destination URL or a configured name) in the\n"

@@ -3,7 +3,7 @@
 
 #include "Command.hpp"
 #include "Invocation.hpp"
-#include "orvnotify/CPager.hpp"
+#include "RequestRun.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -37,22 +37,12 @@ cli::TraceRenderer PageStages() {
 }
 
 int RunPage(cli::Invocation& call) {
-  const cli::Args& args = call.Options();
-  unsigned long port = args.Number("port", 0, 0, 255);
-  unsigned long wait = args.Number("wait", 0, 0, 300);
-  const std::vector<std::string>& operands = args.Operands();
+  const std::vector<std::string>& operands = call.Options().Operands();
   if (operands.empty()) throw cli::UsageError("PHONE is missing");
   if (operands.size() > 2) throw cli::UsageError("PHONE and DIGITS at most");
-  std::string digits;
-  if (operands.size() == 2) {
-    digits = call.Message(operands[1]);
-    while (!digits.empty() && (digits.back() == '\n' || digits.back() == '\r')) digits.pop_back();
-  }
+  const nlohmann::json request = cli::ChannelRequest("page", call);
   call.FollowTrace(PageStages());
-  CPager pager(static_cast<int>(port));
-  int rc = pager.DoNotify(operands[0].c_str(), operands.size() == 2 ? digits.c_str() : nullptr,
-                          static_cast<unsigned>(wait));
-  return call.Finish(rc);
+  return call.Finish(cli::DeliverRequest(request)["code"]);
 }
 
 const cli::Command kCommand{
@@ -62,10 +52,7 @@ const cli::Command kCommand{
     "Dials PHONE through the Hayes modem on a serial port, waits, dials DIGITS as touch\n"
     "tones into the call and hangs up; without DIGITS only PHONE is dialled. Both hold\n"
     "digits, ',' (a one-second pause), '#' and '*'. Three attempts.\n",
-    {{"port", 'p', "N",
-      "COM port index, 0 (COM1) to 255 (default 0); the device is\n"
-      "/dev/ttyS<N>, or ORVNOTIFY_COM_DEVICE with %d = N + 1"},
-     {"wait", 'w', "S", "seconds between the two dials, 0 to 300 (default 0: 2 seconds)"}},
+    cli::ChannelOptions("page"),
     0,
     RunPage};
 const cli::Registration kRegistration(kCommand);

@@ -70,7 +70,7 @@ int RunSend(cli::Invocation& call) {
   for (const nlohmann::json& request : requests) {
     const auto start = std::chrono::steady_clock::now();
     char* text = nullptr;
-    const int rc = ORVNotifyRequestSend(request.dump().c_str(), config.c_str(), &text);
+    const int rc = ORVNotifyRequestSend(request.dump().c_str(), config.c_str(), 0, &text);
     const nlohmann::json outcome = Parsed(text);
     const long long elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();

@@ -1,8 +1,6 @@
-// orvnotify web: one HTTP GET or POST (WebNotify; https:// over TLS) to a URL or to --host and a PATH,
-// directly or through a SOCKS 4/5 or HTTP proxy, with server credentials; the body of the
-// answer goes to standard output.
-#include <strings.h>
-
+// orvnotify web: one HTTP GET or POST, the web request of the library, to a URL or to
+// --host and a PATH, directly or through a SOCKS 4/5 or HTTP proxy (--proxy, else the
+// environment as curl reads it); the body of the answer goes to standard output.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,123 +8,96 @@
 #include "Command.hpp"
 #include "HostPort.hpp"
 #include "Invocation.hpp"
+#include "RequestRun.hpp"
 #include "WebProxy.hpp"
 #include "WebUrl.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
 
-const int kBodyBuffer = 65536;
-constexpr int kDefaultTimeout = 30;
 constexpr unsigned short kHttpPort = 80;
 constexpr unsigned short kHttpsPort = 443;
 constexpr int kHttpStatusSpan = 1000;
 
-struct Target {
-  std::string scheme = "http";
-  std::string host;
-  unsigned short port = kHttpPort;
-  std::string path;
-  std::string user;  // from URL's user@
-};
-
-Target TargetOf(const cli::Args& args) {
+// "http://host:port/path" from URL, or from --host and PATH; --port replaces the port.
+// The user of USER@ comes back in *user.
+std::string TargetUrl(const cli::Args& args, std::string* user, std::string* scheme, std::string* host) {
   if (args.Operands().size() != 1) throw cli::UsageError("exactly one URL or PATH is expected");
   const std::string& operand = args.Operands()[0];
-  Target t;
+  cli::WebUrl url;
+  std::string path;
   if (operand.find("://") != std::string::npos) {
     if (args.Has("host")) throw cli::UsageError("give a URL or --host with a PATH, not both");
-    cli::WebUrl url;
     if (!cli::ParseWebUrl(operand, nullptr, &url)) throw cli::UsageError("not a URL: '" + operand + "'");
     if (url.scheme != "http" && url.scheme != "https")
       throw cli::UsageError("the URL's scheme '" + url.scheme + "' is not supported (http, https)");
-    if (url.hasPassword)
-      throw cli::UsageError("a password does not belong on the command line: use --password-file");
-    t.scheme = url.scheme;
-    t.host = url.host;
-    const unsigned short defaultPort = url.scheme == "https" ? kHttpsPort : kHttpPort;
-    t.port = static_cast<unsigned short>(args.Number("port", url.port != 0 ? url.port : defaultPort, 1, 65535));
-    t.path = url.path;
-    t.user = url.user;
-    return t;
+    if (url.hasPassword) throw cli::UsageError("a password does not belong on the command line: use --password-file");
+    path = url.path;
+  } else {
+    if (!args.Has("host")) throw cli::UsageError("a URL, or --host H with a PATH, is missing");
+    const cli::HostPort hostPort = cli::ParseHostPort(args.Get("host"), "--host");
+    url.scheme = "http";
+    url.host = hostPort.host;
+    url.port = hostPort.port;
+    path = operand;
   }
-  if (!args.Has("host")) throw cli::UsageError("a URL, or --host H with a PATH, is missing");
-  cli::HostPort host = cli::ParseHostPort(args.Get("host"), "--host");
-  t.host = host.host;
-  t.port = static_cast<unsigned short>(args.Number("port", host.port != 0 ? host.port : kHttpPort, 1, 65535));
-  t.path = operand;
-  return t;
+  const unsigned short defaultPort = url.scheme == "https" ? kHttpsPort : kHttpPort;
+  const auto port = static_cast<unsigned short>(args.Number("port", url.port != 0 ? url.port : defaultPort, 1, 65535));
+  *user = url.user;
+  *scheme = url.scheme;
+  *host = url.host;
+  const std::string shownHost = url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;
+  return url.scheme + "://" + shownHost + (port != defaultPort ? ":" + std::to_string(port) : "") +
+         (path.empty() || path[0] != '/' ? "/" + path : path);
 }
 
-bool HasField(const std::vector<std::string>& headers, const char* name) {
-  for (const std::string& h : headers) {
-    size_t colon = h.find(':');
-    if (colon != std::string::npos && strncasecmp(h.c_str(), name, colon) == 0 && name[colon] == '\0')
-      return true;
+const char* ProxyKind(int type) {
+  switch (type) {
+    case PROXY_SOCKS4:
+      return "socks4";
+    case PROXY_SOCKS5:
+      return "socks5";
+    case PROXY_HTTP:
+      return "http";
+    default:
+      return nullptr;
   }
-  return false;
-}
-
-// One field per --header; a line break would let the text add fields (or a body) of its
-// own. The command line's User-Agent and the POST's Content-Type come last, unless a
-// --header gives its own.
-std::string HeaderLines(const cli::Args& args, const char* contentType) {
-  std::vector<std::string> headers = args.All("header");
-  for (const std::string& h : headers) {
-    if (h.find_first_of("\r\n") != std::string::npos) throw cli::UsageError("--header takes one line");
-    if (h.find(':') == std::string::npos) throw cli::UsageError("--header takes 'NAME: VALUE': '" + h + "'");
-  }
-  if (!HasField(headers, "User-Agent")) {
-    std::string agent = args.Get("user-agent", std::string("orvnotify/") + GetORVNotifyFullVersion());
-    if (agent.find_first_of("\r\n") != std::string::npos)
-      throw cli::UsageError("--user-agent takes one line");
-    headers.push_back("User-Agent: " + agent);
-  }
-  if (contentType != nullptr && !HasField(headers, "Content-Type"))
-    headers.push_back(std::string("Content-Type: ") + contentType);
-  std::string lines;
-  for (const std::string& h : headers) lines += (lines.empty() ? "" : "\r\n") + h;
-  return lines;
 }
 
 int RunWeb(cli::Invocation& call) {
   const cli::Args& args = call.Options();
-  Target target = TargetOf(args);
-  int bodies = (args.Has("data") || args.Has("post") ? 1 : 0) + (args.Has("post-file") ? 1 : 0) +
-               (args.Has("json-data") ? 1 : 0);
-  if (bodies > 1) throw cli::UsageError("give one of --data, --post-file and --json-data");
-  std::string post;
-  const char* contentType = nullptr;
-  if (args.Has("json-data")) {
-    post = args.Get("json-data");
-    contentType = "application/json";
-  } else if (bodies == 1) {
-    post =
-        args.Has("post-file") ? call.FileContents(args.Get("post-file")) : args.Get("data", args.Get("post"));
-    contentType = "application/x-www-form-urlencoded";
+  std::string urlUser, scheme, host;
+  const std::string url = TargetUrl(args, &urlUser, &scheme, &host);
+  nlohmann::json request = cli::ChannelRequest("web", call, {"proxy"});
+  request["url"] = url;
+  if (request.contains("post") && request.contains("data")) throw cli::UsageError("give one of --data and --post");
+  const cli::WebProxy proxy = cli::ChooseWebProxy(args, scheme, host);
+  if (const char* kind = ProxyKind(proxy.type)) {
+    request["proxy"] = kind;
+    request["proxy_host"] = proxy.host;
+    request["proxy_port"] = proxy.port;
+    if (!proxy.user.empty()) request["proxy_user"] = proxy.user;
+    if (proxy.hasPassword) request["proxy_password"] = proxy.password;
   }
-  bool isPost = bodies == 1;
-  if (isPost && post.empty()) throw cli::UsageError("the POST data is empty");
-  std::string headers = HeaderLines(args, contentType);
-  cli::WebProxy proxy = cli::ChooseWebProxy(args, target.scheme, target.host);
+  if (!request.contains("user") && !urlUser.empty()) request["user"] = urlUser;
+  const std::string user = request.value("user", std::string());
+  cli::ReadSecret(call, &request, "password", user, nullptr, !user.empty());
+  cli::ReadSecret(call, &request, "proxy_password", proxy.user, nullptr, !proxy.user.empty() && !proxy.hasPassword);
+  cli::ReadSecret(call, &request, "bearer", "", nullptr, false);
+  if (request.contains("post_file") && request["post_file"] == "-") {
+    request["data_binary"] = call.FileContents("-");
+    request.erase("post_file");
+  }
+  for (const char* field : {"data", "post", "json_data", "data_binary"}) {
+    if (!request.contains(field)) continue;
+    const std::string value = request[field];
+    if (value.empty() || value == "@") throw cli::UsageError("the POST data is empty");
+    if (value == "@-") request[field] = "@/dev/stdin";
+  }
 
-  std::string user = args.Get("user", target.user);
-  std::string password = call.Password("password-file", nullptr, user);
-  std::string proxyPassword =
-      proxy.hasPassword ? proxy.password : call.Password("proxy-password-file", nullptr, proxy.user);
-
-  call.TrustCertificates(args);
-  std::vector<char> body(kBodyBuffer, '\0');
-  int length = kBodyBuffer;
-  const int flags = target.scheme == "https" ? ORV_WEB_TLS : 0;
-  int rc = WebNotify(target.host.c_str(), target.port, flags, isPost ? WEB_METHOD_POST : WEB_METHOD_GET,
-                     target.path.c_str(), proxy.type, proxy.host.c_str(), proxy.port,
-                     proxy.user.empty() ? nullptr : proxy.user.c_str(), proxyPassword.c_str(),
-                     user.empty() ? nullptr : user.c_str(), password.c_str(), body.data(), &length,
-                     headers.c_str(), isPost ? post.data() : nullptr, static_cast<unsigned>(post.size()),
-                     call.TimeoutSeconds());
-  bool delivered = rc == 0 || rc == ORV_WEB_BODY_CUT;
-  std::string text = delivered ? std::string(body.data()) : std::string();
+  const nlohmann::json outcome = cli::DeliverRequest(request);
+  const int rc = outcome["code"];
+  const std::string text = outcome.value("answer", std::string());
   if (rc <= ORVNOTIFY_WEB_STATUS_BASE && rc > ORVNOTIFY_WEB_STATUS_BASE - kHttpStatusSpan)
     call.Extras().Add("http_status", ORVNOTIFY_WEB_STATUS_BASE - rc);
   if (rc == ORV_WEB_BODY_CUT) call.Extras().AddBool("body_cut", true);
@@ -146,26 +117,14 @@ const cli::Command kCommand{
     "Exit status 0 for a 2xx answer (also when the body had to be cut), 7 for another\n"
     "status. Without --proxy the proxy comes from\n"
     "http_proxy (https_proxy for https) or all_proxy unless no_proxy names the host.\n",
-    {{"host", 0, "HOST[:PORT]", "the web server (name, address or [IPV6]:PORT), with PATH"},
-     {"port", 0, "PORT", "its port (default 80, 443 for https, or the URL's)"},
-     {"data", 'd', "DATA", "POST DATA as a form (application/x-www-form-urlencoded)"},
-     {"post", 0, "DATA", "the same as --data"},
-     {"post-file", 0, "FILE", "POST the contents of FILE as a form (- reads standard input)"},
-     {"json-data", 0, "JSON", "POST JSON (application/json)"},
-     {"header", 'H', "'NAME: VALUE'", "one extra header field (repeatable; no line breaks)"},
-     {"user-agent", 'A', "TEXT", "the User-Agent field (default orvnotify/VERSION)"},
-     {"user", 'u', "USER", "server user name (Basic, Digest or NTLM; DOMAIN\\user)"},
-     {"password-file", 0, "FILE",
-      "the server password: the first line of FILE (- reads standard\ninput); else asked for on a terminal"},
-     {"proxy", 'x', "URL",
-      "socks4://, socks5:// or http://[USER@]HOST[:PORT] (port 1080\n"
-      "by default); or socks4|socks5|http with --proxy-host, --proxy-port"},
-     {"proxy-host", 0, "HOST", "where the proxy listens (with --proxy KIND)"},
-     {"proxy-port", 0, "PORT", "the proxy's port (with --proxy KIND)"},
-     {"proxy-user", 0, "USER", "proxy user name (socks5, http)"},
-     {"proxy-password-file", 0, "FILE", "the proxy password: the first line of FILE"},
-     {"cacert", 0, "FILE", "trust the CA certificates in FILE (PEM) for https instead of the\nsystem store"}},
-    kDefaultTimeout,
+    cli::ChannelOptions("web",
+                        {{"host", 0, "HOST[:PORT]", "the web server (name, address or [IPV6]:PORT), with PATH"},
+                         {"port", 0, "PORT", "its port (default 80, 443 for https, or the URL's)"},
+                         {"proxy", 'x', "URL",
+                          "socks4://, socks5:// or http://[USER@]HOST[:PORT] (port 1080\n"
+                          "by default); or socks4|socks5|http with --proxy-host, --proxy-port"}},
+                        {"proxy"}),
+    cli::ChannelTimeout("web"),
     RunWeb};
 const cli::Registration kRegistration(kCommand);
 

@@ -14,7 +14,8 @@ namespace cli {
 struct Option {
   const char* name;   // long name without "--"
   char shortName;     // 0: none
-  const char* value;  // placeholder for --help ("HOST"); null: a flag without a value
+  const char* value;  // placeholder for --help ("HOST"); null: a flag without a value; "[a|b]":
+                      // the value may be left out (then ""), and only a or b is taken as one
   const char* help;   // one line for --help; "\n" continues it on the next line
 };
 

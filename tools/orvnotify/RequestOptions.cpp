@@ -1,5 +1,6 @@
 #include "RequestOptions.hpp"
 
+#include <algorithm>
 #include <deque>
 
 #include "HostPort.hpp"
@@ -58,19 +59,25 @@ std::vector<Option> RequestOptionTable(const nlohmann::json& channel, const std:
     const std::string shortName = Str(f, "short");
     const std::string help = Str(f, "help");
     if (Bool(f, "secret")) {
+      const std::string environment = Str(f, "default");
       table.push_back({Keep(Dashed(name) + "-file"), 0, "FILE",
-                       Keep(help + ":\nthe first line of FILE (- reads standard input)")});
+                       Keep(help + ": the first line of FILE (- reads standard input)" +
+                            (environment.empty() ? std::string() : ";\nelse " + environment + ", else asked for on a terminal"))});
       table.push_back({Keep(Dashed(name) + "-env"), 0, "NAME", Keep("the same, from the environment variable NAME")});
       continue;
     }
     const bool flag = Str(f, "kind") == "flag";
-    table.push_back({Keep(Dashed(name)), shortName.empty() ? '\0' : shortName[0],
-                     flag ? nullptr : Keep(Str(f, "value").empty() ? "VALUE" : Str(f, "value")), Keep(help)});
+    std::string value = Str(f, "value").empty() ? "VALUE" : Str(f, "value");
+    // A choice whose value may be left out names its words: "[starttls|implicit|none]".
+    if (value[0] == '[') value = "[" + Str(f, "choices") + "]";
+    table.push_back({Keep(Dashed(name)), shortName.empty() ? '\0' : shortName[0], flag ? nullptr : Keep(value),
+                     Keep(help)});
   }
   return table;
 }
 
-nlohmann::json RequestFromOptions(const nlohmann::json& channel, Invocation& call, const std::string& presets) {
+nlohmann::json RequestFromOptions(const nlohmann::json& channel, Invocation& call, const std::string& presets,
+                                  const std::vector<std::string>& leaveOut) {
   const Args& args = call.Options();
   nlohmann::json request = {{"channel", Str(channel, "name")}};
   auto has = [&](const std::string& name) {
@@ -100,7 +107,7 @@ nlohmann::json RequestFromOptions(const nlohmann::json& channel, Invocation& cal
       }
       continue;
     }
-    if (Bool(f, "hidden")) continue;
+    if (Bool(f, "hidden") || std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end()) continue;
     if (Bool(f, "secret")) {
       for (const char* suffix : {"-file", "-env"})
         if (args.Has(Dashed(name) + suffix)) request[name + (suffix[1] == 'f' ? "_file" : "_env")] = args.Get(Dashed(name) + suffix);
@@ -116,6 +123,10 @@ nlohmann::json RequestFromOptions(const nlohmann::json& channel, Invocation& cal
       const HostPort hostPort = ParseHostPort(args.Get(option), "--" + option);
       request[name] = hostPort.host;
       if (hostPort.port != 0 && !args.Has("port")) request["port"] = std::to_string(hostPort.port);
+    } else if (args.Get(option).empty() && Str(f, "value").compare(0, 1, "[") == 0) {
+      // Left out: the first of its words.
+      const std::string choices = Str(f, "choices");
+      request[name] = choices.substr(0, choices.find('|'));
     } else {
       request[name] = args.Get(option);
     }

@@ -27,6 +27,8 @@ std::vector<Option> RequestOptionTable(const nlohmann::json& channel, const std:
 // {"channel": NAME, keys...} from the options and operands of call. HOST[:PORT] values
 // carry the port of "port" unless --port is given. UsageError for more operands than the
 // channel takes.
-nlohmann::json RequestFromOptions(const nlohmann::json& channel, Invocation& call, const std::string& presets = "");
+// Fields in leaveOut are not read (the command reads their options its own way).
+nlohmann::json RequestFromOptions(const nlohmann::json& channel, Invocation& call, const std::string& presets = "",
+                                  const std::vector<std::string>& leaveOut = {});
 
 }  // namespace cli

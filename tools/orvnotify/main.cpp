@@ -7,6 +7,7 @@
 
 #include "Command.hpp"
 #include "ExitStatus.hpp"
+#include "ManPage.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 void PrintHelp() {
   std::printf(
       "Usage: orvnotify CHANNEL [options] [MESSAGE|-]\n"
+      "       orvnotify send [-t TITLE] [-b BODY] [--tag TAG]... DEST...\n"
       "       orvnotify outbox add|run|list|retry|purge ...\n"
       "       orvnotify demo | --version | --help\n\n"
       "Delivers one notification through CHANNEL; 'orvnotify CHANNEL --help' lists its\n"
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
     PrintHelp();
     return cli::kExitOk;
   }
+  // The build fills in the manual page's lists with this (not listed in --help).
+  if (channel == "--man-page" && argc == 3) return cli::PrintManPage(argv[2]);
   if (channel == "--version" || channel == "-V") {
     std::printf("orvnotify %s\n%s\n", GetORVNotifyFullVersion(), GetORVNotifyComponentVersions());
     return cli::kExitOk;

@@ -19,18 +19,18 @@ const RequestField kFields[] = {
     {"from", K::kText, kRequired, nullptr, 256, nullptr, 0, "ACCOUNT", "the account that sends (an ICQ number or an AIM screen name)"},
     {"to", K::kText, kRequired, nullptr, 0, nullptr, 0, "LIST", "the receivers, separated by ';'"},
     {"server", K::kText, kOptional, nullptr, 256, nullptr, 0, "HOST", "the login server"},
-    {"port", K::kNumber, kOptional, nullptr, 65535, nullptr, 0, "PORT", "its port (default 1863 for MSN, 5190 for ICQ and AIM)"},
+    {"port", K::kNumber, kNonZero, nullptr, 65535, nullptr, 0, "PORT", "its port (default 1863 for MSN, 5190 for ICQ and AIM)"},
     {"password", K::kText, kSecret, "ORVNOTIFY_IM_PASSWORD", 0, nullptr, 0, "FILE",
-     "the password (else ORVNOTIFY_IM_PASSWORD, else asked for on a terminal)"},
+     "the password"},
     {"charset", K::kChoice, kOptional, nullptr, 0, "ascii|gbk|big5|shift_jis|korean", 0, "ascii|gbk|big5|shift_jis|korean",
      "the code page the text is sent in (default: as given)"},
     {"proxy", K::kChoice, kOptional, nullptr, 0, "socks4|socks5|http", 0, "socks4|socks5|http",
      "go through a SOCKS proxy; http (MSN only) carries just the Passport login"},
     {"proxy_host", K::kText, kOptional, nullptr, 256, nullptr, 0, "HOST", "where the proxy listens"},
-    {"proxy_port", K::kNumber, kOptional, nullptr, 65535, nullptr, 0, "PORT", "the proxy's port"},
+    {"proxy_port", K::kNumber, kNonZero, nullptr, 65535, nullptr, 0, "PORT", "the proxy's port"},
     {"proxy_user", K::kText, kOptional, nullptr, 0, nullptr, 0, "USER", "SOCKS 5 or HTTP proxy user name"},
     {"proxy_password", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "the proxy password"},
-    {"timeout", K::kNumber, kOptional, "30", 86400, nullptr, 0, "S", "seconds for the whole call, 1..86400"},
+    {"timeout", K::kNumber, kNonZero, "30", 86400, nullptr, 0, "S", "seconds for the whole call, 1..86400"},
     {"body", K::kText, kRequired | kOperand | kHidden, nullptr, 0, nullptr, 0, "MESSAGE", "the text (UTF-8)"},
 };
 
@@ -42,7 +42,7 @@ int Index(const std::string& word, const char* const* words, int count, int fall
 
 int Validate(const CRequest& r, std::string* error) {
   if (r.Text("proxy") == "http" && r.Text("network") != "msn")
-    return *error = r.Spelling("proxy") + " takes socks4 or socks5 (http only with msn)", ORV_DEST_BAD_FIELD;
+    return *error = r.Spelling("proxy") + " takes socks4 or socks5 (http only with " + r.Spelling("network") + " msn)", ORV_DEST_BAD_FIELD;
   if (r.Has("proxy") && (!r.Has("proxy_host") || r.Number("proxy_port") == 0))
     return *error = r.Spelling("proxy") + " needs " + r.Spelling("proxy_host") + " and " + r.Spelling("proxy_port"),
            ORV_DEST_MISSING_FIELD;

@@ -20,7 +20,7 @@ const RequestField kFields[] = {
     // name, kind, flags, fallback, max, choices, short, value, help
     {"server", K::kText, kRequired, nullptr, 256, nullptr, 's', "HOST[:PORT]",
      "SMTP server name or address ([IPV6]:PORT with a port)"},
-    {"port", K::kNumber, kOptional, "25", 65535, nullptr, 'p', "PORT", "SMTP port (default 25)"},
+    {"port", K::kNumber, kNonZero, "25", 65535, nullptr, 'p', "PORT", "SMTP port (default 25)"},
     {"from", K::kText, kRequired, nullptr, 0, nullptr, 'f', "ADDRESS", "sender: an address, optionally after a \"display name\""},
     {"to", K::kList, kRequired, nullptr, 0, nullptr, 't', "ADDRESSES", "recipients separated by ',' or ';' (repeatable)"},
     {"subject", K::kText, kOptional, nullptr, 0, nullptr, 0, "TEXT", "subject (default empty)"},
@@ -28,15 +28,15 @@ const RequestField kFields[] = {
     {"attach", K::kList, kOptional, nullptr, 0, nullptr, 'a', "FILE", "attach FILE (repeatable)"},
     {"user", K::kText, kOptional, nullptr, 127, nullptr, 'u', "USER", "user name for SMTP authentication"},
     {"password", K::kText, kSecret, "ORVNOTIFY_MAIL_PASSWORD", 0, nullptr, 0, "FILE",
-     "the password (else ORVNOTIFY_MAIL_PASSWORD, else asked for on a terminal)"},
+     "the password"},
     {"auth", K::kChoice, kOptional, nullptr, 0, "none|login|plain|cram-md5", 0, "METHOD",
      "none, login, plain or cram-md5 (default: login with --user,\nelse none)"},
-    {"tls", K::kChoice, kOptional, "none", 0, "starttls|implicit|none", 0, "MODE",
-     "starttls, implicit or none (default none; implicit when --port 465\nis given alone); the certificate is always checked"},
+    {"tls", K::kChoice, kOptional, "none", 0, "starttls|implicit|none", 0, "[MODE]",
+     "starttls (also --tls alone), implicit or none (default none;\nimplicit when --port 465 is given alone); the certificate is always checked"},
     {"cacert", K::kText, kOptional, nullptr, 0, nullptr, 0, "FILE",
      "trust the CA certificates in FILE (PEM) instead of the system store"},
     {"charset", K::kText, kOptional, nullptr, 64, nullptr, 0, "CHARSET", "charset of the texts and of the message (default: by locale)"},
-    {"timeout", K::kNumber, kOptional, "15", 86400, nullptr, 0, "S", "seconds for each step of the session, 1..86400"},
+    {"timeout", K::kNumber, kNonZero, "15", 86400, nullptr, 0, "S", "seconds for each step of the session, 1..86400"},
 };
 
 ORV_AuthMethod AuthMethod(const CRequest& r) {
@@ -72,7 +72,6 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
 
 int Validate(const CRequest& r, std::string* error) {
   if (AuthMethod(r) != AUTH_NONE && !r.Has("user")) return *error = r.Spelling("auth") + " needs " + r.Spelling("user"), ORV_DEST_MISSING_FIELD;
-  if (r.Number("timeout") == 0) return *error = r.Spelling("timeout") + " takes 1..86400", ORV_DEST_BAD_FIELD;
   for (const std::string& path : r.List("attach"))
     // The mail object separates attachments with "|".
     if (path.find('|') != std::string::npos) return *error = "an attachment path may not contain '|'", ORV_DEST_BAD_FIELD;

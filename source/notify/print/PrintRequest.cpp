@@ -66,8 +66,13 @@ int Validate(const CRequest& r, std::string* error) {
     if (colon == std::string::npos || !request_text::ParseNumber(column.substr(colon + 1), ULONG_MAX, &width) || width == 0)
       return *error = r.Spelling("column") + " takes TITLE:WIDTH with a width above 0: '" + column + "'", ORV_DEST_BAD_FIELD;
   }
-  for (const std::vector<std::string>& row : Rows(r))
-    if (row.size() != columns.size()) return *error = "a row needs one value per column", ORV_DEST_BAD_FIELD;
+  const std::vector<std::vector<std::string>> rows = Rows(r);
+  for (const std::vector<std::string>& row : rows)
+    if (row.size() != columns.size()) {
+      std::string line;
+      for (const std::string& value : row) line += (line.empty() ? "" : "|") + value;
+      return *error = "a row needs one value per column: '" + line + "'", ORV_DEST_BAD_FIELD;
+    }
   return 0;
 }
 

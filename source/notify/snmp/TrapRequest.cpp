@@ -19,7 +19,7 @@ using K = FieldKind;
 const RequestField kFields[] = {
     // name, kind, flags, fallback, max, choices, short, value, help
     {"to", K::kText, kRequired, nullptr, 256, nullptr, 't', "HOST[:PORT]", "the management station (name, IPv4, IPv6 or [IPV6]:PORT)"},
-    {"port", K::kNumber, kOptional, "162", 65535, nullptr, 'p', "PORT", "UDP port (default 162)"},
+    {"port", K::kNumber, kNonZero, nullptr, 65535, nullptr, 'p', "PORT", "UDP port (default 162, or ORVNOTIFY_SNMP_TRAP_PORT)"},
     {"version", K::kChoice, kOptional, "1", 0, "1|2c|3", 0, "1|2c|3", "SNMP version (default 1)"},
     {"inform", K::kFlag, kOptional, nullptr, 0, nullptr, 0, nullptr, "an inform, acknowledged by the station (2c or 3)"},
     {"community", K::kText, kOptional, "public", 256, nullptr, 'c', "C", "community string (default public; 1 and 2c)"},
@@ -35,7 +35,7 @@ const RequestField kFields[] = {
      "aes (aes128), aes192, aes256, des or none (default aes with a\npassphrase, else none)"},
     {"priv_password", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "the privacy passphrase"},
     {"retries", K::kNumber, kOptional, "3", 100, nullptr, 'r', "N", "inform: sends after the first without acknowledgement"},
-    {"timeout", K::kNumber, kOptional, "5", 86400, nullptr, 0, "S", "inform: seconds to wait for each acknowledgement"},
+    {"timeout", K::kNumber, kNonZero, "1", 86400, nullptr, 0, "S", "inform: seconds to wait for each acknowledgement"},
     {"body", K::kList, kOperand | kHidden, nullptr, 0, nullptr, 0, "TEXT", "the texts"},
 };
 
@@ -65,7 +65,7 @@ bool HasSecret(const CRequest& r, const std::string& name) {
 std::string AuthName(const CRequest& r) { return r.Text("auth", HasSecret(r, "auth_password") ? "sha" : "none"); }
 std::string PrivName(const CRequest& r) { return r.Text("priv", HasSecret(r, "priv_password") ? "aes" : "none"); }
 
-// The text of a v2c or v3 notification: every item, one line each.
+// The text of a v2c or v3 notification: every item (a title, a body), one line each.
 std::string Lines(const CRequest& r) {
   std::string text;
   for (const std::string& item : r.List("body")) text += (text.empty() ? "" : "\n") + item;
@@ -76,9 +76,11 @@ std::string Suffix(const CRequest& r) {
   return r.Has("suffix") ? r.Text("suffix") : "141.0." + std::to_string(static_cast<int>(r.Number("specific")));
 }
 
-// "host:port" as the SNMP calls take it: an IPv6 address in brackets.
+// "host:port" as the SNMP calls take it (an IPv6 address in brackets); without a port the
+// trap port (ORVNOTIFY_SNMP_TRAP_PORT or 162) applies.
 std::string Target(const CRequest& r) {
   const std::string host = r.Text("to");
+  if (!r.Has("port")) return host;
   return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + r.Text("port");
 }
 
@@ -98,7 +100,6 @@ int Validate(const CRequest& r, std::string* error) {
     return *error = r.Spelling("priv_password_file") + " is missing", ORV_DEST_MISSING_FIELD;
   if (PrivName(r) != "none" && AuthName(r) == "none")
     return *error = "privacy needs authentication (" + r.Spelling("auth") + ")", ORV_DEST_BAD_FIELD;
-  if (version != "1" && r.List("body").size() > 1) return *error = "one TEXT (or -) is needed", ORV_DEST_BAD_FIELD;
   return 0;
 }
 

@@ -37,12 +37,12 @@ const RequestField kFields[] = {
     {"bearer", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "a bearer token sent as 'Authorization: Bearer TOKEN'"},
     {"proxy", K::kChoice, kOptional, nullptr, 0, "socks4|socks5|http", 0, "KIND", "socks4, socks5 or http"},
     {"proxy_host", K::kText, kOptional, nullptr, 256, nullptr, 0, "HOST", "where the proxy listens"},
-    {"proxy_port", K::kNumber, kOptional, "1080", 65535, nullptr, 0, "PORT", "the proxy's port (default 1080)"},
+    {"proxy_port", K::kNumber, kNonZero, "1080", 65535, nullptr, 0, "PORT", "the proxy's port (default 1080)"},
     {"proxy_user", K::kText, kOptional, nullptr, 0, nullptr, 0, "USER", "proxy user name (socks5, http)"},
     {"proxy_password", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "the proxy password"},
     {"cacert", K::kText, kOptional, nullptr, 0, nullptr, 0, "FILE",
      "trust the CA certificates in FILE (PEM) for https instead of the\nsystem store"},
-    {"timeout", K::kNumber, kOptional, "30", 86400, nullptr, 0, "S", "seconds for the whole request, 1..86400"},
+    {"timeout", K::kNumber, kNonZero, "30", 86400, nullptr, 0, "S", "seconds for the whole request, 1..86400"},
 };
 
 // The answer's body is kept for the caller up to this size; a longer one is still a delivery.
@@ -93,7 +93,6 @@ int Validate(const CRequest& r, std::string* error) {
   if (r.Text("user_agent").find_first_of("\r\n") != std::string::npos)
     return *error = r.Spelling("user_agent") + " takes one line", ORV_DEST_BAD_FIELD;
   if (r.Has("proxy") != r.Has("proxy_host")) return *error = r.Spelling("proxy") + " needs " + r.Spelling("proxy_host"), ORV_DEST_MISSING_FIELD;
-  if (r.Number("timeout") == 0) return *error = r.Spelling("timeout") + " takes 1..86400", ORV_DEST_BAD_FIELD;
   return 0;
 }
 

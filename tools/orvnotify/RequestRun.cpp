@@ -1,0 +1,133 @@
+#include "RequestRun.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ExitStatus.hpp"
+#include "Invocation.hpp"
+#include "RequestOptions.hpp"
+#include "orvnotify/orvnotify.h"
+
+namespace cli {
+
+namespace {
+
+bool g_queue = false;
+long long g_ttl = -1;
+
+const nlohmann::json& Channel(const char* name) {
+  const nlohmann::json* channel = RequestChannelSchema(name);
+  if (channel == nullptr) {
+    std::fprintf(stderr, "orvnotify: the library has no channel '%s'\n", name);
+    std::abort();
+  }
+  return *channel;
+}
+
+}  // namespace
+
+std::string FieldDefault(const char* channel, const char* field) {
+  for (const nlohmann::json& f : Channel(channel)["fields"])
+    if (f.value("name", std::string()) == field) return f.value("default", std::string());
+  return "";
+}
+
+std::vector<Option> ChannelOptions(const char* channel, const std::vector<Option>& extra,
+                                   const std::vector<std::string>& leaveOut) {
+  std::vector<std::string> without = leaveOut;
+  without.push_back("timeout");
+  std::vector<Option> table = RequestOptionTable(Channel(channel), without);
+  table.insert(table.end(), extra.begin(), extra.end());
+  return table;
+}
+
+int ChannelTimeout(const char* channel) { return std::atoi(FieldDefault(channel, "timeout").c_str()); }
+
+nlohmann::json ChannelRequest(const char* channel, Invocation& call, const std::vector<std::string>& leaveOut) {
+  nlohmann::json request = RequestFromOptions(Channel(channel), call, "", leaveOut);
+  if (ChannelTimeout(channel) > 0 && call.Options().Has("timeout")) request["timeout"] = call.TimeoutSeconds();
+  return request;
+}
+
+void SetQueueMode(bool queue, long long ttlSeconds) {
+  g_queue = queue;
+  g_ttl = ttlSeconds;
+}
+
+bool QueueMode() { return g_queue; }
+
+void ReadSecret(Invocation& call, nlohmann::json* request, const std::string& name, const std::string& user,
+                const char* environment, bool required) {
+  const std::string file = name + "_file", env = name + "_env";
+  if (g_queue) {
+    // The outbox keeps the reference, read by the worker at delivery: a path that does
+    // not depend on this directory, or the variable's name.
+    if (!request->contains(file)) return;
+    const std::string path = (*request)[file];
+    if (path == "-") throw UsageError("a secret from standard input cannot be queued: give a file");
+    char* absolute = ::realpath(path.c_str(), nullptr);
+    if (absolute == nullptr) throw UsageError("cannot read " + path);
+    (*request)[file] = std::string(absolute);
+    std::free(absolute);
+    return;
+  }
+  if (request->contains(file)) {
+    (*request)[name] = call.SecretLine((*request)[file].get<std::string>());
+    request->erase(file);
+    return;
+  }
+  if (request->contains(env)) {
+    const char* value = std::getenv((*request)[env].get<std::string>().c_str());
+    if (value == nullptr) throw UsageError("the environment variable " + (*request)[env].get<std::string>() + " is not set");
+    (*request)[name] = value;
+    request->erase(env);
+    return;
+  }
+  if (!required) return;
+  std::string option = "--" + file;
+  for (char& c : option)
+    if (c == '_') c = '-';
+  // Invocation::Password asks on a terminal and words the refusal.
+  (*request)[name] = call.Password(option.c_str() + 2, environment, user.empty() ? std::string("(none)") : user);
+}
+
+int QueueRequest(const nlohmann::json& given, const std::string& config, bool json) {
+  nlohmann::json request = given;
+  if (g_ttl >= 0) request["ttl"] = g_ttl;
+  char* text = nullptr;
+  const int resolved = ORVNotifyRequestResolve(request.dump().c_str(), config.c_str(),
+                                               ORV_REQUEST_FOR_OUTBOX | ORV_REQUEST_OPTION_NAMES, &text);
+  const nlohmann::json answer = nlohmann::json::parse(text != nullptr ? text : "{}", nullptr, false);
+  ORVNotifyFreeText(text);
+  if (resolved != ORV_OK) throw UsageError(answer.value("error", std::string(ORVNotifyResultText(resolved))));
+  const std::string channel = answer.value("channel", std::string());
+  const std::string payload = answer["request"].dump();
+  long long id = 0;
+  char error[512] = "";
+  const int rc = ORVOutboxSubmit(nullptr, channel.c_str(), payload.c_str(), &id, error, sizeof error);
+  if (rc == ORV_OUTBOX_BAD_PAYLOAD || rc == ORV_OUTBOX_BAD_CHANNEL) throw UsageError(error);
+  if (rc != ORV_OK && error[0] != '\0') std::fprintf(stderr, "orvnotify: outbox add: %s\n", error);
+  if (rc == ORV_OK && json)
+    std::printf("%s\n", nlohmann::json({{"id", id}, {"channel", channel}, {"dest", answer.value("dest", "")}}).dump().c_str());
+  else if (rc == ORV_OK)
+    std::printf("%lld\n", id);
+  return rc;
+}
+
+nlohmann::json DeliverRequest(const nlohmann::json& request) {
+  if (g_queue) {
+    const int rc = QueueRequest(request, "", false);
+    if (rc != ORV_OK) std::fprintf(stderr, "orvnotify: outbox add: %d %s\n", rc, ORVNotifyResultText(rc));
+    throw RequestQueued{ExitStatusFor(rc)};
+  }
+  char* text = nullptr;
+  const int rc = ORVNotifyRequestSend(request.dump().c_str(), nullptr, ORV_REQUEST_OPTION_NAMES, &text);
+  nlohmann::json outcome = nlohmann::json::parse(text != nullptr ? text : "{}", nullptr, false);
+  ORVNotifyFreeText(text);
+  if (!outcome.is_object()) outcome = nlohmann::json::object();
+  if (outcome.contains("error")) throw UsageError(outcome["error"].get<std::string>());
+  outcome["code"] = rc;
+  return outcome;
+}
+
+}  // namespace cli
