@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   g_text.assign(1024, 'x');
   for (size_t i = 72; i + 1 < g_text.size(); i += 74) g_text[i] = '\r', g_text[i + 1] = '\n';
   g_payload = std::string(R"({"server":"127.0.0.1","port":)") + std::to_string(server.Port()) +
-              R"(,"from":"bench@orv.test","to":"sink@orv.test","subject":"benchmark","message":")" +
+              R"(,"from":"bench@orv.test","to":"sink@orv.test","subject":"benchmark","body":")" +
               std::string(1024, 'x') + "\"}";
 
   const std::string dir = "/tmp/orv-outbox-bench-" + std::to_string(::getpid());

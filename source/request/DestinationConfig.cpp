@@ -4,6 +4,7 @@
 #define TOML_EXCEPTIONS 0
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -86,6 +87,7 @@ int ReadDestinationConfig(const std::string& path, bool mustExist, std::vector<C
       if (keyName == "url") {
         if (!v.is_string()) return *error = Where(path, v) + d.name + ": url must be a string", ORV_DEST_CONFIG;
         d.url = v.as_string()->get();
+        d.keyLines["url"] = static_cast<int>(v.source().begin.line);
         continue;
       }
       if (keyName == "tags") {
@@ -106,5 +108,8 @@ int ReadDestinationConfig(const std::string& path, bool mustExist, std::vector<C
     d.keysJson = keys.dump();
     out->push_back(std::move(d));
   }
+  // In the order the file gives them (the table itself keeps its keys sorted).
+  std::stable_sort(out->begin(), out->end(),
+                   [](const ConfiguredDestination& a, const ConfiguredDestination& b) { return a.line < b.line; });
   return 0;
 }

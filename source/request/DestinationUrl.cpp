@@ -174,6 +174,7 @@ bool ParseDestinationUrl(const std::string& text, DestinationUrl* out, std::stri
       return false;
     }
     out->query.emplace_back(name, eq == std::string::npos ? std::string() : value);
+    out->rawValues.push_back(eq == std::string::npos ? std::string() : pair.substr(eq + 1));
   }
   return true;
 }

@@ -21,6 +21,7 @@ struct DestinationUrl {
   std::string path;   // decoded, without the leading '/'
   std::string rawPath, rawQuery;
   std::vector<std::pair<std::string, std::string>> query;
+  std::vector<std::string> rawValues;  // each query value as written, for lists split at ','
 };
 
 // False with the reason ("the port '99999' is not 1..65535") for text that is not of the

@@ -15,17 +15,19 @@ int FromConfig(const std::string& name, const std::string& configFile, ResolvedR
   if (int rc = ReadDestinationConfig(path, !configFile.empty(), &all, error)) return rc;
   for (const ConfiguredDestination& d : all) {
     if (d.name != name) continue;
+    // Whatever is wrong with an entry is wrong with the file: its line names it.
     std::string reason;
-    const std::string where = path + ":" + std::to_string(d.line) + ": " + name + ": ";
-    if (int rc = RequestFromUrl(d.url, &out->request, &reason)) return *error = where + reason, rc;
+    auto where = [&](int line) { return path + ":" + std::to_string(line) + ": " + name + ": "; };
+    if (RequestFromUrl(d.url, &out->request, &reason) != 0) return *error = where(d.keyLines.at("url")) + reason, ORV_DEST_CONFIG;
     const nlohmann::json keys = nlohmann::json::parse(d.keysJson);
     for (const auto& member : keys.items()) {
       nlohmann::json one = nlohmann::json::object();
       one[member.key()] = member.value();
       if (int rc = out->request.SetJsonObject(one, true, &reason)) {
         auto line = d.keyLines.find(member.key());
-        *error = path + ":" + std::to_string(line != d.keyLines.end() ? line->second : d.line) + ": " + name + ": " + reason;
-        return rc == ORV_DEST_BAD_FIELD ? ORV_DEST_CONFIG : rc;
+        *error = where(line != d.keyLines.end() ? line->second : d.line);
+        *error += reason;
+        return rc == ORV_DEST_NO_MEMORY ? rc : ORV_DEST_CONFIG;
       }
     }
     out->label = name;

@@ -30,6 +30,7 @@ nlohmann::json Field(const RequestField& f) {
                         {"secret", (f.flags & kSecret) != 0},
                         {"operand", (f.flags & kOperand) != 0},
                         {"hidden", (f.flags & kHidden) != 0},
+                        {"file", (f.flags & kFile) != 0},
                         {"max", f.max},
                         {"help", f.help != nullptr ? f.help : ""}};
   if (f.fallback != nullptr) row["default"] = f.fallback;

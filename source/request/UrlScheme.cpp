@@ -32,21 +32,27 @@ bool Holds(const CRequest& request, const char* selector) {
   return true;
 }
 
-int Refuse(const UrlScheme& scheme, const char* part, std::string* error) {
-  *error = std::string(scheme.scheme) + ": URLs take no " + part;
+// RequestFromUrl puts the scheme in front: "smtp: URLs take no path".
+int Refuse(const char* part, std::string* error) {
+  *error = std::string("URLs take no ") + part;
   return ORV_DEST_BAD_URL;
 }
 
-// A value that a query option or the path gives: a list field takes comma-separated items.
-int SetPart(CRequest* out, const std::string& key, const std::string& value, std::string* error) {
+// A value that a query option or the path gives, as written: a list field takes items
+// separated by ',' (an item's own comma is written %2C), each percent-decoded.
+int SetPart(CRequest* out, const std::string& key, const std::string& raw, std::string* error) {
   const RequestField* f = FindRequestField(out->Spec(), CRequest::Canonical(key));
-  if (f == nullptr || f->kind != FieldKind::kList) return out->Set(key, value, error);
+  std::string value;
+  if (f == nullptr || f->kind != FieldKind::kList) {
+    PercentDecode(raw, &value);
+    return out->Set(key, value, error);
+  }
   size_t start = 0;
   for (;;) {
-    const size_t comma = value.find(',', start);
-    const std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (!item.empty())
-      if (int rc = out->Set(key, item, error)) return rc;
+    const size_t comma = raw.find(',', start);
+    PercentDecode(raw.substr(start, comma == std::string::npos ? std::string::npos : comma - start), &value);
+    if (!value.empty())
+      if (int rc = out->Set(key, value, error)) return rc;
     if (comma == std::string::npos) return 0;
     start = comma + 1;
   }
@@ -64,14 +70,14 @@ const UrlScheme* FindUrlScheme(const std::string& scheme) {
   return nullptr;
 }
 
-int ParseShapedUrl(const UrlScheme& scheme, const DestinationUrl& url, const std::string&, CRequest* out,
+int ParseShapedUrl(const UrlScheme& scheme, const DestinationUrl& url, const std::string& /*text*/, CRequest* out,
                    std::string* error) {
-  if (url.hasUser && scheme.userField == nullptr) return Refuse(scheme, "user name", error);
-  if (url.hasPassword && scheme.passwordField == nullptr) return Refuse(scheme, "password", error);
-  if (!url.host.empty() && scheme.hostField == nullptr) return Refuse(scheme, "host", error);
-  if (url.port != 0 && scheme.portField == nullptr) return Refuse(scheme, "port", error);
+  if (url.hasUser && scheme.userField == nullptr) return Refuse("user name", error);
+  if (url.hasPassword && scheme.passwordField == nullptr) return Refuse("password", error);
+  if (!url.host.empty() && scheme.hostField == nullptr) return Refuse("host", error);
+  if (url.port != 0 && scheme.portField == nullptr) return Refuse("port", error);
   if (!url.path.empty() && scheme.pathField == nullptr)
-    return Refuse(scheme, ("path ('/" + url.rawPath + "'): options go after '?'").c_str(), error);
+    return Refuse(("path ('/" + url.rawPath + "'): options go after '?'").c_str(), error);
   if (url.hasUser && !url.user.empty())
     if (int rc = out->Set(scheme.userField, url.user, error)) return rc;
   if (url.hasPassword)
@@ -81,14 +87,15 @@ int ParseShapedUrl(const UrlScheme& scheme, const DestinationUrl& url, const std
   if (url.port != 0)
     if (int rc = out->Set(scheme.portField, std::to_string(url.port), error)) return rc;
   if (!url.path.empty())
-    if (int rc = SetPart(out, scheme.pathField, url.path, error)) return rc;
-  for (const auto& option : url.query) {
-    const RequestField* f = FindRequestField(out->Spec(), CRequest::Canonical(option.first));
-    if (out->Has(option.first) && (f == nullptr || f->kind != FieldKind::kList)) {
-      *error = "'" + option.first + "' is given twice";
+    if (int rc = SetPart(out, scheme.pathField, url.rawPath, error)) return rc;
+  for (size_t i = 0; i < url.query.size(); ++i) {
+    const std::string& name = url.query[i].first;
+    const RequestField* f = FindRequestField(out->Spec(), CRequest::Canonical(name));
+    if (out->Has(name) && (f == nullptr || f->kind != FieldKind::kList)) {
+      *error = "'" + name + "' is given twice";
       return ORV_DEST_BAD_URL;
     }
-    if (int rc = SetPart(out, option.first, option.second, error)) return rc;
+    if (int rc = SetPart(out, name, url.rawValues[i], error)) return rc;
   }
   for (const auto& preset : Pairs(scheme.presets))
     if (!out->Has(preset.first))
@@ -122,7 +129,7 @@ std::string FormatShapedUrl(const UrlScheme& scheme, const CRequest& request, bo
   if (scheme.pathField != nullptr && request.Has(scheme.pathField)) {
     std::string path;
     for (const std::string& item : request.List(scheme.pathField))
-      path += (path.empty() ? "" : ",") + PercentEncode(item, "@:");
+      path += (path.empty() ? "" : ",") + PercentEncode(item, "@:;");
     url += path;
     written->push_back(scheme.pathField);
   }
@@ -131,15 +138,20 @@ std::string FormatShapedUrl(const UrlScheme& scheme, const CRequest& request, bo
     query += (query.empty() ? "?" : "&") + key + "=" + value;
     written->push_back(key);
   };
+  // The title and the body are the notification's, not the destination's: they stay out.
+  const RequestChannel& spec = request.Spec();
+  auto isMessage = [&](const std::string& key) {
+    return (spec.titleField != nullptr && key == spec.titleField) || (spec.bodyField != nullptr && key == spec.bodyField);
+  };
   for (const std::string& key : request.Keys()) {
-    if (std::find(written->begin(), written->end(), key) != written->end()) continue;
+    if (std::find(written->begin(), written->end(), key) != written->end() || isMessage(key)) continue;
     const RequestField* f = FindRequestField(request.Spec(), key);
     if (f != nullptr && (f->flags & kSecret) != 0 && !withSecrets) {
       option(key, "****");
       continue;
     }
     std::string value;
-    for (const std::string& item : request.List(key)) value += (value.empty() ? "" : ",") + PercentEncode(item, "@:/");
+    for (const std::string& item : request.List(key)) value += (value.empty() ? "" : ",") + PercentEncode(item, "@:/;");
     option(key, value);
   }
   // What the scheme would set by itself but this request sets otherwise.
@@ -175,7 +187,7 @@ std::string UrlFromRequest(const CRequest& request, bool withSecrets, std::strin
   for (const UrlScheme* scheme : SchemeList()) {
     if (request.Channel() != scheme->channel || !Holds(request, scheme->selector)) continue;
     std::vector<std::string> written;
-    const std::string url = scheme->format != nullptr ? scheme->format(*scheme, request, withSecrets, &written)
+    std::string url = scheme->format != nullptr ? scheme->format(*scheme, request, withSecrets, &written)
                                                       : FormatShapedUrl(*scheme, request, withSecrets, &written);
     if (rest != nullptr) {
       nlohmann::json all, left = nlohmann::json::object();

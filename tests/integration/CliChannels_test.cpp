@@ -173,7 +173,7 @@ TEST(CliChannels, Web) {
       {"web --header 'X-A: 1\r\nX-B: 2' " + echo, "", 2, "orvnotify: web: --header takes one line"},
       {"web --header", "", 2, "orvnotify: web: option '--header' needs a value"},
       {"web --data a=1 --json-data '{}' " + echo, "", 2,
-       "orvnotify: web: give one of --data, --post-file and --json-data"},
+       "orvnotify: web: give one of --data, --data-binary, --post-file and --json-data"},
       {"web", "", 2, "orvnotify: web: exactly one URL or PATH is expected"},
   });
   EXPECT_EQ(JsonFields("web --json http://127.0.0.1:18080/no/such"),
@@ -286,7 +286,7 @@ TEST(CliChannels, Event) {
       {"event --source ORVCliTable --type warning --category 5 text", "", 0, ""},
       {"event --source ORVCliTable -", "from stdin\n", 0, ""},
       {"event --source ORVCliTable --remove-source", "", 0, ""},
-      {"event --type bogus text", "", 2, "orvnotify: event: unknown --type 'bogus'"},
+      {"event --type bogus text", "", 2, "orvnotify: event: --type takes error, warning, information, success, audit-success or audit-failure"},
       {"event --source", "", 2, "orvnotify: event: option '--source' needs a value"},
       {"event --create-source --remove-source", "", 2,
        "orvnotify: event: --create-source and --remove-source exclude"},

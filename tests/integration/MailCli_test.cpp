@@ -12,9 +12,11 @@ namespace {
 
 std::string Cli() { return std::getenv("ORVNOTIFY_CLI") ? std::getenv("ORVNOTIFY_CLI") : "orvnotify"; }
 
-std::string Base(const std::string& token) {
+// withTo: the token's own recipient (a repeated --to adds recipients).
+std::string Base(const std::string& token, bool withTo = true) {
   return Cli() + " mail --server 127.0.0.1 --port " + orvtest::PeerValue("exim", "port") +
-         " --from '\"CLI\" <cli@orv.test>' --to " + token + "@orv.test --subject 'CLI " + token + "'";
+         " --from '\"CLI\" <cli@orv.test>'" + (withTo ? " --to " + token + "@orv.test" : "") + " --subject 'CLI " +
+         token + "'";
 }
 
 TEST(MailCli, DeliversWithAPasswordFileAndAnAttachment) {
@@ -101,12 +103,12 @@ TEST(MailCli, PartialDeliveryServerReplyAndMissingAttachment) {
        "orvnotify: mail: -4000032 the SMTP server refused the login, the sender or a recipient\n"
        "orvnotify: mail: refused recipients: <refused" + token + "@orv.test>\n"
        "orvnotify: mail: server said: 550 no such user\n"},
-      {" --attach " + missing + " x", 1,
+      {" --to " + token + "@orv.test --attach " + missing + " x", 1,
        "orvnotify: mail: -4000041 an attachment file cannot be opened or read: " + missing + "\n"},
   };
   for (const Row& row : rows) {
     std::string out;
-    EXPECT_EQ(orvtest::RunCommand(Base(token) + row.arguments + " 2>&1", &out), row.status) << row.arguments;
+    EXPECT_EQ(orvtest::RunCommand(Base(token, false) + row.arguments + " 2>&1", &out), row.status) << row.arguments;
     EXPECT_EQ(out, row.output) << row.arguments;
   }
   // The accepted recipient of the partial delivery got the message.

@@ -79,7 +79,7 @@ TEST_F(OutboxPostgres, ThreeWorkerProcessesDeliverAThousandItemsExactlyOnce) {
   for (int i = 0; i < kItems; ++i) {
     long long id = 0;
     std::string error;
-    const std::string payload = R"({"host":"127.0.0.1","port":18080,"path":"/index.html?)" + run + "-" +
+    const std::string payload = R"({"url":"http://127.0.0.1:18080/index.html?)" + run + "-" +
                                 std::to_string(i) + R"("})";
     ASSERT_EQ(SubmitNotification(*store, "web", payload, now, &id, &error), 0) << error;
   }
@@ -128,7 +128,7 @@ TEST_F(OutboxPostgres, TheExportsUseTheDatabaseThatOrvnotifyOutboxNames) {
   ::setenv("ORVNOTIFY_OUTBOX", m_uri.c_str(), 1);
   long long id = 0;
   char error[256] = "";
-  ASSERT_EQ(ORVOutboxSubmit(nullptr, "web", R"({"host":"127.0.0.1","port":18080,"path":"/index.html"})", &id, error,
+  ASSERT_EQ(ORVOutboxSubmit(nullptr, "web", R"({"url":"http://127.0.0.1:18080/index.html"})", &id, error,
                             sizeof error),
             0)
       << error;

@@ -177,8 +177,42 @@ struct ListState {
   bool first = true;
 };
 
+// The item's request as a listing shows it: secrets masked, its URL (where its channel
+// has a scheme) and its title (a mail's subject, else the first line of its body).
+struct ShownRequest {
+  nlohmann::json request = nlohmann::json::object();
+  std::string url, title;
+};
+
+ShownRequest Shown(const ORV_OutboxItem* item) {
+  ShownRequest shown;
+  nlohmann::json stored = nlohmann::json::parse(item->payload, nullptr, false);
+  if (!stored.is_object()) return shown;
+  stored["channel"] = item->channel;
+  char* text = nullptr;
+  const int rc = ORVNotifyRequestResolve(stored.dump().c_str(), nullptr, ORV_REQUEST_MASKED, &text);
+  const nlohmann::json answer = nlohmann::json::parse(text != nullptr ? text : "{}", nullptr, false);
+  ORVNotifyFreeText(text);
+  if (rc != ORV_OK || !answer.is_object()) return shown;
+  shown.request = answer["request"];
+  shown.url = answer.value("url", std::string());
+  const nlohmann::json* channel = cli::RequestChannelSchema(item->channel);
+  const std::string titleField = channel != nullptr ? channel->value("title", std::string()) : "";
+  const std::string bodyField = channel != nullptr ? channel->value("body", std::string()) : "";
+  const nlohmann::json& r = shown.request;
+  if (!titleField.empty() && r.contains(titleField) && r[titleField].is_string()) {
+    shown.title = r[titleField];
+  } else if (!bodyField.empty() && r.contains(bodyField)) {
+    const nlohmann::json& body = r[bodyField];
+    shown.title = body.is_string() ? body.get<std::string>() : body.is_array() && !body.empty() ? body[0].dump() : "";
+    shown.title = shown.title.substr(0, shown.title.find('\n'));
+  }
+  return shown;
+}
+
 int PrintItem(void* context, const ORV_OutboxItem* item) {
   auto* state = static_cast<ListState*>(context);
+  const ShownRequest shown = Shown(item);
   if (state->json) {
     cli::JsonObject o;
     o.Add("id", item->id);
@@ -192,10 +226,14 @@ int PrintItem(void* context, const ORV_OutboxItem* item) {
     o.Add("last_code", item->lastCode);
     o.Add("last_text", item->lastText);
     o.Add("history", item->history);
+    o.Add("dest", shown.url);
+    o.Add("title", shown.title);
+    o.AddValue("request", shown.request);
     std::printf("%s%s", state->first ? "" : ",\n", o.Text().c_str());
   } else {
-    std::printf("%-6lld %-10s %3d  %-6s %-32s %s\n", item->id, item->state, item->attempts, item->channel,
-                item->destination, item->lastText);
+    std::printf("%-6lld %-10s %3d  %-6s %-32s %s%s%s\n", item->id, item->state, item->attempts, item->channel,
+                shown.url.empty() ? item->destination : shown.url.c_str(), shown.title.c_str(),
+                item->lastText[0] != '\0' ? "  " : "", item->lastText);
   }
   state->first = false;
   return 0;

@@ -2,9 +2,11 @@
 // (the default: enterprise 1.3.6.1.4.1.5931.141, one binding per line of the texts),
 // 2c or 3 (sysUpTime.0, snmpTrapOID.0 and one binding per line), --inform for an
 // acknowledged inform. trap2, trap3 and inform are the same command with their version.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Cli.hpp"
 #include "Command.hpp"
 #include "Invocation.hpp"
 #include "RequestRun.hpp"
@@ -38,6 +40,12 @@ int RunWith(cli::Invocation& call, const Preset& preset) {
     else
       request["specific"] = std::to_string(specific);
   }
+  // Without a port of its own the trap port variable applies; a bad one is named here.
+  unsigned long variablePort = 0;
+  const char* variable = std::getenv("ORVNOTIFY_SNMP_TRAP_PORT");
+  if (!request.contains("port") && variable != nullptr && *variable != '\0' &&
+      (!cli::ParseUnsigned(variable, 65535, &variablePort) || variablePort == 0))
+    throw cli::UsageError(std::string("ORVNOTIFY_SNMP_TRAP_PORT is not a port 1..65535: '") + variable + "'");
   const std::string user = request.value("user", std::string());
   for (const char* secret : {"auth_password", "priv_password"}) cli::ReadSecret(call, &request, secret, user, nullptr, false);
   return call.Finish(cli::DeliverRequest(request)["code"]);

@@ -41,7 +41,9 @@ std::vector<Option> ChannelOptions(const char* channel, const std::vector<Option
   return table;
 }
 
-int ChannelTimeout(const char* channel) { return std::atoi(FieldDefault(channel, "timeout").c_str()); }
+int ChannelTimeout(const char* channel) {
+  return static_cast<int>(std::strtol(FieldDefault(channel, "timeout").c_str(), nullptr, 10));
+}
 
 nlohmann::json ChannelRequest(const char* channel, Invocation& call, const std::vector<std::string>& leaveOut) {
   nlohmann::json request = RequestFromOptions(Channel(channel), call, "", leaveOut);

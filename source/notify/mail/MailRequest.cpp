@@ -33,7 +33,7 @@ const RequestField kFields[] = {
      "none, login, plain or cram-md5 (default: login with --user,\nelse none)"},
     {"tls", K::kChoice, kOptional, "none", 0, "starttls|implicit|none", 0, "[MODE]",
      "starttls (also --tls alone), implicit or none (default none;\nimplicit when --port 465 is given alone); the certificate is always checked"},
-    {"cacert", K::kText, kOptional, nullptr, 0, nullptr, 0, "FILE",
+    {"cacert", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE",
      "trust the CA certificates in FILE (PEM) instead of the system store"},
     {"charset", K::kText, kOptional, nullptr, 64, nullptr, 0, "CHARSET", "charset of the texts and of the message (default: by locale)"},
     {"timeout", K::kNumber, kNonZero, "15", 86400, nullptr, 0, "S", "seconds for each step of the session, 1..86400"},
@@ -107,7 +107,9 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   outcome->status = mail.GetLastReplyCode();
   const std::string refused = mail.GetErrorMessage();
   if (rc != 0 && !refused.empty()) outcome->detail = "refused recipients: " + refused;
-  if (rc != 0 && std::strlen(mail.GetLastReply()) > 0) outcome->answer = mail.GetLastReply();
+  // The server's own words when a refusal (a 4yz or 5yz reply, RFC 5321 4.2.1) decided the send.
+  const char* reply = mail.GetLastReply();
+  if (rc != 0 && (reply[0] == '4' || reply[0] == '5')) outcome->answer = reply;
   outcome->partial = rc == ORV_MAIL_BAD_TO && !refused.empty();
   return rc;
 }

@@ -53,7 +53,11 @@ std::vector<std::vector<std::string>> Rows(const CRequest& r) {
     lines.insert(lines.end(), more.begin(), more.end());
   }
   std::vector<std::vector<std::string>> rows;
-  for (const std::string& line : lines) rows.push_back(Columns(r).size() == 1 ? std::vector<std::string>{line} : Split(line, '|'));
+  rows.reserve(lines.size());
+  // A notification's lines fill the one default column as they are; given columns take
+  // their values separated by '|'.
+  const bool split = r.Has("column");
+  for (const std::string& line : lines) rows.push_back(split ? Split(line, '|') : std::vector<std::string>{line});
   return rows;
 }
 

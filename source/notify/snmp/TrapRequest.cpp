@@ -79,7 +79,7 @@ std::string Suffix(const CRequest& r) {
 // "host:port" as the SNMP calls take it (an IPv6 address in brackets); without a port the
 // trap port (ORVNOTIFY_SNMP_TRAP_PORT or 162) applies.
 std::string Target(const CRequest& r) {
-  const std::string host = r.Text("to");
+  std::string host = r.Text("to");
   if (!r.Has("port")) return host;
   return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + r.Text("port");
 }
@@ -98,8 +98,6 @@ int Validate(const CRequest& r, std::string* error) {
     return *error = r.Spelling("auth_password_file") + " is missing", ORV_DEST_MISSING_FIELD;
   if (PrivName(r) != "none" && !HasSecret(r, "priv_password"))
     return *error = r.Spelling("priv_password_file") + " is missing", ORV_DEST_MISSING_FIELD;
-  if (PrivName(r) != "none" && AuthName(r) == "none")
-    return *error = "privacy needs authentication (" + r.Spelling("auth") + ")", ORV_DEST_BAD_FIELD;
   return 0;
 }
 

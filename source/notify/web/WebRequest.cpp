@@ -28,7 +28,7 @@ const RequestField kFields[] = {
      "POST DATA as a form (application/x-www-form-urlencoded);\n@FILE reads FILE, line ends removed"},
     {"post", K::kText, kOptional, nullptr, 0, nullptr, 0, "DATA", "the same as --data"},
     {"data_binary", K::kText, kOptional, nullptr, 0, nullptr, 0, "DATA", "POST DATA exactly as given; @FILE reads FILE as it is"},
-    {"post_file", K::kText, kOptional, nullptr, 0, nullptr, 0, "FILE", "POST the contents of FILE as a form"},
+    {"post_file", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "POST the contents of FILE as a form"},
     {"json_data", K::kText, kOptional, nullptr, 0, nullptr, 0, "JSON", "POST JSON (application/json); @FILE reads FILE"},
     {"header", K::kList, kOptional, nullptr, 0, nullptr, 'H', "'NAME: VALUE'", "one extra header field (repeatable; no line breaks)"},
     {"user_agent", K::kText, kOptional, nullptr, 0, nullptr, 'A', "TEXT", "the User-Agent field (default orvnotify/VERSION)"},
@@ -40,7 +40,7 @@ const RequestField kFields[] = {
     {"proxy_port", K::kNumber, kNonZero, "1080", 65535, nullptr, 0, "PORT", "the proxy's port (default 1080)"},
     {"proxy_user", K::kText, kOptional, nullptr, 0, nullptr, 0, "USER", "proxy user name (socks5, http)"},
     {"proxy_password", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "the proxy password"},
-    {"cacert", K::kText, kOptional, nullptr, 0, nullptr, 0, "FILE",
+    {"cacert", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE",
      "trust the CA certificates in FILE (PEM) for https instead of the\nsystem store"},
     {"timeout", K::kNumber, kNonZero, "30", 86400, nullptr, 0, "S", "seconds for the whole request, 1..86400"},
 };
