@@ -1,0 +1,10 @@
+// Gotify: gotify://host[:port]/APPTOKEN (http) and gotifys:// (https) post a JSON message
+// to /message with the application token in X-Gotify-Key, the secret.
+#pragma once
+
+#include "source/notify/hosted/ServiceFactory.hpp"
+
+namespace hosted {
+int MakeGotifyService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
+                     std::string* error);
+}  // namespace hosted

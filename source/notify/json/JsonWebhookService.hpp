@@ -1,0 +1,11 @@
+// JSON webhooks of one's own: json://host[:port]/PATH (http) and jsons:// (https) post a
+// JSON document (or a template's text), signed as Standard Webhooks define when a secret
+// is given.
+#pragma once
+
+#include "source/notify/hosted/ServiceFactory.hpp"
+
+namespace hosted {
+int MakeJsonWebhookService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
+                     std::string* error);
+}  // namespace hosted

@@ -1,0 +1,10 @@
+// Pushover: pover://USERKEY@APPTOKEN posts a message to
+// {base or https://api.pushover.net}/1/messages.json; both keys are secrets.
+#pragma once
+
+#include "source/notify/hosted/ServiceFactory.hpp"
+
+namespace hosted {
+int MakePushoverService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
+                     std::string* error);
+}  // namespace hosted

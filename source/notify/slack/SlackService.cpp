@@ -1,0 +1,82 @@
+// Slack incoming webhooks (api.slack.com/messaging/webhooks): a JSON body with "text" in
+// Slack's mrkdwn, where "&", "<" and ">" must be written as HTML entities; 200 with the
+// body "ok" is success, an error is a 4xx whose body is the error's name
+// ("invalid_payload", "no_service", ...); 429 carries Retry-After.
+#include "source/notify/slack/SlackService.hpp"
+
+#include "orvnotify/orvnotify_web.h"
+#include "source/notify/hosted/ServiceText.hpp"
+#include "source/util/text/Utf8Text.hpp"
+
+namespace hosted {
+
+namespace {
+
+const AnswerRules kRules = {{200, 0, 0}, nullptr, nullptr, {nullptr, nullptr, nullptr}, nullptr, 1.0};
+
+std::string EscapeMrkdwn(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+class SlackService : public HostedService {
+ public:
+  int Init(const ServiceURL& url, const ServiceOptions& options, std::string* error) {
+    const int code = ReadTransport(url.scheme, options, {}, error);
+    if (code != 0) return code;
+    if (url.authority.empty() || url.segments.size() != 2) {
+      *error = "slack: the URL is slack://T/B/X";
+      return ORV_WEB_BAD_DESTINATION;
+    }
+    const std::string origin = OriginOf(options, "https://hooks.slack.com", error);
+    if (origin.empty()) return ORV_WEB_BAD_DESTINATION;
+    const std::string prefix =
+        origin + "/services/" + PercentEncode(url.authority) + "/" + PercentEncode(url.segments[0]) + "/";
+    m_url = prefix + PercentEncode(url.segments[1]);
+    m_traced = prefix + kMask;
+    ServiceURL masked = url;
+    masked.segments[1] = kMask;
+    m_masked = MaskedText(masked, {});
+    return 0;
+  }
+
+  int Build(const Notification& notification, std::vector<HttpCall>* calls) const override {
+    HttpCall call;
+    call.url = m_url;
+    call.tracedUrl = m_traced;
+    call.contentType = "application/json";
+    const std::string title = EscapeMrkdwn(utf8::WellFormed(notification.title));
+    const std::string body = EscapeMrkdwn(utf8::WellFormed(notification.body));
+    const std::string text = title.empty() ? body : "*" + title + "*" + (body.empty() ? "" : "\n" + body);
+    call.body = JsonText(Json{{"text", text}});
+    calls->push_back(call);
+    return 0;
+  }
+
+  const AnswerRules& Rules() const override { return kRules; }
+  std::string MaskedURL() const override { return m_masked; }
+
+ private:
+  std::string m_url;
+  std::string m_traced;
+  std::string m_masked;
+};
+
+}  // namespace
+
+int MakeSlackService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
+                     std::string* error) {
+  return MakeService<SlackService>(url, options, service, error);
+}
+
+}  // namespace hosted

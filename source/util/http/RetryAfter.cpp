@@ -1,0 +1,99 @@
+// HTTP-date forms (RFC 9110 5.6.7):
+//   IMF-fixdate  Sun, 06 Nov 1994 08:49:37 GMT
+//   RFC 850      Sunday, 06-Nov-94 08:49:37 GMT   (a two-digit year more than 50 years
+//                                                 ahead is in the past century)
+//   asctime      Sun Nov  6 08:49:37 1994
+#include "source/util/http/RetryAfter.hpp"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace http {
+
+namespace {
+
+int MonthIndex(const char* name) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int i = 0; i < 12; ++i)
+    if (std::strcmp(name, kMonths[i]) == 0) return i;
+  return -1;
+}
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian), without the C library's
+// time zone: the date is in GMT.
+long long DaysFromCivil(long long y, int m, int d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+bool Valid(int day, int month, int year, int h, int m, int s) {
+  return month >= 0 && day >= 1 && day <= 31 && year >= 1900 && h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 &&
+         s <= 60;
+}
+
+long long ToUnix(int day, int month, int year, int h, int m, int s) {
+  if (!Valid(day, month, year, h, m, s)) return -1;
+  return DaysFromCivil(year, month + 1, day) * 86400 + h * 3600LL + m * 60LL + s;
+}
+
+}  // namespace
+
+long long ParseHttpDate(const std::string& value) {
+  const char* text = value.c_str();
+  char weekday[16] = {};
+  char month[4] = {};
+  char zone[4] = {};
+  int day = 0, year = 0, h = 0, m = 0, s = 0, used = 0;
+  if (std::sscanf(text, "%3[A-Za-z], %2d %3[A-Za-z] %4d %2d:%2d:%2d %3[A-Z]%n", weekday, &day, month, &year, &h, &m,
+                  &s, zone, &used) == 8 &&
+      text[used] == '\0' && std::strcmp(zone, "GMT") == 0)
+    return ToUnix(day, MonthIndex(month), year, h, m, s);
+  if (std::sscanf(text, "%15[A-Za-z], %2d-%3[A-Za-z]-%2d %2d:%2d:%2d %3[A-Z]%n", weekday, &day, month, &year, &h, &m,
+                  &s, zone, &used) == 8 &&
+      text[used] == '\0' && std::strcmp(zone, "GMT") == 0) {
+    // RFC 9110 5.6.7: a two-digit year that looks more than 50 years in the future is in
+    // the past; the earliest reading otherwise.
+    std::time_t now = std::time(nullptr);
+    struct tm parts {};
+    gmtime_r(&now, &parts);
+    const int thisYear = parts.tm_year + 1900;
+    int full = thisYear / 100 * 100 + year;
+    if (full > thisYear + 50) full -= 100;
+    return ToUnix(day, MonthIndex(month), full, h, m, s);
+  }
+  if (std::sscanf(text, "%3[A-Za-z] %3[A-Za-z] %2d %2d:%2d:%2d %4d%n", weekday, month, &day, &h, &m, &s, &year,
+                  &used) == 7 &&
+      text[used] == '\0')
+    return ToUnix(day, MonthIndex(month), year, h, m, s);
+  return -1;
+}
+
+long long RetryAfterSeconds(const std::string& value, std::time_t now) {
+  size_t begin = value.find_first_not_of(" \t");
+  size_t end = value.find_last_not_of(" \t");
+  if (begin == std::string::npos) return -1;
+  const std::string text = value.substr(begin, end - begin + 1);
+  bool digits = true;
+  for (char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+  if (digits) {
+    long long seconds = 0;
+    for (char c : text) {
+      seconds = seconds * 10 + (c - '0');
+      if (seconds > kMaxRetryAfterS) return kMaxRetryAfterS;
+    }
+    return seconds;
+  }
+  const long long at = ParseHttpDate(text);
+  if (at < 0) return -1;
+  const long long wait = at - static_cast<long long>(now);
+  if (wait < 0) return 0;
+  return wait > kMaxRetryAfterS ? kMaxRetryAfterS : wait;
+}
+
+}  // namespace http
