@@ -75,7 +75,9 @@ int BodyTemplate::Load(const std::string& path, std::string* error) {
 
 bool BodyTemplate::LooksLikeJson() const {
   const size_t first = m_text.find_first_not_of(" \t\r\n");
-  return first != std::string::npos && (m_text[first] == '{' || m_text[first] == '[');
+  if (first == std::string::npos) return false;
+  // "{{" opens a field, not an object.
+  return m_text[first] == '[' || (m_text[first] == '{' && m_text.compare(first, 2, "{{") != 0);
 }
 
 std::string BodyTemplate::Render(const Notification& notification, bool json) const {

@@ -21,7 +21,8 @@ class BodyTemplate {
   bool Empty() const { return m_text.empty(); }
   // The body for notification; json says whether the body is a JSON document.
   std::string Render(const Notification& notification, bool json) const;
-  // Whether the template's text starts as a JSON document does ({ or [ after blanks).
+  // Whether the template's text starts as a JSON document does ({ or [ after blanks, a
+  // field's "{{" aside).
   bool LooksLikeJson() const;
 
   static constexpr size_t kMaxTemplateBytes = 1024 * 1024;

@@ -34,7 +34,11 @@ bool Decode(const std::string& text, bool query, std::string* out) {
   return true;
 }
 
-bool Unreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+// RFC 3986's unreserved characters, and "*" (a sub-delimiter, allowed as it is in a path
+// segment and a query), so the mask of a secret part reads as written.
+bool Unreserved(unsigned char c) {
+  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '*';
+}
 
 }  // namespace
 

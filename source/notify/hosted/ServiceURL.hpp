@@ -31,8 +31,8 @@ bool ParseServiceURL(const std::string& text, ServiceURL* url, std::string* erro
 // for an empty host or a port outside 1 to 65535.
 bool SplitHostPort(const std::string& authority, std::string* host, int* port);
 
-// text with every byte outside RFC 3986's unreserved set written as %XX: one path
-// segment or one query value.
+// text with every byte outside RFC 3986's unreserved set (and "*") written as %XX: one
+// path segment or one query value.
 std::string PercentEncode(const std::string& text);
 
 // "?a=1&b=2" ("" when empty), each name and value percent-encoded.
