@@ -53,16 +53,26 @@ bool ReadHead(int fd, std::string* buffer, size_t* end) {
 
 const char* Reason(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 202:
+      return "Accepted";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 429:
+      return "Too Many Requests";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -135,7 +145,8 @@ void HttpReceiver::Serve(int fd) {
       request.fields[name] = value;
       at = end + 2;
     }
-    const size_t length = request.fields.count("content-length") ? std::stoul(request.fields["content-length"]) : 0;
+    const size_t length =
+        request.fields.count("content-length") ? std::stoul(request.fields["content-length"]) : 0;
     if (!Fill(fd, &buffer, headEnd + length)) return;
     request.body = buffer.substr(headEnd, length);
     buffer.erase(0, headEnd + length);

@@ -59,7 +59,8 @@ TEST(JsonWebhookService, SignedRequestsVerifyAndKeepTheirIdOnARetry) {
   });
   const hosted::Notification n = hosted::Notification::Make("t", "b", hosted::Severity::kCritical);
   hosted::DeliveryResult result;
-  ASSERT_EQ(Send(receiver.Origin().replace(0, 4, "json") + "/in?secret_file=" + dir.File("key"), n, &result), 0)
+  ASSERT_EQ(Send(receiver.Origin().replace(0, 4, "json") + "/in?secret_file=" + dir.File("key"), n, &result),
+            0)
       << result.text;
   const auto requests = receiver.Requests();
   ASSERT_EQ(requests.size(), 2u);

@@ -88,34 +88,39 @@ const std::vector<ServiceCase>& Cases() {
        [](int port) { return "slack://T000/B000/XXXXSECRET?" + Base(port); },
        [](const ReceivedRequest& r) {
          const Json j = BodyOf(r);
-         return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/services/T000/B000/XXXXSECRET", "path"),
-                         Need(IsJson(r), "type"),
+         return FirstOf({Need(r.method == "POST", "method"),
+                         Need(r.target == "/services/T000/B000/XXXXSECRET", "path"), Need(IsJson(r), "type"),
                          Need(j.value("text", "") == "*Disk full*\ndb1: / at 97% &lt;&amp;&gt;", "text")});
        },
        Answer(200, "ok"), Answer(403, "invalid_token"), "invalid_token", ORVNOTIFY_WEB_STATUS_BASE - 403,
-       PlainLimited, [](const ReceivedRequest& r) { return BodyOf(r).value("text", ""); }, 0, utf8::Unit::kCodePoints},
+       PlainLimited, [](const ReceivedRequest& r) { return BodyOf(r).value("text", ""); }, 0,
+       utf8::Unit::kCodePoints},
       {"discord", hosted::MakeDiscordService,
        [](int port) { return "discord://123456/TOKENSECRET?" + Base(port); },
        [](const ReceivedRequest& r) {
-         return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/api/webhooks/123456/TOKENSECRET", "path"),
-                         Need(IsJson(r), "type"),
-                         Need(BodyOf(r).value("content", "") == std::string(kTitle) + "\n" + kBody, "content")});
+         return FirstOf(
+             {Need(r.method == "POST", "method"),
+              Need(r.target == "/api/webhooks/123456/TOKENSECRET", "path"), Need(IsJson(r), "type"),
+              Need(BodyOf(r).value("content", "") == std::string(kTitle) + "\n" + kBody, "content")});
        },
        Answer(204, ""), Answer(404, R"({"message": "Unknown Webhook", "code": 10015})"), "Unknown Webhook",
        ORVNOTIFY_WEB_STATUS_BASE - 404,
        // The body's wait goes first: the header here asks for far more.
        [](int s) {
-         return Answer(429, R"({"message": "You are being rate limited.", "retry_after": )" + std::to_string(s) +
-                                R"(.0, "global": false})",
+         return Answer(429,
+                       R"({"message": "You are being rate limited.", "retry_after": )" + std::to_string(s) +
+                           R"(.0, "global": false})",
                        s < 10 ? "600" : std::to_string(s));
        },
-       [](const ReceivedRequest& r) { return BodyOf(r).value("content", ""); }, 2000, utf8::Unit::kCodePoints},
+       [](const ReceivedRequest& r) { return BodyOf(r).value("content", ""); }, 2000,
+       utf8::Unit::kCodePoints},
       {"tgram", hosted::MakeTelegramService,
        [](int port) { return "tgram://110201543:AAHSECRET/-1001234/@alerts?" + Base(port); },
        [](const ReceivedRequest& r) {
          const Json j = BodyOf(r);
          const bool chat = j.contains("chat_id") && (j["chat_id"] == -1001234 || j["chat_id"] == "@alerts");
-         return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/bot110201543:AAHSECRET/sendMessage", "path"),
+         return FirstOf({Need(r.method == "POST", "method"),
+                         Need(r.target == "/bot110201543:AAHSECRET/sendMessage", "path"),
                          Need(IsJson(r), "type"), Need(chat, "chat_id"),
                          Need(j.value("text", "") == std::string(kTitle) + "\n" + kBody, "text")});
        },
@@ -123,8 +128,9 @@ const std::vector<ServiceCase>& Cases() {
        Answer(400, R"({"ok": false, "error_code": 400, "description": "Bad Request: chat not found"})"),
        "Bad Request: chat not found", ORVNOTIFY_WEB_STATUS_BASE - 400,
        [](int s) {
-         return Answer(429, R"({"ok": false, "error_code": 429, "description": "Too Many Requests: retry after )" +
-                                std::to_string(s) + R"(", "parameters": {"retry_after": )" + std::to_string(s) + "}}");
+         return Answer(
+             429, R"({"ok": false, "error_code": 429, "description": "Too Many Requests: retry after )" +
+                      std::to_string(s) + R"(", "parameters": {"retry_after": )" + std::to_string(s) + "}}");
        },
        [](const ReceivedRequest& r) { return BodyOf(r).value("text", ""); }, 4096, utf8::Unit::kUtf16},
       {"ntfy", hosted::MakeNtfyService,
@@ -136,20 +142,29 @@ const std::vector<ServiceCase>& Cases() {
                          Need(r.Field("authorization") == "Bearer tkSECRET", "token")});
        },
        Answer(200, R"({"id": "hwQ2YpKdmg", "event": "message", "topic": "alerts"})"),
-       Answer(403, R"({"code": 40301, "http": 403, "error": "forbidden", "link": "https://ntfy.sh/docs/publish/#authentication"})"),
+       Answer(
+           403,
+           R"({"code": 40301, "http": 403, "error": "forbidden", "link": "https://ntfy.sh/docs/publish/#authentication"})"),
        "forbidden", ORVNOTIFY_WEB_STATUS_BASE - 403,
-       [](int s) { return Answer(429, R"({"code": 42901, "http": 429, "error": "limit reached: too many requests"})", std::to_string(s)); },
+       [](int s) {
+         return Answer(429, R"({"code": 42901, "http": 429, "error": "limit reached: too many requests"})",
+                       std::to_string(s));
+       },
        [](const ReceivedRequest& r) { return r.body; }, 0, utf8::Unit::kCodePoints},
       {"gotify", hosted::MakeGotifyService,
        [](int port) { return "gotify://127.0.0.1:" + std::to_string(port) + "/AppTokenSECRET"; },
        [](const ReceivedRequest& r) {
          const Json j = BodyOf(r);
-         return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/message", "path"), Need(IsJson(r), "type"),
-                         Need(r.Field("x-gotify-key") == "AppTokenSECRET", "key"), Need(j.value("title", "") == kTitle, "title"),
-                         Need(j.value("message", "") == kBody, "message"), Need(j.value("priority", 0) == 5, "priority")});
+         return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/message", "path"),
+                         Need(IsJson(r), "type"), Need(r.Field("x-gotify-key") == "AppTokenSECRET", "key"),
+                         Need(j.value("title", "") == kTitle, "title"),
+                         Need(j.value("message", "") == kBody, "message"),
+                         Need(j.value("priority", 0) == 5, "priority")});
        },
        Answer(200, R"({"id": 25, "appid": 5, "message": "x", "title": "x", "priority": 5})"),
-       Answer(401, R"({"error": "Unauthorized", "errorCode": 401, "errorDescription": "you need to provide a valid access token or user credentials to access this api"})"),
+       Answer(
+           401,
+           R"({"error": "Unauthorized", "errorCode": 401, "errorDescription": "you need to provide a valid access token or user credentials to access this api"})"),
        "Unauthorized: you need to provide a valid access token or user credentials to access this api",
        ORVNOTIFY_WEB_STATUS_BASE - 401, PlainLimited,
        [](const ReceivedRequest& r) { return BodyOf(r).value("message", ""); }, 0, utf8::Unit::kCodePoints},
@@ -157,40 +172,56 @@ const std::vector<ServiceCase>& Cases() {
        [](int port) { return "pover://UserKeySECRET@AppTokenSECRET?" + Base(port); },
        [](const ReceivedRequest& r) {
          const Json j = BodyOf(r);
-         return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/1/messages.json", "path"), Need(IsJson(r), "type"),
-                         Need(j.value("token", "") == "AppTokenSECRET", "token"), Need(j.value("user", "") == "UserKeySECRET", "user"),
-                         Need(j.value("message", "") == kBody, "message"), Need(j.value("title", "") == kTitle, "title"),
+         return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/1/messages.json", "path"),
+                         Need(IsJson(r), "type"), Need(j.value("token", "") == "AppTokenSECRET", "token"),
+                         Need(j.value("user", "") == "UserKeySECRET", "user"),
+                         Need(j.value("message", "") == kBody, "message"),
+                         Need(j.value("title", "") == kTitle, "title"),
                          Need(j.value("priority", -9) == 0, "priority")});
        },
        Answer(200, R"({"status": 1, "request": "647d2300-702c-4b38-8b2f-d56326ae460b"})"),
-       Answer(400, R"({"user": "invalid", "errors": ["user identifier is invalid"], "status": 0, "request": "5042853c"})"),
+       Answer(
+           400,
+           R"({"user": "invalid", "errors": ["user identifier is invalid"], "status": 0, "request": "5042853c"})"),
        "user identifier is invalid", ORVNOTIFY_WEB_STATUS_BASE - 400, PlainLimited,
-       [](const ReceivedRequest& r) { return BodyOf(r).value("message", ""); }, 1024, utf8::Unit::kCodePoints},
+       [](const ReceivedRequest& r) { return BodyOf(r).value("message", ""); }, 1024,
+       utf8::Unit::kCodePoints},
       {"pagerduty", hosted::MakePagerDutyService,
        [](int port) { return "pagerduty://RoutingKeySECRET?dedup=disk-db1&" + Base(port); },
        [](const ReceivedRequest& r) {
          const Json j = BodyOf(r);
          const Json p = j.value("payload", Json::object());
-         return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/v2/enqueue", "path"), Need(IsJson(r), "type"),
-                         Need(j.value("routing_key", "") == "RoutingKeySECRET", "routing_key"),
-                         Need(j.value("event_action", "") == "trigger", "event_action"),
-                         Need(j.value("dedup_key", "") == "disk-db1", "dedup_key"),
-                         Need(p.value("summary", "") == kTitle, "summary"), Need(!p.value("source", "").empty(), "source"),
-                         Need(p.value("severity", "") == "warning", "severity"),
-                         Need(p.value("custom_details", Json::object()).value("body", "") == kBody, "custom_details")});
+         return FirstOf(
+             {Need(r.method == "POST", "method"), Need(r.target == "/v2/enqueue", "path"),
+              Need(IsJson(r), "type"), Need(j.value("routing_key", "") == "RoutingKeySECRET", "routing_key"),
+              Need(j.value("event_action", "") == "trigger", "event_action"),
+              Need(j.value("dedup_key", "") == "disk-db1", "dedup_key"),
+              Need(p.value("summary", "") == kTitle, "summary"),
+              Need(!p.value("source", "").empty(), "source"),
+              Need(p.value("severity", "") == "warning", "severity"),
+              Need(p.value("custom_details", Json::object()).value("body", "") == kBody, "custom_details")});
        },
        Answer(202, R"({"status": "success", "message": "Event processed", "dedup_key": "disk-db1"})"),
-       Answer(400, R"({"status": "invalid event", "message": "Event object is invalid", "errors": ["'payload.severity' is missing or blank"]})"),
-       "Event object is invalid: 'payload.severity' is missing or blank", ORVNOTIFY_WEB_STATUS_BASE - 400, PlainLimited,
-       [](const ReceivedRequest& r) { return BodyOf(r).value("payload", Json::object()).value("summary", ""); }, 1024,
-       utf8::Unit::kCodePoints},
+       Answer(
+           400,
+           R"({"status": "invalid event", "message": "Event object is invalid", "errors": ["'payload.severity' is missing or blank"]})"),
+       "Event object is invalid: 'payload.severity' is missing or blank", ORVNOTIFY_WEB_STATUS_BASE - 400,
+       PlainLimited,
+       [](const ReceivedRequest& r) {
+         return BodyOf(r).value("payload", Json::object()).value("summary", "");
+       },
+       1024, utf8::Unit::kCodePoints},
       {"matrix", hosted::MakeMatrixService,
-       [](int port) { return "matrix://syt_SECRET@127.0.0.1:" + std::to_string(port) + "/!room:example.org"; },
+       [](int port) {
+         return "matrix://syt_SECRET@127.0.0.1:" + std::to_string(port) + "/!room:example.org";
+       },
        [](const ReceivedRequest& r) {
          const Json j = BodyOf(r);
          const std::string prefix = "/_matrix/client/v3/rooms/%21room%3Aexample.org/send/m.room.message/msg_";
-         return FirstOf({Need(r.method == "PUT", "method"), Need(r.target.compare(0, prefix.size(), prefix) == 0, "path"),
-                         Need(IsJson(r), "type"), Need(r.Field("authorization") == "Bearer syt_SECRET", "token"),
+         return FirstOf({Need(r.method == "PUT", "method"),
+                         Need(r.target.compare(0, prefix.size(), prefix) == 0, "path"),
+                         Need(IsJson(r), "type"),
+                         Need(r.Field("authorization") == "Bearer syt_SECRET", "token"),
                          Need(j.value("msgtype", "") == "m.text", "msgtype"),
                          Need(j.value("body", "") == std::string(kTitle) + "\n" + kBody, "body")});
        },
@@ -198,13 +229,15 @@ const std::vector<ServiceCase>& Cases() {
        Answer(403, R"({"errcode": "M_FORBIDDEN", "error": "You are not in this room."})"),
        "M_FORBIDDEN: You are not in this room.", ORVNOTIFY_WEB_STATUS_BASE - 403,
        [](int s) {
-         return Answer(429, R"({"errcode": "M_LIMIT_EXCEEDED", "error": "Too many requests", "retry_after_ms": )" +
-                                std::to_string(s * 1000) + "}");
+         return Answer(429,
+                       R"({"errcode": "M_LIMIT_EXCEEDED", "error": "Too many requests", "retry_after_ms": )" +
+                           std::to_string(s * 1000) + "}");
        },
        [](const ReceivedRequest& r) { return BodyOf(r).value("body", ""); }, 0, utf8::Unit::kCodePoints},
       {"teams", hosted::MakeTeamsService,
        [](int port) {
-         return "teams://example.webhook.office.com:443/workflows/abc/triggers/manual/paths/invoke?api-version=2016-06-01&sig=SigSECRET&" +
+         return "teams://example.webhook.office.com:443/workflows/abc/triggers/manual/paths/"
+                "invoke?api-version=2016-06-01&sig=SigSECRET&" +
                 Base(port);
        },
        [](const ReceivedRequest& r) {
@@ -214,17 +247,23 @@ const std::vector<ServiceCase>& Cases() {
          const Json blocks = c.value("body", Json::array());
          return FirstOf(
              {Need(r.method == "POST", "method"),
-              Need(r.target == "/workflows/abc/triggers/manual/paths/invoke?api-version=2016-06-01&sig=SigSECRET", "path"),
+              Need(r.target ==
+                       "/workflows/abc/triggers/manual/paths/invoke?api-version=2016-06-01&sig=SigSECRET",
+                   "path"),
               Need(IsJson(r), "type"), Need(j.value("type", "") == "message", "type"),
-              Need(!a.empty() && a[0].value("contentType", "") == "application/vnd.microsoft.card.adaptive", "contentType"),
+              Need(!a.empty() && a[0].value("contentType", "") == "application/vnd.microsoft.card.adaptive",
+                   "contentType"),
               Need(c.value("type", "") == "AdaptiveCard" && c.value("version", "") == "1.4", "card"),
-              Need(blocks.size() == 2 && blocks[0].value("text", "") == kTitle && blocks[1].value("text", "") == kBody,
+              Need(blocks.size() == 2 && blocks[0].value("text", "") == kTitle &&
+                       blocks[1].value("text", "") == kBody,
                    "blocks")});
        },
        Answer(202, ""),
-       Answer(400, R"({"error": {"code": "TriggerInputSchemaMismatch", "message": "The input body for trigger 'manual' did not match its schema definition."}})"),
-       "The input body for trigger 'manual' did not match its schema definition.", ORVNOTIFY_WEB_STATUS_BASE - 400,
-       PlainLimited,
+       Answer(
+           400,
+           R"({"error": {"code": "TriggerInputSchemaMismatch", "message": "The input body for trigger 'manual' did not match its schema definition."}})"),
+       "The input body for trigger 'manual' did not match its schema definition.",
+       ORVNOTIFY_WEB_STATUS_BASE - 400, PlainLimited,
        [](const ReceivedRequest& r) {
          const Json a = BodyOf(r).value("attachments", Json::array());
          return a.empty() ? std::string() : a[0]["content"]["body"].back().value("text", "");
@@ -235,14 +274,16 @@ const std::vector<ServiceCase>& Cases() {
        [](const ReceivedRequest& r) {
          const Json j = BodyOf(r);
          const std::string stamp = j.value("timestamp", "");
-         return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/hook?team=ops", "path"), Need(IsJson(r), "type"),
-                         Need(j.value("title", "") == kTitle, "title"), Need(j.value("body", "") == kBody, "body"),
+         return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/hook?team=ops", "path"),
+                         Need(IsJson(r), "type"), Need(j.value("title", "") == kTitle, "title"),
+                         Need(j.value("body", "") == kBody, "body"),
                          Need(j.value("severity", "") == "warning", "severity"),
                          Need(stamp.size() == 20 && stamp[10] == 'T' && stamp.back() == 'Z', "timestamp"),
                          Need(!j.value("source", "").empty(), "source")});
        },
-       Answer(200, ""), Answer(500, "database down\n"), "database down", ORVNOTIFY_WEB_STATUS_BASE - 500, PlainLimited,
-       [](const ReceivedRequest& r) { return BodyOf(r).value("body", ""); }, 0, utf8::Unit::kCodePoints},
+       Answer(200, ""), Answer(500, "database down\n"), "database down", ORVNOTIFY_WEB_STATUS_BASE - 500,
+       PlainLimited, [](const ReceivedRequest& r) { return BodyOf(r).value("body", ""); }, 0,
+       utf8::Unit::kCodePoints},
   };
   return cases;
 }
@@ -255,8 +296,8 @@ class ServiceCallTest : public testing::TestWithParam<size_t> {
 
   // Delivers one notification to the service at the receiver; extra is appended to the
   // URL's query.
-  int Send(HttpReceiver& receiver, const std::string& extra, DeliveryResult* result, const std::string& title = kTitle,
-           const std::string& body = kBody) {
+  int Send(HttpReceiver& receiver, const std::string& extra, DeliveryResult* result,
+           const std::string& title = kTitle, const std::string& body = kBody) {
     std::string text = Case().url(receiver.Port());
     if (!extra.empty()) text += (text.find('?') == std::string::npos ? "?" : "&") + extra;
     hosted::ServiceURL url;
@@ -298,7 +339,8 @@ TEST_P(ServiceCallTest, RefusalCarriesTheServiceErrorText) {
 
 TEST_P(ServiceCallTest, RateLimitWithinTheBudgetIsWaitedOutOnce) {
   int seen = 0;
-  HttpReceiver receiver([&](const ReceivedRequest&) { return ++seen == 1 ? Case().limited(1) : Case().success; });
+  HttpReceiver receiver(
+      [&](const ReceivedRequest&) { return ++seen == 1 ? Case().limited(1) : Case().success; });
   DeliveryResult result;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Send(receiver, "timeout=20", &result), 0) << result.text;

@@ -92,10 +92,12 @@ TEST(ServiceURL, EachServiceShowsItsDestinationMasked) {
       {"gotify://push.example/AppToken", "gotify://push.example/****"},
       {"pover://UserKey@AppToken", "pover://****@****"},
       {"pagerduty://RoutingKey?action=resolve&dedup=k1", "pagerduty://****?action=resolve&dedup=k1"},
-      {"matrixs://syt_token@matrix.example/!room:example.org", "matrixs://****@matrix.example/%21room%3Aexample.org"},
+      {"matrixs://syt_token@matrix.example/!room:example.org",
+       "matrixs://****@matrix.example/%21room%3Aexample.org"},
       {"teams://x.webhook.office.com/workflows/a/triggers/manual/paths/invoke?api-version=1&sig=S1g",
        "teams://x.webhook.office.com/workflows/a/triggers/manual/paths/invoke?api-version=1&sig=****"},
-      {"jsons://hooks.example/in?secret=whsec_MfKQ9r8GKYqrTwjUPD8ILPZIo2LaLaSw", "jsons://hooks.example/in?secret=****"},
+      {"jsons://hooks.example/in?secret=whsec_MfKQ9r8GKYqrTwjUPD8ILPZIo2LaLaSw",
+       "jsons://hooks.example/in?secret=****"},
   };
   for (const Case& c : cases) {
     std::string shown;

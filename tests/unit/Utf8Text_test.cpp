@@ -17,10 +17,10 @@ TEST(Utf8Text, IllFormedSequencesBecomeOneReplacementEach) {
       {"caf\xC3\xA9", "caf\xC3\xA9"},
       {"\xF0\x9F\x94\xA5", "\xF0\x9F\x94\xA5"},
       {"a\xFFz", "a" + r + "z"},
-      {"\xC0\xAF", r + r},                // overlong "/"
-      {"\xED\xA0\x80", r + r + r},        // a surrogate: E0-ED rule leaves ED then two strays
+      {"\xC0\xAF", r + r},                  // overlong "/"
+      {"\xED\xA0\x80", r + r + r},          // a surrogate: E0-ED rule leaves ED then two strays
       {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
-      {"\xE2\x82", r},                    // cut short at the end: one maximal subpart
+      {"\xE2\x82", r},                      // cut short at the end: one maximal subpart
       {"\xE2\x82z", r + "z"},
   };
   for (const Case& c : cases) EXPECT_EQ(utf8::WellFormed(c.in), c.out) << c.in;

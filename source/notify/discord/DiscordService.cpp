@@ -13,10 +13,13 @@ namespace hosted {
 namespace {
 
 constexpr size_t kMaxContent = 2000;
-const AnswerRules kRules = {{204, 200, 0}, nullptr, nullptr, {"/message", nullptr, nullptr}, "/retry_after", 1.0};
+const AnswerRules kRules = {{204, 200, 0},  nullptr, nullptr, {"/message", nullptr, nullptr},
+                            "/retry_after", 1.0};
 
 class DiscordService : public HostedService {
  public:
+  DiscordService() : HostedService(kRules) {}
+
   int Init(const ServiceURL& url, const ServiceOptions& options, std::string* error) {
     const int code = ReadTransport(url.scheme, options, {}, error);
     if (code != 0) return code;
@@ -34,29 +37,14 @@ class DiscordService : public HostedService {
   }
 
   int Build(const Notification& notification, std::vector<HttpCall>* calls) const override {
-    HttpCall call;
-    call.url = m_url;
-    call.tracedUrl = m_traced;
-    call.contentType = "application/json";
-    call.body = JsonText(Json{{"content", utf8::Cut(TitleAndBody(notification), kMaxContent, utf8::Unit::kCodePoints)}});
-    calls->push_back(call);
+    calls->push_back(JsonCall(
+        Json{{"content", utf8::Cut(TitleAndBody(notification), kMaxContent, utf8::Unit::kCodePoints)}}));
     return 0;
   }
-
-  const AnswerRules& Rules() const override { return kRules; }
-  std::string MaskedURL() const override { return m_masked; }
-
- private:
-  std::string m_url;
-  std::string m_traced;
-  std::string m_masked;
 };
 
 }  // namespace
 
-int MakeDiscordService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                       std::string* error) {
-  return MakeService<DiscordService>(url, options, service, error);
-}
+const ServiceMaker MakeDiscordService = MakeService<DiscordService>;
 
 }  // namespace hosted

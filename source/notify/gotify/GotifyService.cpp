@@ -11,12 +11,15 @@ namespace hosted {
 
 namespace {
 
-const AnswerRules kRules = {{0, 0, 0}, nullptr, nullptr, {"/error", "/errorDescription", nullptr}, nullptr, 1.0};
+const AnswerRules kRules = {{0, 0, 0}, nullptr, nullptr, {"/error", "/errorDescription", nullptr},
+                            nullptr,   1.0};
 // Gotify's clients treat 0-3 as low, 4-7 as normal, 8-10 as high.
 const int kPriority[] = {2, 5, 8, 10};
 
 class GotifyService : public HostedService {
  public:
+  GotifyService() : HostedService(kRules) {}
+
   int Init(const ServiceURL& url, const ServiceOptions& options, std::string* error) {
     int code = ReadTransport(url.scheme, options, {}, error);
     if (code != 0) return code;
@@ -33,31 +36,20 @@ class GotifyService : public HostedService {
   }
 
   int Build(const Notification& notification, std::vector<HttpCall>* calls) const override {
-    HttpCall call;
-    call.url = m_url;
-    call.contentType = "application/json";
+    HttpCall call = JsonCall(Json{{"title", utf8::WellFormed(notification.title)},
+                                  {"message", utf8::WellFormed(notification.body)},
+                                  {"priority", kPriority[static_cast<int>(notification.severity)]}});
     call.AddHeader("X-Gotify-Key", m_token, true);
-    call.body = JsonText(Json{{"title", utf8::WellFormed(notification.title)},
-                              {"message", utf8::WellFormed(notification.body)},
-                              {"priority", kPriority[static_cast<int>(notification.severity)]}});
     calls->push_back(call);
     return 0;
   }
 
-  const AnswerRules& Rules() const override { return kRules; }
-  std::string MaskedURL() const override { return m_masked; }
-
  private:
-  std::string m_url;
   std::string m_token;
-  std::string m_masked;
 };
 
 }  // namespace
 
-int MakeGotifyService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                      std::string* error) {
-  return MakeService<GotifyService>(url, options, service, error);
-}
+const ServiceMaker MakeGotifyService = MakeService<GotifyService>;
 
 }  // namespace hosted

@@ -65,13 +65,14 @@ std::string OneLine(const std::string& text) {
   return utf8::Cut(line, kMaxErrorText, utf8::Unit::kCodePoints);
 }
 
-AnswerVerdict ReadAnswer(const AnswerRules& rules, int status, const std::string& body, const std::string& retryAfter,
-                         std::time_t now) {
+AnswerVerdict ReadAnswer(const AnswerRules& rules, int status, const std::string& body,
+                         const std::string& retryAfter, std::time_t now) {
   AnswerVerdict verdict;
   const Json document = Json::parse(body, nullptr, false);
   if (StatusAccepted(rules, status)) {
     const Json* field = At(document, rules.okField);
-    if (rules.okField == nullptr || (field != nullptr && *field == Json::parse(rules.okValue, nullptr, false))) {
+    if (rules.okField == nullptr ||
+        (field != nullptr && *field == Json::parse(rules.okValue, nullptr, false))) {
       verdict.delivered = true;
       return verdict;
     }
@@ -91,8 +92,9 @@ AnswerVerdict ReadAnswer(const AnswerRules& rules, int status, const std::string
   const Json* wait = At(document, rules.retryField);
   if (wait != nullptr && wait->is_number() && *wait >= 0) {
     const double seconds = std::ceil(wait->get<double>() * rules.retryUnitS);
-    verdict.retryAfterS = seconds > static_cast<double>(http::kMaxRetryAfterS) ? http::kMaxRetryAfterS
-                                                                               : static_cast<long long>(seconds);
+    verdict.retryAfterS = seconds > static_cast<double>(http::kMaxRetryAfterS)
+                              ? http::kMaxRetryAfterS
+                              : static_cast<long long>(seconds);
   } else if (!retryAfter.empty()) {
     verdict.retryAfterS = http::RetryAfterSeconds(retryAfter, now);
   }

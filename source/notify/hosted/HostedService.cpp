@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "orvnotify/orvnotify_web.h"
+#include "source/notify/hosted/ServiceText.hpp"
 
 namespace hosted {
 
@@ -12,6 +13,15 @@ const char* const kCommonOptions[] = {"base", "timeout", "cacert", "cert", "key"
 }  // namespace
 
 int HostedService::Prepare(HttpCall*, int, std::string*) const { return 0; }
+
+HttpCall HostedService::JsonCall(const nlohmann::json& document) const {
+  HttpCall call;
+  call.url = m_url;
+  call.tracedUrl = m_traced;
+  call.contentType = "application/json";
+  call.body = JsonText(document);
+  return call;
+}
 
 int HostedService::ReadTransport(const std::string& scheme, const ServiceOptions& options,
                                  std::initializer_list<const char*> extra, std::string* error) {
@@ -92,8 +102,9 @@ bool Known(const std::string& name, std::initializer_list<const char*> extra) {
 }
 }  // namespace
 
-void SplitTargetQuery(const ServiceURL& url, const ServiceOptions& options, std::initializer_list<const char*> extra,
-                      ServiceOptions* own, std::vector<std::pair<std::string, std::string>>* target) {
+void SplitTargetQuery(const ServiceURL& url, const ServiceOptions& options,
+                      std::initializer_list<const char*> extra, ServiceOptions* own,
+                      std::vector<std::pair<std::string, std::string>>* target) {
   *own = options;
   target->clear();
   for (const auto& option : url.query) {
@@ -103,12 +114,13 @@ void SplitTargetQuery(const ServiceURL& url, const ServiceOptions& options, std:
   }
 }
 
-int CheckOptions(const std::string& scheme, const ServiceOptions& options, std::initializer_list<const char*> extra,
-                 std::string* error) {
+int CheckOptions(const std::string& scheme, const ServiceOptions& options,
+                 std::initializer_list<const char*> extra, std::string* error) {
   for (const auto& option : options.All()) {
     const std::string& name = option.first;
     if (!Known(name, extra)) {
-      *error = scheme + ": unknown option " + name;
+      *error = scheme;
+      *error += ": unknown option " + name;
       return ORV_WEB_BAD_DESTINATION;
     }
   }

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ struct AnswerRules {
 
 // The transport settings every hosted destination takes.
 struct TransportSettings {
-  int timeoutS = 30;  // the whole delivery's budget, rate-limit waits included
+  int timeoutS = 30;   // the whole delivery's budget, rate-limit waits included
   std::string cacert;  // PEM file of trusted CAs, in place of the system store
   std::string cert;    // PEM client certificate (mutual TLS)
   std::string key;     // its PEM private key
@@ -77,21 +78,31 @@ class HostedService {
   // The requests for one notification (several for a service that is sent once per
   // recipient): 0 or a result code.
   virtual int Build(const Notification& notification, std::vector<HttpCall>* calls) const = 0;
-  virtual const AnswerRules& Rules() const = 0;
+  const AnswerRules& Rules() const { return *m_rules; }
   // Just before each attempt (a first send or its retry): per-attempt headers such as a
   // signature's time stamp or a bearer token. 0 or a result code with *error.
   virtual int Prepare(HttpCall* call, int attempt, std::string* error) const;
 
   // The destination with every secret part masked, for --json, -v and lists.
-  virtual std::string MaskedURL() const = 0;
+  const std::string& MaskedURL() const { return m_masked; }
   const TransportSettings& Transport() const { return m_transport; }
 
  protected:
+  explicit HostedService(const AnswerRules& rules) : m_rules(&rules) {}
+  // A request to m_url (traced as m_traced) with the document as its JSON body.
+  HttpCall JsonCall(const nlohmann::json& document) const;
+
   // Checks the options (CheckOptions with extra) and reads timeout, cacert, cert and key:
   // 0, or ORV_WEB_BAD_DESTINATION.
-  int ReadTransport(const std::string& scheme, const ServiceOptions& options, std::initializer_list<const char*> extra,
-                    std::string* error);
+  int ReadTransport(const std::string& scheme, const ServiceOptions& options,
+                    std::initializer_list<const char*> extra, std::string* error);
   TransportSettings m_transport;
+  std::string m_url;     // where the requests go
+  std::string m_traced;  // m_url with its secret parts masked ("" when it has none)
+  std::string m_masked;  // the destination URL with its secrets masked
+
+ private:
+  const AnswerRules* m_rules;
 };
 
 // The mark written in place of a secret part.
@@ -117,14 +128,15 @@ bool IsCommonOption(const std::string& name);
 
 // Every option is a common one or one of extra (a secret among them also as NAME_file
 // and NAME_env): 0, or ORV_WEB_BAD_DESTINATION naming the first that is not.
-int CheckOptions(const std::string& scheme, const ServiceOptions& options, std::initializer_list<const char*> extra,
-                 std::string* error);
+int CheckOptions(const std::string& scheme, const ServiceOptions& options,
+                 std::initializer_list<const char*> extra, std::string* error);
 
 // For a service whose URL is the target's own, query included: the query options that
 // are neither common nor in extra belong to the target (*target, in order); the rest of
 // options stays ours (*own).
-void SplitTargetQuery(const ServiceURL& url, const ServiceOptions& options, std::initializer_list<const char*> extra,
-                      ServiceOptions* own, std::vector<std::pair<std::string, std::string>>* target);
+void SplitTargetQuery(const ServiceURL& url, const ServiceOptions& options,
+                      std::initializer_list<const char*> extra, ServiceOptions* own,
+                      std::vector<std::pair<std::string, std::string>>* target);
 
 // Options from the URL's query.
 ServiceOptions OptionsOf(const ServiceURL& url);

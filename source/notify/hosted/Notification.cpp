@@ -19,8 +19,8 @@ std::string NewId() {
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) {
     // Without entropy: the time and process still tell notifications apart.
-    std::snprintf(reinterpret_cast<char*>(bytes), sizeof bytes, "%08lx%07x", static_cast<long>(std::time(nullptr)),
-                  static_cast<unsigned>(getpid()) & 0xFFFFFFFu);
+    std::snprintf(reinterpret_cast<char*>(bytes), sizeof bytes, "%08lx%07x",
+                  static_cast<long>(std::time(nullptr)), static_cast<unsigned>(getpid()) & 0xFFFFFFFu);
   }
   std::string id = "msg_";
   static const char kHex[] = "0123456789abcdef";

@@ -31,8 +31,8 @@ int BuildRequest(const HttpCall& call, CHttpRequest* request, std::string* error
     *error = "the service URL cannot be used: " + (call.tracedUrl.empty() ? call.url : call.tracedUrl);
     return ORV_WEB_BAD_DESTINATION;
   }
-  if (!call.body.empty() &&
-      (call.body.size() > INT_MAX || !request->setPostData(call.body.data(), static_cast<int>(call.body.size())))) {
+  if (!call.body.empty() && (call.body.size() > INT_MAX ||
+                             !request->setPostData(call.body.data(), static_cast<int>(call.body.size())))) {
     *error = "the request body was refused";
     return ORV_WEB_BAD_REQUEST;
   }
@@ -109,8 +109,8 @@ int Deliver(const HostedService& service, const Notification& notification, Deli
       if (verdict.delivered) break;
       const bool limited = result->status == 429 || (result->status == 503 && verdict.retryAfterS >= 0);
       if (limited && attempt == 0 && WaitFits(verdict.retryAfterS, deadline)) {
-        DebugTrace(ORV_TRACE_INFO, kLabel, "HTTP %d: waiting %lld s as asked, then once more\n", result->status,
-                   verdict.retryAfterS);
+        DebugTrace(ORV_TRACE_INFO, kLabel, "HTTP %d: waiting %lld s as asked, then once more\n",
+                   result->status, verdict.retryAfterS);
         std::this_thread::sleep_for(std::chrono::seconds(verdict.retryAfterS));
         continue;
       }

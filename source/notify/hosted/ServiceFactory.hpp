@@ -17,7 +17,8 @@ using ServiceMaker = int (*)(const ServiceURL& url, const ServiceOptions& option
 
 namespace hosted {
 
-// A maker for a service class with int Init(url, options, error).
+// A maker for a service class with int Init(url, options, error); each service's file
+// defines its maker as this template for its class.
 template <class Service>
 int MakeService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
                 std::string* error) {

@@ -4,7 +4,9 @@
 
 namespace hosted {
 
-std::string JsonText(const Json& document) { return document.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string JsonText(const Json& document) {
+  return document.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 std::string TitleAndBody(const Notification& notification) {
   if (notification.title.empty()) return utf8::WellFormed(notification.body);

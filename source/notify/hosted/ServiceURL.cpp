@@ -83,7 +83,8 @@ bool ParseServiceURL(const std::string& text, ServiceURL* url, std::string* erro
     *error = "not a URL (scheme://...)";
     return false;
   }
-  for (size_t i = 0; i < colon; ++i) url->scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+  for (size_t i = 0; i < colon; ++i)
+    url->scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
   std::string rest = text.substr(colon + 3);
   std::string queryText;
   const size_t question = rest.find('?');
@@ -162,6 +163,12 @@ bool SplitHostPort(const std::string& authority, std::string* host, int* port) {
   return true;
 }
 
+std::string ServiceURL::PathText() const {
+  std::string out;
+  for (const std::string& segment : segments) out += "/" + PercentEncode(segment);
+  return out.empty() ? "/" : out;
+}
+
 std::string ServiceURL::Text() const {
   std::string out = scheme + "://";
   if (hasUser) out += PercentEncode(user) + "@";
@@ -173,8 +180,7 @@ std::string ServiceURL::Text() const {
     else
       out += c;
   }
-  for (const std::string& segment : segments) out += "/" + PercentEncode(segment);
-  return out + QueryText(query);
+  return out + (segments.empty() ? std::string() : PathText()) + QueryText(query);
 }
 
 }  // namespace hosted

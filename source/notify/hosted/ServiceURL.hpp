@@ -14,13 +14,15 @@ namespace hosted {
 struct ServiceURL {
   std::string scheme;  // lower case
   bool hasUser = false;
-  std::string user;       // before the last "@" of the authority
-  std::string authority;  // after it, up to the path
+  std::string user;                   // before the last "@" of the authority
+  std::string authority;              // after it, up to the path
   std::vector<std::string> segments;  // non-empty path segments
   std::vector<std::pair<std::string, std::string>> query;
 
   // The URL written back, each part percent-encoded where it must be.
   std::string Text() const;
+  // The segments as an absolute path ("/" when there are none), each percent-encoded.
+  std::string PathText() const;
 };
 
 // false, with a one-line *error, for a text without "scheme://", a bad percent escape

@@ -21,6 +21,8 @@ const AnswerRules kRules = {{0, 0, 0}, nullptr, nullptr, {nullptr, nullptr, null
 
 class JsonWebhookService : public HostedService {
  public:
+  JsonWebhookService() : HostedService(kRules) {}
+
   int Init(const ServiceURL& url, const ServiceOptions& options, std::string* error) {
     ServiceOptions own;
     std::vector<std::pair<std::string, std::string>> target;
@@ -29,9 +31,7 @@ class JsonWebhookService : public HostedService {
     if (code != 0) return code;
     const std::string origin = HostOrigin(url, "json", own, error);
     if (origin.empty()) return ORV_WEB_BAD_DESTINATION;
-    std::string path;
-    for (const std::string& segment : url.segments) path += "/" + PercentEncode(segment);
-    if (path.empty()) path = "/";
+    const std::string path = url.PathText();
     m_url = origin + path + QueryText(target);
     if (own.HasSecret("secret")) {
       std::string secret;
@@ -87,21 +87,13 @@ class JsonWebhookService : public HostedService {
     return 0;
   }
 
-  const AnswerRules& Rules() const override { return kRules; }
-  std::string MaskedURL() const override { return m_masked; }
-
  private:
-  std::string m_url;
   std::string m_key;
   BodyTemplate m_template;
-  std::string m_masked;
 };
 
 }  // namespace
 
-int MakeJsonWebhookService(const ServiceURL& url, const ServiceOptions& options,
-                           std::unique_ptr<HostedService>* service, std::string* error) {
-  return MakeService<JsonWebhookService>(url, options, service, error);
-}
+const ServiceMaker MakeJsonWebhookService = MakeService<JsonWebhookService>;
 
 }  // namespace hosted

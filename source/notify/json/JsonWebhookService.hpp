@@ -6,6 +6,5 @@
 #include "source/notify/hosted/ServiceFactory.hpp"
 
 namespace hosted {
-int MakeJsonWebhookService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                     std::string* error);
+extern const ServiceMaker MakeJsonWebhookService;
 }  // namespace hosted

@@ -12,10 +12,13 @@ namespace hosted {
 
 namespace {
 
-const AnswerRules kRules = {{0, 0, 0}, nullptr, nullptr, {"/errcode", "/error", nullptr}, "/retry_after_ms", 0.001};
+const AnswerRules kRules = {{0, 0, 0},         nullptr, nullptr, {"/errcode", "/error", nullptr},
+                            "/retry_after_ms", 0.001};
 
 class MatrixService : public HostedService {
  public:
+  MatrixService() : HostedService(kRules) {}
+
   int Init(const ServiceURL& url, const ServiceOptions& options, std::string* error) {
     int code = ReadTransport(url.scheme, options, {}, error);
     if (code != 0) return code;
@@ -26,7 +29,8 @@ class MatrixService : public HostedService {
     const std::string origin = HostOrigin(url, "matrix", options, error);
     if (origin.empty()) return ORV_WEB_BAD_DESTINATION;
     // The room id ("!abc:example.org") is one path segment: its "!" and ":" encoded.
-    m_prefix = origin + "/_matrix/client/v3/rooms/" + PercentEncode(url.segments[0]) + "/send/m.room.message/";
+    m_prefix =
+        origin + "/_matrix/client/v3/rooms/" + PercentEncode(url.segments[0]) + "/send/m.room.message/";
     m_token = url.user;
     ServiceURL masked = url;
     masked.user = kMask;
@@ -45,20 +49,13 @@ class MatrixService : public HostedService {
     return 0;
   }
 
-  const AnswerRules& Rules() const override { return kRules; }
-  std::string MaskedURL() const override { return m_masked; }
-
  private:
   std::string m_prefix;
   std::string m_token;
-  std::string m_masked;
 };
 
 }  // namespace
 
-int MakeMatrixService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                      std::string* error) {
-  return MakeService<MatrixService>(url, options, service, error);
-}
+const ServiceMaker MakeMatrixService = MakeService<MatrixService>;
 
 }  // namespace hosted

@@ -51,6 +51,8 @@ std::string TitleField(const std::string& title) {
 
 class NtfyService : public HostedService {
  public:
+  NtfyService() : HostedService(kRules) {}
+
   int Init(const ServiceURL& url, const ServiceOptions& options, std::string* error) {
     int code = ReadTransport(url.scheme, options, {}, error);
     if (code != 0) return code;
@@ -80,20 +82,12 @@ class NtfyService : public HostedService {
     return 0;
   }
 
-  const AnswerRules& Rules() const override { return kRules; }
-  std::string MaskedURL() const override { return m_masked; }
-
  private:
-  std::string m_url;
   std::string m_token;
-  std::string m_masked;
 };
 
 }  // namespace
 
-int MakeNtfyService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                    std::string* error) {
-  return MakeService<NtfyService>(url, options, service, error);
-}
+const ServiceMaker MakeNtfyService = MakeService<NtfyService>;
 
 }  // namespace hosted

@@ -14,10 +14,13 @@ namespace hosted {
 namespace {
 
 constexpr size_t kMaxSummary = 1024;
-const AnswerRules kRules = {{202, 0, 0}, "/status", "\"success\"", {"/message", "/errors", nullptr}, nullptr, 1.0};
+const AnswerRules kRules = {{202, 0, 0}, "/status", "\"success\"", {"/message", "/errors", nullptr},
+                            nullptr,     1.0};
 
 class PagerDutyService : public HostedService {
  public:
+  PagerDutyService() : HostedService(kRules) {}
+
   int Init(const ServiceURL& url, const ServiceOptions& options, std::string* error) {
     int code = ReadTransport(url.scheme, options, {"action", "dedup"}, error);
     if (code != 0) return code;
@@ -47,10 +50,6 @@ class PagerDutyService : public HostedService {
   }
 
   int Build(const Notification& notification, std::vector<HttpCall>* calls) const override {
-    HttpCall call;
-    call.url = m_url;
-    call.contentType = "application/json";
-    call.bodySecret = true;
     const std::string& summary = notification.title.empty() ? notification.body : notification.title;
     Json document{{"routing_key", m_key},
                   {"event_action", m_action},
@@ -60,27 +59,20 @@ class PagerDutyService : public HostedService {
                     {"severity", SeverityName(notification.severity)},
                     {"custom_details", {{"body", utf8::WellFormed(notification.body)}}}}}};
     if (!m_dedup.empty()) document["dedup_key"] = m_dedup;
-    call.body = JsonText(document);
+    HttpCall call = JsonCall(document);
+    call.bodySecret = true;
     calls->push_back(call);
     return 0;
   }
 
-  const AnswerRules& Rules() const override { return kRules; }
-  std::string MaskedURL() const override { return m_masked; }
-
  private:
-  std::string m_url;
   std::string m_key;
   std::string m_action;
   std::string m_dedup;
-  std::string m_masked;
 };
 
 }  // namespace
 
-int MakePagerDutyService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                         std::string* error) {
-  return MakeService<PagerDutyService>(url, options, service, error);
-}
+const ServiceMaker MakePagerDutyService = MakeService<PagerDutyService>;
 
 }  // namespace hosted

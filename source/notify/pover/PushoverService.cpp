@@ -17,6 +17,8 @@ const AnswerRules kRules = {{0, 0, 0}, "/status", "1", {"/errors", nullptr, null
 
 class PushoverService : public HostedService {
  public:
+  PushoverService() : HostedService(kRules) {}
+
   int Init(const ServiceURL& url, const ServiceOptions& options, std::string* error) {
     int code = ReadTransport(url.scheme, options, {}, error);
     if (code != 0) return code;
@@ -37,10 +39,6 @@ class PushoverService : public HostedService {
   }
 
   int Build(const Notification& notification, std::vector<HttpCall>* calls) const override {
-    HttpCall call;
-    call.url = m_url;
-    call.contentType = "application/json";
-    call.bodySecret = true;
     // The message may not be empty: a title alone becomes the message.
     const std::string& message = notification.body.empty() ? notification.title : notification.body;
     Json document{{"token", m_token},
@@ -49,26 +47,19 @@ class PushoverService : public HostedService {
                   {"priority", notification.severity == Severity::kCritical ? 1 : 0}};
     if (!notification.title.empty() && !notification.body.empty())
       document["title"] = utf8::Cut(notification.title, kMaxTitle, utf8::Unit::kCodePoints);
-    call.body = JsonText(document);
+    HttpCall call = JsonCall(document);
+    call.bodySecret = true;
     calls->push_back(call);
     return 0;
   }
 
-  const AnswerRules& Rules() const override { return kRules; }
-  std::string MaskedURL() const override { return m_masked; }
-
  private:
-  std::string m_url;
   std::string m_user;
   std::string m_token;
-  std::string m_masked;
 };
 
 }  // namespace
 
-int MakePushoverService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                        std::string* error) {
-  return MakeService<PushoverService>(url, options, service, error);
-}
+const ServiceMaker MakePushoverService = MakeService<PushoverService>;
 
 }  // namespace hosted

@@ -5,6 +5,5 @@
 #include "source/notify/hosted/ServiceFactory.hpp"
 
 namespace hosted {
-int MakePushoverService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                     std::string* error);
+extern const ServiceMaker MakePushoverService;
 }  // namespace hosted

@@ -31,6 +31,8 @@ std::string EscapeMrkdwn(const std::string& text) {
 
 class SlackService : public HostedService {
  public:
+  SlackService() : HostedService(kRules) {}
+
   int Init(const ServiceURL& url, const ServiceOptions& options, std::string* error) {
     const int code = ReadTransport(url.scheme, options, {}, error);
     if (code != 0) return code;
@@ -51,32 +53,16 @@ class SlackService : public HostedService {
   }
 
   int Build(const Notification& notification, std::vector<HttpCall>* calls) const override {
-    HttpCall call;
-    call.url = m_url;
-    call.tracedUrl = m_traced;
-    call.contentType = "application/json";
     const std::string title = EscapeMrkdwn(utf8::WellFormed(notification.title));
     const std::string body = EscapeMrkdwn(utf8::WellFormed(notification.body));
     const std::string text = title.empty() ? body : "*" + title + "*" + (body.empty() ? "" : "\n" + body);
-    call.body = JsonText(Json{{"text", text}});
-    calls->push_back(call);
+    calls->push_back(JsonCall(Json{{"text", text}}));
     return 0;
   }
-
-  const AnswerRules& Rules() const override { return kRules; }
-  std::string MaskedURL() const override { return m_masked; }
-
- private:
-  std::string m_url;
-  std::string m_traced;
-  std::string m_masked;
 };
 
 }  // namespace
 
-int MakeSlackService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                     std::string* error) {
-  return MakeService<SlackService>(url, options, service, error);
-}
+const ServiceMaker MakeSlackService = MakeService<SlackService>;
 
 }  // namespace hosted

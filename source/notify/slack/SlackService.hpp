@@ -5,6 +5,5 @@
 #include "source/notify/hosted/ServiceFactory.hpp"
 
 namespace hosted {
-int MakeSlackService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                     std::string* error);
+extern const ServiceMaker MakeSlackService;
 }  // namespace hosted

@@ -12,7 +12,8 @@ namespace hosted {
 
 namespace {
 
-const AnswerRules kRules = {{202, 200, 0}, nullptr, nullptr, {"/error/message", "/message", nullptr}, nullptr, 1.0};
+const AnswerRules kRules = {{202, 200, 0}, nullptr, nullptr, {"/error/message", "/message", nullptr},
+                            nullptr,       1.0};
 
 Json TextBlock(const std::string& text, bool heading) {
   Json block{{"type", "TextBlock"}, {"text", text}, {"wrap", true}};
@@ -25,6 +26,8 @@ Json TextBlock(const std::string& text, bool heading) {
 
 class TeamsService : public HostedService {
  public:
+  TeamsService() : HostedService(kRules) {}
+
   int Init(const ServiceURL& url, const ServiceOptions& options, std::string* error) {
     ServiceOptions own;
     std::vector<std::pair<std::string, std::string>> target;
@@ -33,9 +36,7 @@ class TeamsService : public HostedService {
     if (code != 0) return code;
     const std::string origin = HostOrigin(url, "", own, error);
     if (origin.empty()) return ORV_WEB_BAD_DESTINATION;
-    std::string path;
-    for (const std::string& segment : url.segments) path += "/" + PercentEncode(segment);
-    if (path.empty()) path = "/";
+    const std::string path = url.PathText();
     m_url = origin + path + QueryText(target);
     ServiceURL masked = url;
     for (auto& option : target)
@@ -48,40 +49,24 @@ class TeamsService : public HostedService {
   }
 
   int Build(const Notification& notification, std::vector<HttpCall>* calls) const override {
-    HttpCall call;
-    call.url = m_url;
-    call.tracedUrl = m_traced;
-    call.contentType = "application/json";
     Json body = Json::array();
     if (!notification.title.empty()) body.push_back(TextBlock(utf8::WellFormed(notification.title), true));
     if (!notification.body.empty()) body.push_back(TextBlock(utf8::WellFormed(notification.body), false));
-    call.body = JsonText(Json{{"type", "message"},
-                              {"attachments",
-                               {{{"contentType", "application/vnd.microsoft.card.adaptive"},
-                                 {"contentUrl", nullptr},
-                                 {"content",
-                                  {{"$schema", "http://adaptivecards.io/schemas/adaptive-card.json"},
-                                   {"type", "AdaptiveCard"},
-                                   {"version", "1.4"},
-                                   {"body", body}}}}}}});
-    calls->push_back(call);
+    calls->push_back(JsonCall(Json{{"type", "message"},
+                                   {"attachments",
+                                    {{{"contentType", "application/vnd.microsoft.card.adaptive"},
+                                      {"contentUrl", nullptr},
+                                      {"content",
+                                       {{"$schema", "http://adaptivecards.io/schemas/adaptive-card.json"},
+                                        {"type", "AdaptiveCard"},
+                                        {"version", "1.4"},
+                                        {"body", body}}}}}}}));
     return 0;
   }
-
-  const AnswerRules& Rules() const override { return kRules; }
-  std::string MaskedURL() const override { return m_masked; }
-
- private:
-  std::string m_url;
-  std::string m_traced;
-  std::string m_masked;
 };
 
 }  // namespace
 
-int MakeTeamsService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                     std::string* error) {
-  return MakeService<TeamsService>(url, options, service, error);
-}
+const ServiceMaker MakeTeamsService = MakeService<TeamsService>;
 
 }  // namespace hosted

@@ -22,26 +22,31 @@ const AnswerRules kRules = {
 Json ChatId(const std::string& text) {
   bool integer = !text.empty() && text.size() < 20;
   for (size_t i = 0; i < text.size(); ++i)
-    integer = integer && (std::isdigit(static_cast<unsigned char>(text[i])) || (i == 0 && text[i] == '-' && text.size() > 1));
+    integer = integer && (std::isdigit(static_cast<unsigned char>(text[i])) ||
+                          (i == 0 && text[i] == '-' && text.size() > 1));
   if (integer) return Json(std::stoll(text));
   return Json(text);
 }
 
 class TelegramService : public HostedService {
  public:
+  TelegramService() : HostedService(kRules) {}
+
   int Init(const ServiceURL& url, const ServiceOptions& options, std::string* error) {
     const int code = ReadTransport(url.scheme, options, {}, error);
     if (code != 0) return code;
     // The bot token "110201543:AAH..." sits where a host would: its colon is no port.
     const size_t colon = url.authority.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == url.authority.size() || url.segments.empty()) {
+    if (colon == std::string::npos || colon == 0 || colon + 1 == url.authority.size() ||
+        url.segments.empty()) {
       *error = "tgram: the URL is tgram://BOTTOKEN/CHATID[/CHATID...] with a token such as 110201543:AAH...";
       return ORV_WEB_BAD_DESTINATION;
     }
     const std::string origin = OriginOf(options, "https://api.telegram.org", error);
     if (origin.empty()) return ORV_WEB_BAD_DESTINATION;
     const std::string botId = url.authority.substr(0, colon);
-    m_url = origin + "/bot" + PercentEncode(botId) + ":" + PercentEncode(url.authority.substr(colon + 1)) + "/sendMessage";
+    m_url = origin + "/bot" + PercentEncode(botId) + ":" + PercentEncode(url.authority.substr(colon + 1)) +
+            "/sendMessage";
     m_traced = origin + "/bot" + PercentEncode(botId) + ":" + kMask + "/sendMessage";
     m_chats = url.segments;
     ServiceURL masked = url;
@@ -63,21 +68,12 @@ class TelegramService : public HostedService {
     return 0;
   }
 
-  const AnswerRules& Rules() const override { return kRules; }
-  std::string MaskedURL() const override { return m_masked; }
-
  private:
-  std::string m_url;
-  std::string m_traced;
-  std::string m_masked;
   std::vector<std::string> m_chats;
 };
 
 }  // namespace
 
-int MakeTelegramService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                        std::string* error) {
-  return MakeService<TelegramService>(url, options, service, error);
-}
+const ServiceMaker MakeTelegramService = MakeService<TelegramService>;
 
 }  // namespace hosted

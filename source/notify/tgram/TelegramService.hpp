@@ -5,6 +5,5 @@
 #include "source/notify/hosted/ServiceFactory.hpp"
 
 namespace hosted {
-int MakeTelegramService(const ServiceURL& url, const ServiceOptions& options, std::unique_ptr<HostedService>* service,
-                     std::string* error);
+extern const ServiceMaker MakeTelegramService;
 }  // namespace hosted

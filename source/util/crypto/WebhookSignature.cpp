@@ -18,7 +18,8 @@ std::string SigningKey(const std::string& secret) {
   return std::string(reinterpret_cast<const char*>(key.data()), static_cast<size_t>(n > 0 ? n : 0));
 }
 
-std::string Signature(const std::string& key, const std::string& id, long long timestamp, const std::string& body) {
+std::string Signature(const std::string& key, const std::string& id, long long timestamp,
+                      const std::string& body) {
   const std::string content = id + "." + std::to_string(timestamp) + "." + body;
   return "v1," + Base64Of(HmacSha256(key, content));
 }

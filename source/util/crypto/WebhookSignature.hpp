@@ -14,6 +14,7 @@ constexpr char kSecretPrefix[] = "whsec_";
 std::string SigningKey(const std::string& secret);
 
 // The webhook-signature value for body sent with that id and timestamp (Unix seconds).
-std::string Signature(const std::string& key, const std::string& id, long long timestamp, const std::string& body);
+std::string Signature(const std::string& key, const std::string& id, long long timestamp,
+                      const std::string& body);
 
 }  // namespace webhooks

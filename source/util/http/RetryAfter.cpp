@@ -6,7 +6,6 @@
 #include "source/util/http/RetryAfter.hpp"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 namespace http {
@@ -33,8 +32,8 @@ long long DaysFromCivil(long long y, int m, int d) {
 }
 
 bool Valid(int day, int month, int year, int h, int m, int s) {
-  return month >= 0 && day >= 1 && day <= 31 && year >= 1900 && h >= 0 && h <= 23 && m >= 0 && m <= 59 && s >= 0 &&
-         s <= 60;
+  return month >= 0 && day >= 1 && day <= 31 && year >= 1900 && h >= 0 && h <= 23 && m >= 0 && m <= 59 &&
+         s >= 0 && s <= 60;
 }
 
 long long ToUnix(int day, int month, int year, int h, int m, int s) {
@@ -42,35 +41,88 @@ long long ToUnix(int day, int month, int year, int h, int m, int s) {
   return DaysFromCivil(year, month + 1, day) * 86400 + h * 3600LL + m * 60LL + s;
 }
 
+// A cursor over the date text; each read moves on only when it matches.
+class DateText {
+ public:
+  explicit DateText(const std::string& text) : m_text(text) {}
+  bool Literal(const char* expected) {
+    const size_t n = std::strlen(expected);
+    if (m_text.compare(m_at, n, expected) != 0) return false;
+    m_at += n;
+    return true;
+  }
+  // Exactly count digits (a leading blank standing for a zero when blankPadded).
+  bool Digits(size_t count, int* value, bool blankPadded = false) {
+    if (m_at + count > m_text.size()) return false;
+    int v = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const char c = m_text[m_at + i];
+      if (blankPadded && i == 0 && c == ' ') continue;
+      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+      v = v * 10 + (c - '0');
+    }
+    m_at += count;
+    *value = v;
+    return true;
+  }
+  // Letters up to the next non-letter.
+  std::string Word() {
+    const size_t begin = m_at;
+    while (m_at < m_text.size() && std::isalpha(static_cast<unsigned char>(m_text[m_at]))) ++m_at;
+    return m_text.substr(begin, m_at - begin);
+  }
+  bool Month(int* index) {
+    const std::string name = Word();
+    *index = name.size() == 3 ? MonthIndex(name.c_str()) : -1;
+    return *index >= 0;
+  }
+  bool Time(int* h, int* m, int* s) {
+    return Digits(2, h) && Literal(":") && Digits(2, m) && Literal(":") && Digits(2, s);
+  }
+  bool AtEnd() const { return m_at == m_text.size(); }
+
+ private:
+  const std::string& m_text;
+  size_t m_at = 0;
+};
+
+// RFC 9110 5.6.7: a two-digit year that looks more than 50 years in the future is in
+// the past century.
+int FullYear(int twoDigits) {
+  std::time_t now = std::time(nullptr);
+  struct tm parts {};
+  gmtime_r(&now, &parts);
+  const int thisYear = parts.tm_year + 1900;
+  int full = thisYear / 100 * 100 + twoDigits;
+  if (full > thisYear + 50) full -= 100;
+  return full;
+}
+
 }  // namespace
 
 long long ParseHttpDate(const std::string& value) {
-  const char* text = value.c_str();
-  char weekday[16] = {};
-  char month[4] = {};
-  char zone[4] = {};
-  int day = 0, year = 0, h = 0, m = 0, s = 0, used = 0;
-  if (std::sscanf(text, "%3[A-Za-z], %2d %3[A-Za-z] %4d %2d:%2d:%2d %3[A-Z]%n", weekday, &day, month, &year, &h, &m,
-                  &s, zone, &used) == 8 &&
-      text[used] == '\0' && std::strcmp(zone, "GMT") == 0)
-    return ToUnix(day, MonthIndex(month), year, h, m, s);
-  if (std::sscanf(text, "%15[A-Za-z], %2d-%3[A-Za-z]-%2d %2d:%2d:%2d %3[A-Z]%n", weekday, &day, month, &year, &h, &m,
-                  &s, zone, &used) == 8 &&
-      text[used] == '\0' && std::strcmp(zone, "GMT") == 0) {
-    // RFC 9110 5.6.7: a two-digit year that looks more than 50 years in the future is in
-    // the past; the earliest reading otherwise.
-    std::time_t now = std::time(nullptr);
-    struct tm parts {};
-    gmtime_r(&now, &parts);
-    const int thisYear = parts.tm_year + 1900;
-    int full = thisYear / 100 * 100 + year;
-    if (full > thisYear + 50) full -= 100;
-    return ToUnix(day, MonthIndex(month), full, h, m, s);
+  int day = 0, month = -1, year = 0, h = 0, m = 0, s = 0;
+  {
+    DateText t(value);  // IMF-fixdate
+    if (t.Word().size() == 3 && t.Literal(", ") && t.Digits(2, &day) && t.Literal(" ") && t.Month(&month) &&
+        t.Literal(" ") && t.Digits(4, &year) && t.Literal(" ") && t.Time(&h, &m, &s) && t.Literal(" GMT") &&
+        t.AtEnd())
+      return ToUnix(day, month, year, h, m, s);
   }
-  if (std::sscanf(text, "%3[A-Za-z] %3[A-Za-z] %2d %2d:%2d:%2d %4d%n", weekday, month, &day, &h, &m, &s, &year,
-                  &used) == 7 &&
-      text[used] == '\0')
-    return ToUnix(day, MonthIndex(month), year, h, m, s);
+  {
+    DateText t(value);  // RFC 850
+    if (t.Word().size() >= 6 && t.Literal(", ") && t.Digits(2, &day) && t.Literal("-") && t.Month(&month) &&
+        t.Literal("-") && t.Digits(2, &year) && t.Literal(" ") && t.Time(&h, &m, &s) && t.Literal(" GMT") &&
+        t.AtEnd())
+      return ToUnix(day, month, FullYear(year), h, m, s);
+  }
+  {
+    DateText t(value);  // asctime
+    if (t.Word().size() == 3 && t.Literal(" ") && t.Month(&month) && t.Literal(" ") &&
+        t.Digits(2, &day, true) && t.Literal(" ") && t.Time(&h, &m, &s) && t.Literal(" ") &&
+        t.Digits(4, &year) && t.AtEnd())
+      return ToUnix(day, month, year, h, m, s);
+  }
   return -1;
 }
 

@@ -43,7 +43,9 @@ size_t SequenceAt(const std::string& text, size_t i, size_t* bad) {
   return need;
 }
 
-size_t UnitsOf(size_t sequenceLength, Unit unit) { return unit == Unit::kUtf16 && sequenceLength == 4 ? 2 : 1; }
+size_t UnitsOf(size_t sequenceLength, Unit unit) {
+  return unit == Unit::kUtf16 && sequenceLength == 4 ? 2 : 1;
+}
 
 }  // namespace
 
@@ -76,7 +78,7 @@ size_t Count(const std::string& text, Unit unit) {
 }
 
 std::string Cut(const std::string& text, size_t limit, Unit unit) {
-  const std::string whole = WellFormed(text);
+  std::string whole = WellFormed(text);
   if (Count(whole, unit) <= limit) return whole;
   if (limit == 0) return std::string();
   const size_t room = limit - 1;  // the mark is one unit
