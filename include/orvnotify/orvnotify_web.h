@@ -13,6 +13,7 @@
 /* X(name, value, meaning): see orvnotify_codes.h. */
 #define ORVNOTIFY_WEB_CODES(X)                                                                 \
   X(ORV_WEB_BODY_CUT, 8000002, "the server answered 2xx, but the body was cut to the buffer or no buffer was given") \
+  X(ORV_WEB_LEFT_OUT, 8000003, "not sent: the destination's min_severity is above the notification's severity") \
   X(ORV_WEB_NO_SENDER, -8000002, "no web sender is available")                                \
   X(ORV_WEB_CREATE_FAILED, -8000007, "the socket could not be created or opened")             \
   X(ORV_WEB_BAD_REQUEST, -8000023, "the path, the extra header lines or the POST data were refused") \

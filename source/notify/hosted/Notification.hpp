@@ -26,6 +26,9 @@ struct Notification {
   static Notification Make(const std::string& title, const std::string& body, Severity severity);
 };
 
+// Whether a destination whose min_severity is minimum takes a notification of severity.
+inline bool Takes(Severity minimum, Severity severity) { return static_cast<int>(severity) >= static_cast<int>(minimum); }
+
 // Unix seconds as an RFC 3339 date-time in UTC ("2027-01-02T22:10:14Z").
 std::string Rfc3339(long long unixSeconds);
 

@@ -75,6 +75,9 @@ int Deliver(const HostedService& service, const Notification& notification, Deli
   conn.setDeadline(deadline);
   conn.setRetries(1);
   conn.setCookies(false);
+  // A redirect is the service's failure, not a place to send tokens and signatures to
+  // (Standard Webhooks: "3xx: Failure"; the services document none).
+  conn.setFollowRedirects(false);
   for (HttpCall& call : calls) {
     for (int attempt = 0;; ++attempt) {
       std::string error;
