@@ -36,7 +36,6 @@ SMTPComposeInput Input(const std::string& message) {
   in.headerTo = "<t@x.test>";
   in.subject = "s";
   in.message = message;
-  in.server = "mail.x.test";
   return in;
 }
 
@@ -49,7 +48,8 @@ TEST(SMTPComposer, HeaderBlockAndSevenBitText) {
   const size_t boundaryAt = out.find("boundary=\"----");
   ASSERT_NE(boundaryAt, std::string::npos);
   const std::string id = out.substr(boundaryAt + 14, out.find('"', boundaryAt + 14) - boundaryAt - 14);
-  EXPECT_EQ(id.substr(id.size() - 12), "@mail.x.test");
+  // A random token: no host name in it ("@::1" breaks some parsers).
+  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{16}\\.[0-9A-F]+"))) << id;
   EXPECT_NE(out.find("\r\nX-Mailer: Halvern OrvNotify "), std::string::npos);
   EXPECT_NE(out.find("\r\nMIME-Version: 1.0\r\nFrom: <f@x.test>\r\nTo: <t@x.test>\r\nSubject: s\r\n"), std::string::npos);
   EXPECT_NE(out.find("Content-Type: multipart/mixed; boundary=\"----" + id + "\"\r\n\r\n"

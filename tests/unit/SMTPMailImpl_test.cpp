@@ -42,25 +42,29 @@ int SendText(CSMTPMail& mail, const char* to = "rcpt@x.test") {
   return mail.SendMail("from@x.test", to, "subject", "body", nullptr, nullptr);
 }
 
-TEST(SMTPSession, Ehlo502FallsBackToHeloAndSendsWithoutAuth) {
-  ScriptedServer s;
-  s.Send(kGreeting).ExpectLine().Send("502 no EHLO here\r\n").ExpectLine().Send("250 hello\r\n");
-  Envelope(s);
-  s.Start();
-  MAIL_FOR(s);
-  mail.SetUserName("u");
-  mail.SetPassword("p");
-  mail.SetAuthMethod(AUTH_LOGIN);
-  EXPECT_EQ(SendText(mail), 0);
-  s.Join();
-  auto lines = s.Lines();
-  ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[0].compare(0, 5, "EHLO "), 0);
-  EXPECT_EQ(lines[1].compare(0, 5, "HELO "), 0);
-  EXPECT_EQ(lines[2], "MAIL FROM: <from@x.test>");
-  EXPECT_EQ(lines[3], "RCPT TO: <rcpt@x.test>");
-  EXPECT_EQ(lines[4], "DATA");
-  EXPECT_EQ(s.Received().find("AUTH"), std::string::npos);
+// EHLO refused: HELO, and the message goes without the extensions; a login asked for
+// cannot happen then, and the send fails before any envelope (QUIT still goes).
+TEST(SMTPSession, Ehlo502FallsBackToHelo) {
+  for (const bool withUser : {false, true}) {
+    ScriptedServer s;
+    s.Send(kGreeting).ExpectLine().Send("502 no EHLO here\r\n").ExpectLine().Send("250 hello\r\n");
+    if (withUser) s.ExpectLine().Send("221 bye\r\n").Close();
+    else Envelope(s);
+    s.Start();
+    MAIL_FOR(s);
+    if (withUser) {
+      mail.SetUserName("u");
+      mail.SetPassword("p");
+      mail.SetAuthMethod(AUTH_LOGIN);
+    }
+    EXPECT_EQ(SendText(mail), withUser ? ORV_MAIL_AUTH_UNSUPPORTED : 0);
+    s.Join();
+    auto lines = s.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].compare(0, 5, "EHLO "), 0);
+    EXPECT_EQ(lines[1].compare(0, 5, "HELO "), 0);
+    EXPECT_EQ(lines[2], withUser ? "QUIT" : "MAIL FROM: <from@x.test>");
+  }
 }
 
 TEST(SMTPSession, EhloReplyCutInsideAContinuationLineIsReadToItsEnd) {
@@ -317,19 +321,21 @@ TEST(SMTPSession, RecordFormFailsWhenTheMechanismIsNotOffered) {
   s.Join();
 }
 
-TEST(SMTPSession, EhloFirstSessionWithAnUnofferedMechanismSendsWithoutAuth) {
+// A login asked for with a mechanism the server does not offer fails; nothing is sent
+// unauthenticated.
+TEST(SMTPSession, EhloFirstSessionWithAnUnofferedMechanismFails) {
   ScriptedServer s;
   s.Send(kGreeting).ExpectLine().Send("250-mail.orv.test hi\r\n250 AUTH PLAIN CRAM-MD5\r\n");
-  s.ExpectLine().Send("250 hello\r\n");
-  Envelope(s);
+  s.ExpectLine().Send("221 bye\r\n").Close();
   s.Start();
   MAIL_FOR(s);
   mail.SetUserName("u");
   mail.SetPassword("p");
   mail.SetAuthMethod(AUTH_LOGIN);
-  EXPECT_EQ(SendText(mail), 0);
+  EXPECT_EQ(SendText(mail), ORV_MAIL_AUTH_UNSUPPORTED);
   s.Join();
-  EXPECT_EQ(s.Lines()[1].compare(0, 5, "HELO "), 0);
+  ASSERT_EQ(s.Lines().size(), 2u);
+  EXPECT_EQ(s.Lines()[1], "QUIT");
 }
 
 // Arguments refused before any connection is made.
