@@ -15,7 +15,9 @@
 #include "source/util/net/LineDialogue.hpp"
 #include "source/util/net/LocalHostCache.hpp"
 #include "source/util/net/OrvSocket.hpp"
+#include "source/notify/mail/SMTPMimeText.hpp"
 #include "source/util/text/Base64.hpp"
+#include "source/util/text/TextHelpers.hpp"
 
 namespace {
 
@@ -633,6 +635,15 @@ int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* su
     DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendMail", "line break in the sender or recipients, or a bad charset name\n");
     return ORV_MAIL_BAD_ARGUMENT;
   }
+  // Text labelled UTF-8 must be UTF-8: a reader would show garbage, or refuse it.
+  const char* effective = *cs != '\0' ? cs : DefaultMailCharset();
+  if (IsUtf8CharsetName(effective)) {
+    for (const char* text : {from, to, subject, message})
+      if (!IsValidUtf8(text, std::strlen(text))) {
+        DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendMail", "a text is not valid UTF-8\n");
+        return ORV_MAIL_BAD_TEXT;
+      }
+  }
   m_mode = kCompose;
   m_compose.subject = subject;
   m_compose.message = message;
@@ -700,6 +711,19 @@ int CSMTPMailImpl::SendRecord(ORV_MailStruct& mail, int* conversionError) {
     DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendOneMail2", "line break in the sender or recipients\n");
     return ORV_MAIL_BAD_ARGUMENT;
   }
+  const struct {
+    const char* text;
+    int length;
+    const char* charset;
+  } fields[] = {{mail.from, mail.fromLen, mail.fromCharset},
+                {mail.to, mail.toLen, mail.toCharset},
+                {mail.subject, mail.subjectLen, mail.subjectCharset},
+                {mail.message, mail.messageLen, mail.messageCharset}};
+  for (const auto& f : fields)
+    if (IsUtf8CharsetName(f.charset) && !IsValidUtf8(f.text, static_cast<size_t>(f.length))) {
+      DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendOneMail2", "a text is not valid UTF-8\n");
+      return ORV_MAIL_BAD_TEXT;
+    }
   if (m_sessionOpen) {
     int rc = NextInSession();
     if (rc == 0) rc = SendOneMail2(mail, conversionError);

@@ -55,6 +55,11 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
   const std::string& textCharset = channel.m_textCharset;
   const std::string& mailCharset = channel.m_mailCharset;
   const std::string subjectText(subject != nullptr ? subject : "", subject != nullptr ? subjectLength : 0);
+  const std::string text(message != nullptr ? message : "", message != nullptr ? messageLength : 0);
+  // Text said to be UTF-8 must be UTF-8, as on the mail object's paths.
+  if (IsUtf8CharsetName(textCharset.c_str()) &&
+      (!IsValidUtf8(subjectText.data(), subjectText.size()) || !IsValidUtf8(text.data(), text.size())))
+    return ORV_MAIL_BAD_TEXT;
 
   // In a us-ascii message the subject goes out as it is: a line break in it would
   // start a header of the caller's making.
@@ -79,7 +84,6 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
   session.SetUserName(channel.m_user.c_str());
   session.SetPassword(channel.m_password.c_str());
   session.SetTimeout(TimeoutMs(channel.m_timeout));
-  const std::string text(message != nullptr ? message : "", message != nullptr ? messageLength : 0);
   const std::string attachmentList = attachments != nullptr ? attachments : "";
   const int identity = static_cast<int>(reinterpret_cast<uintptr_t>(this));
   int rc = session.SendWritten(from, to, [&](CSMTPDataSink& sink) {
