@@ -42,6 +42,9 @@ TEST(CommandTrap, ExitStatuses) {
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 --specific -1 x 2>&1", &out), 2);
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 '' 2>&1", &out), 1);
   EXPECT_NE(out.find("-5000024"), std::string::npos) << out;
+  // A text over what one v1 trap carries is refused, never sent cut.
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 " + std::string(2501, 'x') + " 2>&1", &out), 2);
+  EXPECT_NE(out.find("-5000064"), std::string::npos) << out;
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --help", &out), 0);
   EXPECT_NE(out.find("--community"), std::string::npos);
 }
