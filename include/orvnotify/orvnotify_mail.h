@@ -75,7 +75,7 @@ typedef struct ORV_MailStruct {
 ORVNOTIFY_EXTERN_C_BEGIN
 
 /* Sets the e-mail time-out (milliseconds) of later calls; returns the previous one.
- * It bounds each step of a session, not each byte: see CSMTPMail::SetTimeout. */
+ * It bounds each whole call: see CSMTPMail::SetTimeout. */
 ORVNOTIFY_API int SetEMailTimeout(int ms);
 
 /* Each sends one message in one SMTP session and returns 0 or an e-mail result code.
