@@ -48,7 +48,7 @@ std::string OverlongPath(const SMTPAddresses& addresses) {
   const std::string& list = addresses.envelopeTo;
   for (size_t start = 0; start <= list.size();) {
     const size_t comma = list.find(',', start);
-    const std::string entry = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string entry = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (!PathWithinLimits(entry)) return entry;
     if (comma == std::string::npos) break;
     start = comma + 1;
