@@ -5,6 +5,7 @@
 // peers: exim
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -122,7 +123,7 @@ TEST(MailCliBounds, LoginWithoutStartTlsNamesTheOption) {
 TEST(MailCliBounds, LongSubjectAndManyRecipientsAreFoldedAndDelivered) {
   const std::string token = orvtest::UniqueToken("fold");
   std::string subject;
-  while (subject.size() < 120 * 1024) subject += "alarm " + token + " ";
+  while (subject.size() < 120 * 1024) subject += (subject.empty() ? "alarm " : " alarm ") + token;
   std::string to = token + "@orv.test";
   for (int i = 1; i < 2000; ++i) to += ",refused" + std::to_string(i) + "-" + token + "@orv.test";
   orvtest::TempDir dir;
@@ -138,7 +139,9 @@ TEST(MailCliBounds, LongSubjectAndManyRecipientsAreFoldedAndDelivered) {
   orvtest::DeliveredMail mail = orvtest::FindDelivered(token + "@orv.test", 1);
   EXPECT_EQ(mail.Get("defects"), "0");
   // python's email package unfolds: the subject reads as it was sent.
-  EXPECT_EQ(mail.Get("header.Subject"), subject.substr(0, subject.size() - 1));
+  const std::string got = mail.Get("header.Subject");
+  EXPECT_EQ(got.size(), subject.size());
+  EXPECT_TRUE(got == subject) << "the first difference at " << std::mismatch(got.begin(), got.end(), subject.begin()).first - got.begin();
 }
 
 // Text labelled UTF-8 that is not: refused the same way directly and through the outbox.

@@ -124,7 +124,7 @@ TEST_F(EximTls, ChannelLogsInInsideStartTlsWithEachMechanism) {
     channel->Release();
     orvtest::DeliveredMail mail = orvtest::FindDelivered(token);
     EXPECT_EQ(mail.Get("header.Subject"), subject);
-    EXPECT_EQ(mail.Get("part.0.text"), "\n" + text);
+    EXPECT_EQ(mail.Get("part.0.text"), text);  // base64: the empty line before it is no part of it
     const std::string entry = orvtest::ArrivalLogLine(token);
     EXPECT_NE(entry.find(" X=TLS"), std::string::npos) << entry;
     EXPECT_NE(entry.find(m.logged), std::string::npos) << entry;

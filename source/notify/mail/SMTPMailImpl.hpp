@@ -37,6 +37,13 @@ class CSMTPMailImpl : public CSMTPDataSink {
   void SetUserName(const char* user) { Store(&m_user, user); }
   void SetPassword(const char* password) { Store(&m_password, password); }
   void SetPort(unsigned short port) { m_port = port; }
+  // The same three without the mail object's 127-byte cut: the channel's own limits
+  // (a server of 256, any password) were checked where it took them.
+  void SetLoginUncut(const std::string& server, const std::string& user, const std::string& password) {
+    m_server = server;
+    m_user = user;
+    m_password = password;
+  }
   void SetAuthMethod(ORV_AuthMethod method) { m_ctx.method = method; }
   void SetSecurity(ORV_MailSecurity security) { m_security = security; }
   ORV_MailSecurity Security() const { return m_security; }

@@ -77,12 +77,10 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
 
   // The one SMTP session of the library; the channel only writes its own message.
   CSMTPMailImpl session;
-  session.SetServer(channel.m_server.c_str());
+  session.SetLoginUncut(channel.m_server, channel.m_user, channel.m_password);
   session.SetPort(channel.m_port);
   session.SetSecurity(channel.m_security);
   session.SetAuthMethod(channel.m_method);
-  session.SetUserName(channel.m_user.c_str());
-  session.SetPassword(channel.m_password.c_str());
   session.SetTimeout(TimeoutMs(channel.m_timeout));
   const std::string attachmentList = attachments != nullptr ? attachments : "";
   const int identity = static_cast<int>(reinterpret_cast<uintptr_t>(this));
