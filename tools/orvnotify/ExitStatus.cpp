@@ -47,6 +47,11 @@ const CodeStatus kCodes[] = {
     {ORV_SNMP_ZERO_ENGINE_ID, kExitUsage},
     {ORV_SNMP_BAD_OID, kExitUsage},
     {ORV_SNMP_EX_TRAP_OID, kExitUsage},
+    {ORV_WEB_RATE_LIMITED, kExitRefused},
+    {ORV_WEB_SERVICE_ERROR, kExitRefused},
+    {ORV_WEB_BAD_DESTINATION, kExitUsage},
+    {ORV_WEB_NO_SECRET, kExitUsage},
+    {ORV_WEB_TEMPLATE_FAILED, kExitUsage},
 };
 
 constexpr int kFamilySpan = 1000000;
