@@ -97,7 +97,7 @@ TEST(MailCliBounds, RefusedBeforeConnectingNamingTheAddress) {
                                   &out),
               2)
         << out;
-    EXPECT_NE(out.find("-4000061"), std::string::npos) << out;
+    EXPECT_NE(out.find("-4000065"), std::string::npos) << out;
     EXPECT_NE(out.find(row.named), std::string::npos) << out;
   }
   EXPECT_EQ(orvtest::FindDelivered(token, 0).count, 0);
