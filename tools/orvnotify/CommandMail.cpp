@@ -49,9 +49,15 @@ int RunMail(cli::Invocation& call) {
   const std::string reply = outcome.value("answer", std::string());
   call.Extras().Add("refused", recipients);
   if (!reply.empty()) call.Extras().Add("server_reply", reply);
-  const std::string missing = rc == ORV_MAIL_FILE_FAILED ? FirstUnreadable(args.All("attach")) : "";
-  int status = call.Finish(rc, outcome.value("partial", false) ? cli::kExitPartial : cli::ExitStatusFor(rc), missing);
-  if (rc != ORV_OK && !recipients.empty()) call.Note("refused recipients: " + recipients);
+  // What the error line names: the unreadable attachment, the address over the limits,
+  // or the option that would have let the login happen.
+  const std::string named = rc == ORV_MAIL_FILE_FAILED         ? FirstUnreadable(args.All("attach"))
+                            : rc == ORV_MAIL_ADDRESS_TOO_LONG ? recipients
+                            : rc == ORV_MAIL_AUTH_NEEDS_TLS   ? "use --tls starttls"
+                                                              : "";
+  int status = call.Finish(rc, outcome.value("partial", false) ? cli::kExitPartial : cli::ExitStatusFor(rc), named);
+  if (rc != ORV_OK && rc != ORV_MAIL_ADDRESS_TOO_LONG && !recipients.empty())
+    call.Note("refused recipients: " + recipients);
   if (rc != ORV_OK && !reply.empty()) call.Note("server said: " + reply);
   return status;
 }
