@@ -21,6 +21,7 @@
 #include <new>
 
 #include "frame/DebugTrace.hpp"
+#include "source/util/net/ClientCertificate.hpp"
 #include "source/util/net/OrvCertStore.hpp"
 #include "source/util/net/OrvTlsContext.hpp"
 #include "source/util/text/TextHelpers.hpp"
@@ -177,7 +178,9 @@ const char* OrvSecureHandler::ErrorText(int code) {
                                        "SSL receive failed",
                                        "SSL peek again",
                                        "SSL malloc failed",
-                                       "SSL seed PRNG failed"};
+                                       "SSL seed PRNG failed",
+                                       "SSL read timed out",
+                                       "client certificate or key cannot be loaded"};
   int i = -code;
   return (i >= 0 && i < static_cast<int>(sizeof kTexts / sizeof kTexts[0])) ? kTexts[i] : "";
 }
@@ -242,6 +245,19 @@ OrvSecureHandler::OrvSecureHandler(int socketHandle, OrvCertStore* store, int ti
     return;
   }
   SSL_set_ex_data(m_session, HandlerIndex(), this);
+  // The call's client certificate, on this session only: the shared context stays
+  // without one, and a session kept for resumption belongs to this certificate alone.
+  if (const ClientCertificate* client = CurrentClientCertificate()) {
+    if (SSL_use_certificate_chain_file(m_session, client->certFile.c_str()) != 1 ||
+        SSL_use_PrivateKey_file(m_session, client->keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_check_private_key(m_session) != 1) {
+      DebugTrace(ORV_TRACE_ERROR, kCtorLabel, "Client certificate %s or key %s cannot be loaded\n",
+                 client->certFile.c_str(), client->keyFile.c_str());
+      m_error = ERR_CLIENT_CERT;
+      return;
+    }
+    m_sessionKey += "|client:" + client->certFile;
+  }
   if (SSL_SESSION* kept = orvtls::TakeSession(m_sessionKey)) {
     SSL_set_session(m_session, kept);  // offered for resumption; the server may refuse it
     SSL_SESSION_free(kept);

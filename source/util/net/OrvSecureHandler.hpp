@@ -39,6 +39,7 @@ class OrvSecureHandler {
     ERR_MALLOC = -13,
     ERR_SEED = -14,
     ERR_READ_TIMEOUT = -15,
+    ERR_CLIENT_CERT = -16,
   };
 
   // Null when construction left an error. host is the name the peer must prove.
