@@ -222,7 +222,12 @@ int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
         DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Kept-alive connection closed unanswered; sending again on a new one\n");
         continue;
       }
-      result = timedOut ? CONN_TIMEOUT : m_viaHttpProxy && !m_insideTunnel ? CONN_PROXY_FAILED : CONN_NO_EXCHANGE;
+      // A TLS alert in place of the answer: the server refused the session (a client
+      // certificate it does not take, in TLS 1.3 known only now).
+      result = timedOut                                 ? CONN_TIMEOUT
+               : error == OrvSocket::ERR_TLS_HANDSHAKE  ? CONN_TLS_FAILED
+               : m_viaHttpProxy && !m_insideTunnel      ? CONN_PROXY_FAILED
+                                                        : CONN_NO_EXCHANGE;
       break;
     }
     if (!response.isKeepAlive()) disconnect();

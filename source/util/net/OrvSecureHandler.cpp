@@ -180,7 +180,8 @@ const char* OrvSecureHandler::ErrorText(int code) {
                                        "SSL malloc failed",
                                        "SSL seed PRNG failed",
                                        "SSL read timed out",
-                                       "client certificate or key cannot be loaded"};
+                                       "client certificate or key cannot be loaded",
+                                       "the peer ended the session with a TLS alert"};
   int i = -code;
   return (i >= 0 && i < static_cast<int>(sizeof kTexts / sizeof kTexts[0])) ? kTexts[i] : "";
 }
@@ -380,10 +381,14 @@ int OrvSecureHandler::readWithin(char* buffer, int length, int waitMs) {
   int n = SSL_read(m_session, buffer, length);
   if (n > 0) return n;
   int reason = SSL_get_error(m_session, n);
+  // A fatal alert from the server after our last handshake flight: in TLS 1.3 a client
+  // certificate the server refuses is answered so (RFC 8446 4.4.2.4), once the client has
+  // finished its side of the handshake.
+  const bool alert = reason == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_error()) >= SSL_AD_REASON_OFFSET;
   ERR_clear_error();
   if (n == 0 && reason == SSL_ERROR_NONE) return 0;
-  m_error = ERR_RECV;
-  return -1;
+  m_error = alert ? ERR_PEER_ALERT : ERR_RECV;
+  return alert ? ERR_PEER_ALERT : -1;
 }
 
 int OrvSecureHandler::readFully(char* buffer, int n) {

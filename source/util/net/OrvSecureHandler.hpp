@@ -40,6 +40,7 @@ class OrvSecureHandler {
     ERR_SEED = -14,
     ERR_READ_TIMEOUT = -15,
     ERR_CLIENT_CERT = -16,
+    ERR_PEER_ALERT = -17,  // the server refused the session (our certificate) with an alert
   };
 
   // Null when construction left an error. host is the name the peer must prove.

@@ -409,7 +409,9 @@ bool OrvSocket::listen(int backlog) {
 int OrvSocket::tlsRecv(char* buffer, int length, int waitMs) {
   int n = m_tls->readWithin(buffer, length, waitMs);
   if (n >= 0) return n;
-  m_lastError = n == OrvSecureHandler::ERR_READ_TIMEOUT ? ERR_TIMEOUT : ERR_RECV;
+  m_lastError = n == OrvSecureHandler::ERR_READ_TIMEOUT ? ERR_TIMEOUT
+                : n == OrvSecureHandler::ERR_PEER_ALERT  ? ERR_TLS_HANDSHAKE
+                                                         : ERR_RECV;
   return m_lastError;
 }
 
