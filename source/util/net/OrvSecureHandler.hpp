@@ -81,6 +81,7 @@ class OrvSecureHandler {
  private:
   OrvSecureHandler(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host);
   static int OnNewSession(SSL* connection, SSL_SESSION* session);
+  bool PeerAlerted();
 
   int m_error = 0;
   SSL_CTX* m_context = nullptr;

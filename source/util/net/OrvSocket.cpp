@@ -417,7 +417,9 @@ int OrvSocket::tlsRecv(char* buffer, int length, int waitMs) {
 
 int OrvSocket::tlsSend(const char* buffer, int length) {
   int n = m_tls->writeAll(buffer, length);
-  return n == length ? n : ERR_SEND;
+  if (n == length) return n;
+  // The server refused the session with an alert (our certificate): a TLS failure.
+  return n == OrvSecureHandler::ERR_PEER_ALERT ? ERR_TLS_HANDSHAKE : ERR_SEND;
 }
 
 int OrvSocket::_recv(char* buffer, int length, int flags, int waitMs) {
