@@ -17,6 +17,7 @@ struct DeliveryOutcome {
   int code = 0;
   int status = 0;
   std::string detail;
+  long long retryAfterMs = 0;  // the peer asked not to be tried again before this (0: no wish)
 };
 
 // Kept across attempts of one item.

@@ -31,7 +31,15 @@ const char kSchema[] =
     " finished BIGINT NOT NULL DEFAULT 0, history TEXT NOT NULL DEFAULT '');"
     "CREATE INDEX IF NOT EXISTS items_due ON items (state, next_attempt);"
     "CREATE INDEX IF NOT EXISTS items_destination ON items (destination, id);"
+    "CREATE TABLE IF NOT EXISTS item_keys (key TEXT PRIMARY KEY, item_id BIGINT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS delivery_stats (channel TEXT NOT NULL, result TEXT NOT NULL,"
+    " bucket INTEGER NOT NULL, count BIGINT NOT NULL, sum_ms BIGINT NOT NULL,"
+    " PRIMARY KEY (channel, result, bucket));"
     "COMMIT;";
+
+// Submits with one key wait for each other (a transaction-scoped lock on the key's hash),
+// so that the second finds the first one's item instead of failing on the unique key.
+const char kLockKey[] = "SELECT pg_advisory_xact_lock(1330795088, hashtext($1))";
 
 // SQLSTATE classes and codes (PostgreSQL appendix A) as outbox codes.
 int CodeOf(const std::string& state) {
@@ -129,18 +137,16 @@ class CPostgresOutboxStore : public COutboxStore {
     if (int code = Check(schema, PGRES_COMMAND_OK)) return Rollback(), code;
     // A table of another program by the same name fails here rather than later.
     CResult probe(m_api, Exec("SELECT " ORV_OUTBOX_COLUMNS " FROM items LIMIT 0", CParams()));
-    return Check(probe, PGRES_TUPLES_OK);
+    const int code = Check(probe, PGRES_TUPLES_OK);
+    return code == ORV_OUTBOX_STORE_CORRUPT ? ORV_OUTBOX_STORE_FOREIGN : code;
   }
 
-  int Add(OutboxItem* item) override {
-    CParams p;
-    p.Add(item->created).Add(item->channel).Add(item->destination).Add(item->payload).Add(item->messageId);
-    p.Add(item->nextAttempt).Add(item->expires).Add(item->history);
-    CResult r(m_api, Exec(outbox_sql::kInsert, p));
-    if (int code = Check(r, PGRES_TUPLES_OK)) return code;
-    item->id = r.Int(0, 0);
-    item->state = "queued";
-    return 0;
+  int AddAll(std::vector<OutboxItem>* items) override {
+    return InTransaction([&] {
+      for (OutboxItem& item : *items)
+        if (int code = AddInTransaction(&item)) return code;
+      return 0;
+    });
   }
 
   int Claim(long long now, const std::string& owner, long long leaseUntil, OutboxItem* item, bool* found) override {
@@ -172,10 +178,18 @@ class CPostgresOutboxStore : public COutboxStore {
   }
 
   int Finish(long long id, const std::string& owner, const OutboxAttemptEnd& end) override {
-    CParams p;
-    p.Add(end.state).Add(end.attempted ? 1 : 0).Add(end.nextAttempt).Add(end.code).Add(end.text);
-    p.Add(end.state == "queued" ? 0 : end.at).Add(end.historyLine).Add(id).Add(owner);
-    return Command(outbox_sql::kFinish, p);
+    return InTransaction([&] {
+      CParams p;
+      p.Add(end.state).Add(end.attempted ? 1 : 0).Add(end.nextAttempt).Add(end.code).Add(end.text);
+      p.Add(end.state == "queued" ? 0 : end.at).Add(end.historyLine).Add(id).Add(owner);
+      int changed = 0;
+      if (int code = Command(outbox_sql::kFinish, p, &changed)) return code;
+      // Only an attempt this owner finished counts.
+      if (!end.attempted || changed != 1) return 0;
+      CParams count;
+      count.Add(end.channel).Add(AttemptResult(end.state)).Add(DurationBucket(end.durationMs)).Add(end.durationMs);
+      return Command(outbox_sql::kCountDelivery, count);
+    });
   }
 
   int ExpireLease(long long id, const std::string& owner) override {
@@ -198,11 +212,87 @@ class CPostgresOutboxStore : public COutboxStore {
     return changed == 1 ? 0 : ORV_OUTBOX_NOT_FOUND;
   }
 
+  int RetryDead(long long now, long long expires, const std::string& historyLine, int* retried) override {
+    CParams p;
+    p.Add(now).Add(expires).Add(historyLine).Add(static_cast<long long>(ORV_OUTBOX_CANCELLED));
+    return Command(outbox_sql::kRetryDead, p, retried);
+  }
+
+  int Cancel(long long id, long long now, const std::string& historyLine) override {
+    int changed = 0;
+    CParams p;
+    p.Add(static_cast<long long>(ORV_OUTBOX_CANCELLED)).Add(CancelledText()).Add(now).Add(historyLine).Add(id);
+    if (int code = Command(outbox_sql::kCancel, p, &changed)) return code;
+    return changed == 1 ? 0 : ORV_OUTBOX_NOT_FOUND;
+  }
+
+  int RenewLease(long long id, const std::string& owner, long long until) override {
+    int changed = 0;
+    if (int code = Command(outbox_sql::kRenewLease, CParams().Add(until).Add(id).Add(owner), &changed)) return code;
+    return changed == 1 ? 0 : ORV_OUTBOX_NOT_FOUND;
+  }
+
   int Purge(const std::string& state, long long before, int* removed) override {
-    return Command(outbox_sql::kPurge, CParams().Add(state).Add(before), removed);
+    return InTransaction([&] {
+      if (int code = Command(outbox_sql::kPurge, CParams().Add(state).Add(before), removed)) return code;
+      return Command(outbox_sql::kPurgeKeys, CParams());
+    });
+  }
+
+  int Counts(OutboxCounts* counts) override {
+    *counts = OutboxCounts();
+    CResult states(m_api, Exec(outbox_sql::kCountStates, CParams()));
+    if (int code = Check(states, PGRES_TUPLES_OK)) return code;
+    for (int row = 0; row < states.Rows(); ++row) CountState(states.Text(row, 0), states.Int(row, 1), counts);
+    CResult oldest(m_api, Exec(outbox_sql::kOldestQueued, CParams()));
+    if (int code = Check(oldest, PGRES_TUPLES_OK)) return code;
+    counts->oldestQueuedCreated = oldest.Int(0, 0);
+    CResult r(m_api, Exec(outbox_sql::kDeliveryCounts, CParams()));
+    if (int code = Check(r, PGRES_TUPLES_OK)) return code;
+    for (int row = 0; row < r.Rows(); ++row)
+      counts->deliveries.push_back(
+          {r.Text(row, 0), r.Text(row, 1), static_cast<int>(r.Int(row, 2)), r.Int(row, 3), r.Int(row, 4)});
+    return 0;
   }
 
  private:
+  int AddInTransaction(OutboxItem* item) {
+    if (!item->key.empty()) {
+      CResult lock(m_api, Exec(kLockKey, CParams().Add(item->key)));
+      if (int code = Check(lock, PGRES_TUPLES_OK)) return code;
+      CResult find(m_api, Exec(outbox_sql::kFindKey, CParams().Add(item->key)));
+      if (int code = Check(find, PGRES_TUPLES_OK)) return code;
+      if (find.Rows() == 1) {
+        item->id = find.Int(0, 0);
+        item->existed = true;
+        return 0;
+      }
+    }
+    CParams p;
+    p.Add(item->created).Add(item->channel).Add(item->destination).Add(item->payload).Add(item->messageId);
+    p.Add(item->nextAttempt).Add(item->expires).Add(item->history);
+    CResult r(m_api, Exec(outbox_sql::kInsert, p));
+    if (int code = Check(r, PGRES_TUPLES_OK)) return code;
+    item->id = r.Int(0, 0);
+    item->state = "queued";
+    if (item->key.empty()) return 0;
+    return Command(outbox_sql::kInsertKey, CParams().Add(item->key).Add(item->id));
+  }
+
+  // Runs body between BEGIN and COMMIT; a failure rolls back and keeps its reason.
+  template <class Body>
+  int InTransaction(Body&& body) {
+    if (int code = Command("BEGIN", CParams())) return code;
+    int code = body();
+    if (code == 0) code = Command("COMMIT", CParams());
+    if (code != 0) {
+      const std::string error = m_error;
+      Rollback();
+      m_error = error;
+    }
+    return code;
+  }
+
   PGresult* Exec(const char* sql, const CParams& params) {
     const std::vector<const char*> values = params.Pointers();
     return m_api->execParams(m_conn, sql, params.Count(), nullptr, values.empty() ? nullptr : values.data(), nullptr,

@@ -65,6 +65,18 @@ TEST_F(OutboxPostgres, RetryAndPurge) {
   orvtest::RetryAndPurge(*store);
 }
 
+TEST_F(OutboxPostgres, KeysAndBatches) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  orvtest::KeysAndBatches(*store);
+}
+
+TEST_F(OutboxPostgres, CancelRetryDeadRenewAndCount) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  orvtest::CancelRetryDeadRenewAndCount(*store);
+}
+
 TEST_F(OutboxPostgres, ThreeWorkersNeverHoldOneItemTwice) {
   orvtest::WorkersNeverHoldOneItemTwice([&] { return Open(); }, 3, 1000);
 }
@@ -149,7 +161,7 @@ TEST_F(OutboxPostgres, AnUnreachableServerOrAForeignTableIsAnsweredWithItsCode) 
       {"postgresql://postgres@127.0.0.1:1/postgres", ORV_OUTBOX_STORE_OPEN},
       {"postgresql://postgres@127.0.0.1:" + PeerValue("postgresql", "port") + "/no_such_database",
        ORV_OUTBOX_STORE_OPEN},
-      {m_uri, ORV_OUTBOX_STORE_CORRUPT},
+      {m_uri, ORV_OUTBOX_STORE_FOREIGN},
   };
   for (const Case& c : kCases) {
     std::unique_ptr<COutboxStore> store;

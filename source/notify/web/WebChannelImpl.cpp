@@ -10,6 +10,7 @@
 #include "source/util/http/HttpConn.hpp"
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
+#include "source/util/http/RetryAfter.hpp"
 #include "source/util/net/OrvSocket.hpp"
 
 namespace {
@@ -149,6 +150,11 @@ int CWebChannelImpl::send(int method, const char* path, const char* headers, con
   if (c != 0 || !response.isComplete()) return kFamily + c;
   int status = response.getStatus();
   if (status < 1) return ORV_WEB_NO_STATUS;
+  CByteString retryAfter;
+  m_retryAfterMs = 0;
+  // RFC 9110 10.2.3: how long a client should wait after 503 (and 429, RFC 6585 4).
+  if ((status == 429 || status == 503) && response.getHeader("Retry-After", retryAfter))
+    m_retryAfterMs = ::RetryAfterMs(retryAfter.GetString(), WallClockMs());
   int result = 0;
   const char* body = nullptr;
   int bodyLength = 0;

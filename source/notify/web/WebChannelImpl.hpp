@@ -21,6 +21,8 @@ class CWebChannelImpl : public CBaseChannel {
   int SendWebNotify(int method, const char* path, const char* headers, const char* data, unsigned int length,
                     char* buffer, int* bufferLength);
   int RecvResponse() const { return m_lastResult; }
+  // The wait the last answer asked for (Retry-After on 429 or 503), 0 when none.
+  long long RetryAfterMs() const { return m_retryAfterMs; }
 
  private:
   int send(int method, const char* path, const char* headers, const char* data, unsigned int length, char* buffer,
@@ -38,4 +40,5 @@ class CWebChannelImpl : public CBaseChannel {
   bool m_proxyValid = true;
   bool m_credentialsValid = true;
   bool m_tls = false;
+  long long m_retryAfterMs = 0;
 };
