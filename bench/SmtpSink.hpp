@@ -32,6 +32,7 @@ class SinkServer {
   }
   unsigned short Port() const { return m_port; }
   long Messages() const { return m_messages.load(); }
+  long Connections() const { return m_connections.load(); }
 
  private:
   void Run() {
@@ -40,6 +41,7 @@ class SinkServer {
       if (::poll(&p, 1, 200) <= 0) continue;
       int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) continue;
+      ++m_connections;
       Serve(c);
       ::close(c);
     }
@@ -84,6 +86,7 @@ class SinkServer {
   unsigned short m_port = 0;
   std::atomic<bool> m_stop{false};
   std::atomic<long> m_messages{0};
+  std::atomic<long> m_connections{0};
   std::thread m_thread;
 };
 

@@ -2,6 +2,7 @@
 #include "source/outbox/OutboxRunner.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -26,7 +27,12 @@ class CRun {
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(m_settings.concurrency));
     for (int i = 0; i < m_settings.concurrency; ++i) threads.emplace_back([this] { Work(); });
+    // A store that tells of submits wakes idle workers at once instead of at their next look.
+    std::thread listener;
+    if (!m_settings.once) listener = std::thread([this] { Listen(); });
     for (std::thread& t : threads) t.join();
+    m_finished = true;
+    if (listener.joinable()) listener.join();
     *attempts = m_attempts;
     return m_failure;
   }
@@ -36,6 +42,17 @@ class CRun {
     std::unique_ptr<COutboxStore> store;
     std::string error;
     return OpenOutboxStore(location, &store, &error) == 0 ? std::move(store) : nullptr;
+  }
+
+  void Listen() {
+    std::unique_ptr<COutboxStore> store = Open(m_location);
+    if (!store || store->Listen() != 0) return;
+    while (!m_finished) {
+      bool noticed = false;
+      // A connection that fails leaves the workers to their own looks.
+      if (store->WaitForNotice(100, &noticed) != 0) return;
+      if (noticed) Wake();
+    }
   }
 
   bool Stopping() {
@@ -125,6 +142,7 @@ class CRun {
   std::once_flag m_releaseOnce;
   std::mutex m_mutex;
   std::condition_variable m_wake;
+  std::atomic<bool> m_finished{false};
   int m_busy = 0;
   long long m_generation = 0;
   bool m_idleEnded = false;

@@ -20,12 +20,22 @@ constexpr const char* kInsert =
     "INSERT INTO items (created, channel, destination, payload, message_id, state, next_attempt, expires, history) "
     "VALUES ($1, $2, $3, $4, $5, 'queued', $6, $7, $8) RETURNING id";
 
-// $1 now. The oldest due item whose destination has nothing older still open.
+// $1 now. The oldest due item whose destination has nothing older still open. The term
+// "state IN ('queued', 'delivering')" on both sides lets the partial indexes of the open
+// items serve the search (ORV_OUTBOX_OPEN_INDEXES): finished items, however many, are
+// never read.
 #define ORV_OUTBOX_DUE_ITEM                                                                        \
   "SELECT " ORV_OUTBOX_COLUMNS " FROM items i "                                                    \
-  "WHERE ((i.state = 'queued' AND i.next_attempt <= $1) OR (i.state = 'delivering' AND i.lease_until <= $1)) " \
+  "WHERE i.state IN ('queued', 'delivering') "                                                     \
+  "AND ((i.state = 'queued' AND i.next_attempt <= $1) OR (i.state = 'delivering' AND i.lease_until <= $1)) " \
   "AND NOT EXISTS (SELECT 1 FROM items j WHERE j.destination = i.destination AND j.id < i.id "     \
   "AND j.state IN ('queued', 'delivering')) ORDER BY i.id LIMIT 1"
+
+// The open items in submit order, and per destination (both backends take partial indexes).
+#define ORV_OUTBOX_OPEN_INDEXES                                                                    \
+  "CREATE INDEX IF NOT EXISTS items_open ON items (id) WHERE state IN ('queued', 'delivering');"  \
+  "CREATE INDEX IF NOT EXISTS items_open_destination ON items (destination, id) "                 \
+  "WHERE state IN ('queued', 'delivering');"
 
 // $1 owner, $2 lease until, $3 history line, $4 id.
 constexpr const char* kLease =

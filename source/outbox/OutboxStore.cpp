@@ -57,6 +57,13 @@ int COutboxStore::Add(OutboxItem* item) {
   return code;
 }
 
+int COutboxStore::Listen() { return ORV_OUTBOX_NOT_FOUND; }
+
+int COutboxStore::WaitForNotice(int, bool* noticed) {
+  *noticed = false;
+  return ORV_OUTBOX_NOT_FOUND;
+}
+
 const char* CancelledText() { return "cancelled"; }
 
 void CountState(const std::string& state, long long n, OutboxCounts* counts) {

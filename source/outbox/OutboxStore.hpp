@@ -98,6 +98,13 @@ class COutboxStore {
   // The counts of items by state and of attempts by channel, result and duration.
   virtual int Counts(OutboxCounts* counts) = 0;
 
+  // Wake-ups from other processes (PostgreSQL LISTEN/NOTIFY): after Listen, WaitForNotice
+  // returns when a submit or retry anywhere may have made an item due (*noticed) or
+  // after timeoutMs. A store without them answers ORV_OUTBOX_NOT_FOUND to Listen: its
+  // workers look again from time to time instead.
+  virtual int Listen();
+  virtual int WaitForNotice(int timeoutMs, bool* noticed);
+
   const std::string& LastError() const { return m_error; }
 
  protected:

@@ -2,6 +2,9 @@
 // many hosts. A claim picks its item with SELECT ... FOR UPDATE SKIP LOCKED and leases it
 // in the same transaction, so two workers never take one item and none waits for
 // another's lock. Every statement is sent with its parameters apart (PQexecParams).
+#include <poll.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -29,16 +32,29 @@ const char kSchema[] =
     " last_code INTEGER NOT NULL DEFAULT 0, last_text TEXT NOT NULL DEFAULT '',"
     " lease_owner TEXT NOT NULL DEFAULT '', lease_until BIGINT NOT NULL DEFAULT 0,"
     " finished BIGINT NOT NULL DEFAULT 0, history TEXT NOT NULL DEFAULT '');"
-    "CREATE INDEX IF NOT EXISTS items_due ON items (state, next_attempt);"
-    "CREATE INDEX IF NOT EXISTS items_destination ON items (destination, id);"
+    // Indexes of all items by state or destination led the planners to read every due
+    // item for each claim; the partial indexes of the open items replace them.
+    "DROP INDEX IF EXISTS items_due;"
+    "DROP INDEX IF EXISTS items_destination;"
     "CREATE TABLE IF NOT EXISTS item_keys (key TEXT PRIMARY KEY, item_id BIGINT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS delivery_stats (channel TEXT NOT NULL, result TEXT NOT NULL,"
     " bucket INTEGER NOT NULL, count BIGINT NOT NULL, sum_ms BIGINT NOT NULL,"
-    " PRIMARY KEY (channel, result, bucket));"
+    " PRIMARY KEY (channel, result, bucket));" ORV_OUTBOX_OPEN_INDEXES
     "COMMIT;";
 
 // Submits with one key wait for each other (a transaction-scoped lock on the key's hash),
 // so that the second finds the first one's item instead of failing on the unique key.
+// The channel of the wake-ups: sent in the transaction that made items due, so that a
+// listener hears of them once they are visible (NOTIFY is delivered at commit).
+const char kNotify[] = "SELECT pg_notify('orvnotify_outbox', '')";
+const char kListen[] = "LISTEN orvnotify_outbox";
+
+// Only what loses a notification when lost waits for the disk at commit (submits,
+// retries). A lost lease or attempt end comes back after a crash as an item delivered
+// once more, which at-least-once delivery allows: those commit without waiting for the
+// WAL flush (the database stays consistent; the last commits may be undone).
+const char kLeaseCommit[] = "SET LOCAL synchronous_commit TO OFF";
+
 const char kLockKey[] = "SELECT pg_advisory_xact_lock(1330795088, hashtext($1))";
 
 // SQLSTATE classes and codes (PostgreSQL appendix A) as outbox codes.
@@ -133,9 +149,11 @@ class CPostgresOutboxStore : public COutboxStore {
       m_error = m_api->errorMessage(m_conn);
       return ORV_OUTBOX_STORE_OPEN;
     }
+    // A table of another program by the same name fails here (its columns are not ours)
+    // or in the probe below, rather than later.
     CResult schema(m_api, m_api->exec(m_conn, kSchema));
-    if (int code = Check(schema, PGRES_COMMAND_OK)) return Rollback(), code;
-    // A table of another program by the same name fails here rather than later.
+    if (int code = Check(schema, PGRES_COMMAND_OK))
+      return Rollback(), code == ORV_OUTBOX_STORE_CORRUPT ? ORV_OUTBOX_STORE_FOREIGN : code;
     CResult probe(m_api, Exec("SELECT " ORV_OUTBOX_COLUMNS " FROM items LIMIT 0", CParams()));
     const int code = Check(probe, PGRES_TUPLES_OK);
     return code == ORV_OUTBOX_STORE_CORRUPT ? ORV_OUTBOX_STORE_FOREIGN : code;
@@ -145,13 +163,14 @@ class CPostgresOutboxStore : public COutboxStore {
     return InTransaction([&] {
       for (OutboxItem& item : *items)
         if (int code = AddInTransaction(&item)) return code;
-      return 0;
+      return Notify();
     });
   }
 
   int Claim(long long now, const std::string& owner, long long leaseUntil, OutboxItem* item, bool* found) override {
     *found = false;
     if (int code = Command("BEGIN", CParams())) return code;
+    if (int code = Command(kLeaseCommit, CParams())) return Rollback(), code;
     int code = 0;
     {
       CResult pick(m_api, Exec(ORV_OUTBOX_DUE_ITEM " FOR UPDATE SKIP LOCKED", CParams().Add(now)));
@@ -179,6 +198,7 @@ class CPostgresOutboxStore : public COutboxStore {
 
   int Finish(long long id, const std::string& owner, const OutboxAttemptEnd& end) override {
     return InTransaction([&] {
+      if (int code = Command(kLeaseCommit, CParams())) return code;
       CParams p;
       p.Add(end.state).Add(end.attempted ? 1 : 0).Add(end.nextAttempt).Add(end.code).Add(end.text);
       p.Add(end.state == "queued" ? 0 : end.at).Add(end.historyLine).Add(id).Add(owner);
@@ -206,16 +226,39 @@ class CPostgresOutboxStore : public COutboxStore {
   }
 
   int Retry(long long id, long long now, long long expires, const std::string& historyLine) override {
-    int changed = 0;
-    if (int code = Command(outbox_sql::kRetry, CParams().Add(now).Add(expires).Add(historyLine).Add(id), &changed))
-      return code;
-    return changed == 1 ? 0 : ORV_OUTBOX_NOT_FOUND;
+    return InTransaction([&] {
+      int changed = 0;
+      if (int code = Command(outbox_sql::kRetry, CParams().Add(now).Add(expires).Add(historyLine).Add(id), &changed))
+        return code;
+      return changed == 1 ? Notify() : ORV_OUTBOX_NOT_FOUND;
+    });
   }
 
   int RetryDead(long long now, long long expires, const std::string& historyLine, int* retried) override {
-    CParams p;
-    p.Add(now).Add(expires).Add(historyLine).Add(static_cast<long long>(ORV_OUTBOX_CANCELLED));
-    return Command(outbox_sql::kRetryDead, p, retried);
+    return InTransaction([&] {
+      CParams p;
+      p.Add(now).Add(expires).Add(historyLine).Add(static_cast<long long>(ORV_OUTBOX_CANCELLED));
+      if (int code = Command(outbox_sql::kRetryDead, p, retried)) return code;
+      return Notify();
+    });
+  }
+
+  int Listen() override {
+    CResult r(m_api, m_api->exec(m_conn, kListen));
+    return Check(r, PGRES_COMMAND_OK);
+  }
+
+  int WaitForNotice(int timeoutMs, bool* noticed) override {
+    *noticed = false;
+    pollfd p{m_api->socket(m_conn), POLLIN, 0};
+    if (p.fd < 0) return m_error = m_api->errorMessage(m_conn), ORV_OUTBOX_STORE_OPEN;
+    if (::poll(&p, 1, timeoutMs) < 0 && errno != EINTR) return m_error = "poll failed", ORV_OUTBOX_STORE_FAILED;
+    if (m_api->consumeInput(m_conn) != 1) return m_error = m_api->errorMessage(m_conn), ORV_OUTBOX_STORE_OPEN;
+    while (PGnotify* notice = m_api->notifies(m_conn)) {
+      *noticed = true;
+      m_api->freemem(notice);
+    }
+    return 0;
   }
 
   int Cancel(long long id, long long now, const std::string& historyLine) override {
@@ -277,6 +320,11 @@ class CPostgresOutboxStore : public COutboxStore {
     item->state = "queued";
     if (item->key.empty()) return 0;
     return Command(outbox_sql::kInsertKey, CParams().Add(item->key).Add(item->id));
+  }
+
+  int Notify() {
+    CResult r(m_api, Exec(kNotify, CParams()));
+    return Check(r, PGRES_TUPLES_OK);
   }
 
   // Runs body between BEGIN and COMMIT; a failure rolls back and keeps its reason.

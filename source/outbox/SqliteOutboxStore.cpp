@@ -3,6 +3,7 @@
 // in a BEGIN IMMEDIATE transaction: the pick and the lease are one write, so two
 // workers never hold one item.
 #include <chrono>
+#include <utility>
 #include <memory>
 #include <thread>
 
@@ -29,15 +30,19 @@ const char kSchema[] =
     " last_code INTEGER NOT NULL DEFAULT 0, last_text TEXT NOT NULL DEFAULT '',"
     " lease_owner TEXT NOT NULL DEFAULT '', lease_until INTEGER NOT NULL DEFAULT 0,"
     " finished INTEGER NOT NULL DEFAULT 0, history TEXT NOT NULL DEFAULT '');"
-    "CREATE INDEX IF NOT EXISTS items_due ON items (state, next_attempt);"
-    "CREATE INDEX IF NOT EXISTS items_destination ON items (destination, id);"
+    // Indexes of all items by state or destination led the planners to read every due
+    // item for each claim; the partial indexes of the open items replace them.
+    "DROP INDEX IF EXISTS items_due;"
+    "DROP INDEX IF EXISTS items_destination;"
     "CREATE TABLE IF NOT EXISTS item_keys (key TEXT PRIMARY KEY, item_id INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS delivery_stats (channel TEXT NOT NULL, result TEXT NOT NULL,"
     " bucket INTEGER NOT NULL, count INTEGER NOT NULL, sum_ms INTEGER NOT NULL,"
-    " PRIMARY KEY (channel, result, bucket));";
-// The tables an outbox of an earlier version lacks.
+    " PRIMARY KEY (channel, result, bucket));" ORV_OUTBOX_OPEN_INDEXES;
+// What an outbox of an earlier version lacks.
 const char kTablesOfThisVersion[] =
-    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('item_keys', 'delivery_stats')";
+    "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE name IN ('item_keys', 'delivery_stats', 'items_open', "
+    "'items_open_destination')) - (SELECT COUNT(*) FROM sqlite_master WHERE name IN ('items_due', "
+    "'items_destination'))";
 
 int CodeOf(int sqliteCode) {
   switch (sqliteCode & 0xFF) {
@@ -160,7 +165,7 @@ class CSqliteOutboxStore : public COutboxStore {
     long long tables = 0;
     if (applicationId != 0)
       if (int code = QueryInt(kTablesOfThisVersion, &tables)) return code;
-    if (applicationId == 0 || tables < 2) {
+    if (applicationId == 0 || tables < 4) {
       const std::string setup = std::string("BEGIN IMMEDIATE;") + kSchema + "PRAGMA application_id=" +
                                 std::to_string(kApplicationId) + ";COMMIT;";
       if (int code = Exec(setup.c_str())) return Exec("ROLLBACK"), code;
@@ -178,13 +183,13 @@ class CSqliteOutboxStore : public COutboxStore {
 
   int Claim(long long now, const std::string& owner, long long leaseUntil, OutboxItem* item, bool* found) override {
     *found = false;
-    const int code = Write([&] { return ClaimInTransaction(now, owner, leaseUntil, item, found); });
+    const int code = Write(kLeaseWrite, [&] { return ClaimInTransaction(now, owner, leaseUntil, item, found); });
     if (code != 0) *found = false;
     return code;
   }
 
   int Finish(long long id, const std::string& owner, const OutboxAttemptEnd& end) override {
-    return Write([&] {
+    return Write(kLeaseWrite, [&] {
       {
         CStatement s(m_api, m_db, outbox_sql::kFinish);
         s.Bind(end.state).Bind(end.attempted ? 1 : 0).Bind(end.nextAttempt).Bind(end.code).Bind(end.text);
@@ -201,7 +206,7 @@ class CSqliteOutboxStore : public COutboxStore {
   }
 
   int ExpireLease(long long id, const std::string& owner) override {
-    return Write([&] {
+    return Write(kLeaseWrite, [&] {
       CStatement s(m_api, m_db, outbox_sql::kExpireLease);
       s.Bind(id).Bind(owner);
       return Done(s);
@@ -246,7 +251,7 @@ class CSqliteOutboxStore : public COutboxStore {
   }
 
   int RenewLease(long long id, const std::string& owner, long long until) override {
-    return Write([&] {
+    return Write(kLeaseWrite, [&] {
       CStatement s(m_api, m_db, outbox_sql::kRenewLease);
       s.Bind(until).Bind(id).Bind(owner);
       if (int code = Done(s)) return code;
@@ -335,6 +340,19 @@ class CSqliteOutboxStore : public COutboxStore {
   // writer would fail at once instead of waiting.
   template <class Body>
   int Write(Body&& body) {
+    return Write(kSubmitWrite, std::forward<Body>(body));
+  }
+  // Only what loses a notification when lost must reach the disk before the call returns
+  // (submits, retries, cancels: synchronous=FULL). A lost lease or attempt end comes
+  // back after a power failure as an item delivered once more, which at-least-once
+  // delivery allows: those commit with synchronous=NORMAL, which WAL keeps consistent
+  // and writes out with the next full commit or checkpoint.
+  template <class Body>
+  int Write(bool durable, Body&& body) {
+    if (durable != m_durable) {
+      if (int code = Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL")) return code;
+      m_durable = durable;
+    }
     if (int code = Exec("BEGIN IMMEDIATE")) return code;
     int code = body();
     if (code == 0) code = Exec("COMMIT");
@@ -389,6 +407,8 @@ class CSqliteOutboxStore : public COutboxStore {
   const SqliteApi* m_api;
   sqlite3* m_db = nullptr;
   std::chrono::steady_clock::time_point m_busySince;
+  bool m_durable = true;  // synchronous=FULL is set in Open
+  static constexpr bool kSubmitWrite = true, kLeaseWrite = false;
 };
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(OutboxCli, AddPrintsTheIdAndRunDeliversWithThePasswordFromItsFile) {
                      "@orv.test attempt 1: done"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("RCPT TO:<"), std::string::npos) << out;
+  EXPECT_NE(out.find("> RCPT TO: <" + token), std::string::npos) << out;
   orvtest::DeliveredMail mail = orvtest::FindDelivered(token);
   EXPECT_EQ(mail.Get("part.0.text"), "from stdin\n\n");
   EXPECT_NE(orvtest::ArrivalLogLine(token).find("A=cram:orvuser"), std::string::npos);
