@@ -1,5 +1,5 @@
 // The outbox at fleet scale, measured side by side in one run against one SMTP sink on
-// loopback: 5,000 mails (1 KiB, each to its own recipient, so 5,000 destinations)
+// loopback (a thread per connection): 5,000 mails (1 KiB, each to its own recipient, so 5,000 destinations)
 //   direct   SendEMail one after the other, one connection each (the anchor);
 //   submit   one ORVOutboxSubmitBatch of all 5,000 (checked, then one transaction);
 //   drain    ORVOutboxRun --once with 8 workers until nothing is due;
@@ -74,7 +74,7 @@ Figures Measure(const std::string& store, const std::vector<std::string>& payloa
     long long n = 0;
     for (long long c : row->count) n += c;
     if (n > 0) std::printf("  (%s %s: %lld attempts, %.3f ms each)\n", row->channel, row->result, n,
-                           static_cast<double>(row->sumMs) / static_cast<double>(n));
+                           static_cast<double>(row->sumUs) / 1000.0 / static_cast<double>(n));
     *static_cast<int*>(context) += 1;
     return 0;
   }, &rc);
@@ -85,7 +85,8 @@ Figures Measure(const std::string& store, const std::vector<std::string>& payloa
 }  // namespace
 
 int main() {
-  SinkServer sink;
+  // A thread per connection, as a real server takes several clients at once.
+  SinkServer sink(true);
   std::string text(1024, 'x');
   for (size_t i = 72; i + 1 < text.size(); i += 74) text[i] = '\r', text[i + 1] = '\n';
   std::vector<std::string> payloads;

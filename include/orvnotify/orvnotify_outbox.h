@@ -85,12 +85,12 @@ typedef struct ORV_OutboxStats {
 
 /* The attempts made since the store was created, by channel and result ("done": delivered,
  * "retry": queued again, "dead"), with their duration: count[i] attempts took at most
- * bound i (the last: longer), and sumMs their total time. Texts valid during the call. */
+ * bound i (the last: longer), and sumUs their total time in microseconds. Texts valid during the call. */
 typedef struct ORV_OutboxDeliveryStats {
   const char* channel;
   const char* result;
   long long count[ORV_OUTBOX_DURATION_BUCKETS];
-  long long sumMs;
+  long long sumUs;
 } ORV_OutboxDeliveryStats;
 typedef int (*ORV_OutboxStatsVisitor)(void* context, const ORV_OutboxDeliveryStats* row);
 

@@ -194,7 +194,7 @@ extern "C" ORVNOTIFY_API int ORVOutboxGetStats(const char* store, ORV_OutboxStat
         row = rows.end() - 1;
       }
       if (c.bucket >= 0 && c.bucket < ORV_OUTBOX_DURATION_BUCKETS) row->count[c.bucket] += c.count;
-      row->sumMs += c.sumMs;
+      row->sumUs += c.sumUs;
     }
     for (const ORV_OutboxDeliveryStats& row : rows)
       if (visit(context, &row) != 0) break;

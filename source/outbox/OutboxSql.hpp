@@ -90,11 +90,11 @@ constexpr const char* kInsertKey = "INSERT INTO item_keys (key, item_id) VALUES 
 // duration bucket.
 constexpr const char* kCountStates = "SELECT state, COUNT(*) FROM items GROUP BY state";
 constexpr const char* kOldestQueued = "SELECT COALESCE(MIN(created), 0) FROM items WHERE state = 'queued'";
-constexpr const char* kDeliveryCounts = "SELECT channel, result, bucket, count, sum_ms FROM delivery_stats";
+constexpr const char* kDeliveryCounts = "SELECT channel, result, bucket, count, sum_us FROM delivery_stats";
 // $1 channel, $2 result, $3 bucket, $4 milliseconds.
 constexpr const char* kCountDelivery =
-    "INSERT INTO delivery_stats (channel, result, bucket, count, sum_ms) VALUES ($1, $2, $3, 1, $4) "
+    "INSERT INTO delivery_stats (channel, result, bucket, count, sum_us) VALUES ($1, $2, $3, 1, $4) "
     "ON CONFLICT (channel, result, bucket) DO UPDATE SET count = delivery_stats.count + 1, "
-    "sum_ms = delivery_stats.sum_ms + excluded.sum_ms";
+    "sum_us = delivery_stats.sum_us + excluded.sum_us";
 
 }  // namespace outbox_sql

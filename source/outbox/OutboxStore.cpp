@@ -73,11 +73,11 @@ void CountState(const std::string& state, long long n, OutboxCounts* counts) {
   if (state == "dead") counts->dead += n;
 }
 
-int DurationBucket(long long ms) {
+int DurationBucket(long long microseconds) {
   const long long bounds[] = ORV_OUTBOX_DURATION_BOUNDS_MS;
   int bucket = 0;
   for (long long bound : bounds) {
-    if (ms <= bound) return bucket;
+    if (microseconds <= bound * 1000) return bucket;
     ++bucket;
   }
   return bucket;

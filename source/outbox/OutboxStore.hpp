@@ -32,7 +32,7 @@ struct OutboxItem {
 struct OutboxDeliveryCount {
   std::string channel, result;
   int bucket = 0;
-  long long count = 0, sumMs = 0;
+  long long count = 0, sumUs = 0;
 };
 struct OutboxCounts {
   long long queued = 0, delivering = 0, done = 0, dead = 0;
@@ -50,15 +50,15 @@ struct OutboxAttemptEnd {
   long long at = 0;
   std::string historyLine;
   std::string channel;  // for the delivery counts
-  long long durationMs = 0;
+  long long durationUs = 0;  // microseconds
 };
 
 // The last text of a cancelled item.
 const char* CancelledText();
 // Adds n items in state to counts.
 void CountState(const std::string& state, long long n, OutboxCounts* counts);
-// The bucket of a delivery that took ms (ORV_OUTBOX_DURATION_BOUNDS_MS).
-int DurationBucket(long long ms);
+// The bucket of a delivery that took so many microseconds (ORV_OUTBOX_DURATION_BOUNDS_MS).
+int DurationBucket(long long microseconds);
 // The result label of an attempt that ended in state: "done", "retry" or "dead".
 const char* AttemptResult(const std::string& state);
 

@@ -151,7 +151,7 @@ int COutboxWorker::Handle(OutboxItem* item, long long now) {
       if (m_keeper != nullptr) m_keeper->Hold(item->id, m_owner);
       n.Deliver(context, &outcome);
       if (m_keeper != nullptr) m_keeper->Release(item->id);
-      end.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+      end.durationUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
                            .count();
     }
     const RetryJudgement judgement = JudgeOutcome(outcome);

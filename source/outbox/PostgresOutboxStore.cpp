@@ -38,7 +38,7 @@ const char kSchema[] =
     "DROP INDEX IF EXISTS items_destination;"
     "CREATE TABLE IF NOT EXISTS item_keys (key TEXT PRIMARY KEY, item_id BIGINT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS delivery_stats (channel TEXT NOT NULL, result TEXT NOT NULL,"
-    " bucket INTEGER NOT NULL, count BIGINT NOT NULL, sum_ms BIGINT NOT NULL,"
+    " bucket INTEGER NOT NULL, count BIGINT NOT NULL, sum_us BIGINT NOT NULL,"
     " PRIMARY KEY (channel, result, bucket));" ORV_OUTBOX_OPEN_INDEXES
     "COMMIT;";
 
@@ -54,6 +54,9 @@ const char kListen[] = "LISTEN orvnotify_outbox";
 // once more, which at-least-once delivery allows: those commit without waiting for the
 // WAL flush (the database stays consistent; the last commits may be undone).
 const char kLeaseCommit[] = "SET LOCAL synchronous_commit TO OFF";
+
+// A batch this large changes the numbers the planner goes by (ANALYZE after it).
+const size_t kAnalyzeAfter = 1000;
 
 const char kLockKey[] = "SELECT pg_advisory_xact_lock(1330795088, hashtext($1))";
 
@@ -160,11 +163,17 @@ class CPostgresOutboxStore : public COutboxStore {
   }
 
   int AddAll(std::vector<OutboxItem>* items) override {
-    return InTransaction([&] {
+    const int code = InTransaction([&] {
       for (OutboxItem& item : *items)
-        if (int code = AddInTransaction(&item)) return code;
+        if (int added = AddInTransaction(&item)) return added;
       return Notify();
     });
+    // Until autovacuum's next look the planner would take a large batch for a few rows
+    // and read every open item for each claim instead of the oldest ones by index.
+    if (code == 0 && items->size() >= kAnalyzeAfter) {
+      const CResult analyzed(m_api, m_api->exec(m_conn, "ANALYZE items"));
+    }
+    return code;
   }
 
   int Claim(long long now, const std::string& owner, long long leaseUntil, OutboxItem* item, bool* found) override {
@@ -207,7 +216,7 @@ class CPostgresOutboxStore : public COutboxStore {
       // Only an attempt this owner finished counts.
       if (!end.attempted || changed != 1) return 0;
       CParams count;
-      count.Add(end.channel).Add(AttemptResult(end.state)).Add(DurationBucket(end.durationMs)).Add(end.durationMs);
+      count.Add(end.channel).Add(AttemptResult(end.state)).Add(DurationBucket(end.durationUs)).Add(end.durationUs);
       return Command(outbox_sql::kCountDelivery, count);
     });
   }

@@ -36,7 +36,7 @@ const char kSchema[] =
     "DROP INDEX IF EXISTS items_destination;"
     "CREATE TABLE IF NOT EXISTS item_keys (key TEXT PRIMARY KEY, item_id INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS delivery_stats (channel TEXT NOT NULL, result TEXT NOT NULL,"
-    " bucket INTEGER NOT NULL, count INTEGER NOT NULL, sum_ms INTEGER NOT NULL,"
+    " bucket INTEGER NOT NULL, count INTEGER NOT NULL, sum_us INTEGER NOT NULL,"
     " PRIMARY KEY (channel, result, bucket));" ORV_OUTBOX_OPEN_INDEXES;
 // What an outbox of an earlier version lacks.
 const char kTablesOfThisVersion[] =
@@ -199,8 +199,8 @@ class CSqliteOutboxStore : public COutboxStore {
       // Only an attempt this owner finished counts.
       if (!end.attempted || m_api->changes(m_db) != 1) return 0;
       CStatement count(m_api, m_db, outbox_sql::kCountDelivery);
-      count.Bind(end.channel).Bind(std::string(AttemptResult(end.state))).Bind(DurationBucket(end.durationMs));
-      count.Bind(end.durationMs);
+      count.Bind(end.channel).Bind(std::string(AttemptResult(end.state))).Bind(DurationBucket(end.durationUs));
+      count.Bind(end.durationUs);
       return Done(count);
     });
   }

@@ -178,14 +178,14 @@ void CancelRetryDeadRenewAndCount(COutboxStore& store) {
   EXPECT_EQ(store.RenewLease(b, "w2", 5000), ORV_OUTBOX_NOT_FOUND);
   OutboxAttemptEnd dead = End("dead", 1200);
   dead.channel = "web";
-  dead.durationMs = 30;
+  dead.durationUs = 30000;
   ASSERT_EQ(store.Claim(1100, "w2", 9000, &item, &found), 0);
   ASSERT_TRUE(found);
   ASSERT_EQ(item.id, c);
   ASSERT_EQ(store.Finish(b, "w1", dead), 0);
   OutboxAttemptEnd done = End("done", 1300);
   done.channel = "web";
-  done.durationMs = 7000;
+  done.durationUs = 7000000;
   ASSERT_EQ(store.Finish(c, "w2", done), 0);
   // Only the dead item that was not cancelled comes back.
   int retried = 0;
@@ -202,8 +202,9 @@ void CancelRetryDeadRenewAndCount(COutboxStore& store) {
   for (const OutboxDeliveryCount& d : counts.deliveries) byResult[d.result] = d;
   ASSERT_EQ(byResult.size(), 2u);
   EXPECT_EQ(byResult["dead"].count, 1);
-  EXPECT_EQ(byResult["dead"].bucket, DurationBucket(30));
-  EXPECT_EQ(byResult["done"].sumMs, 7000);
+  EXPECT_EQ(byResult["dead"].bucket, DurationBucket(30000));
+  EXPECT_EQ(byResult["done"].sumUs, 7000000);
+  EXPECT_EQ(byResult["done"].bucket, 10);  // 5 s < 7 s <= 10 s
   EXPECT_EQ(byResult["done"].channel, "web");
 }
 

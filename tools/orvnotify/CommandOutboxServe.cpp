@@ -68,7 +68,7 @@ HttpAnswer SeeOther(const std::string& where) {
 }
 
 int CollectRow(void* context, const ORV_OutboxDeliveryStats* row) {
-  DeliveryRow copy{row->channel, row->result, {}, row->sumMs};
+  DeliveryRow copy{row->channel, row->result, {}, row->sumUs};
   for (int i = 0; i < ORV_OUTBOX_DURATION_BUCKETS; ++i) copy.count[i] = row->count[i];
   static_cast<std::vector<DeliveryRow>*>(context)->push_back(copy);
   return 0;

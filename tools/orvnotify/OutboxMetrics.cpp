@@ -58,7 +58,7 @@ std::string MetricsText(const ORV_OutboxStats& stats, const std::vector<Delivery
     auto inserted = byChannel.emplace(row.channel, DeliveryRow{row.channel, "", {}, 0});
     DeliveryRow& sum = inserted.first->second;
     for (int i = 0; i < ORV_OUTBOX_DURATION_BUCKETS; ++i) sum.count[i] += row.count[i];
-    sum.sumMs += row.sumMs;
+    sum.sumUs += row.sumUs;
   }
 
   out += "# HELP orvnotify_delivery_duration_seconds How long delivery attempts took, by channel.\n"
@@ -75,7 +75,7 @@ std::string MetricsText(const ORV_OutboxStats& stats, const std::vector<Delivery
              std::to_string(cumulative), "\n");
     }
     Append(&out, "orvnotify_delivery_duration_seconds_sum{", channel, "} ",
-           Seconds(static_cast<double>(entry.second.sumMs) / 1000.0), "\n");
+           Seconds(static_cast<double>(entry.second.sumUs) / 1e6), "\n");
     Append(&out, "orvnotify_delivery_duration_seconds_count{", channel, "} ", std::to_string(cumulative), "\n");
   }
 

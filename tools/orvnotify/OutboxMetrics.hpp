@@ -13,7 +13,7 @@ namespace cli {
 struct DeliveryRow {
   std::string channel, result;
   long long count[ORV_OUTBOX_DURATION_BUCKETS];
-  long long sumMs;
+  long long sumUs;
 };
 
 // The exposition text for stats and rows.
