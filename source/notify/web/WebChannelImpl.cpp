@@ -3,8 +3,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 #include "frame/DebugTrace.hpp"
 #include "source/util/http/HttpConn.hpp"
@@ -154,7 +156,7 @@ int CWebChannelImpl::send(int method, const char* path, const char* headers, con
   m_retryAfterMs = 0;
   // RFC 9110 10.2.3: how long a client should wait after 503 (and 429, RFC 6585 4).
   if ((status == 429 || status == 503) && response.getHeader("Retry-After", retryAfter))
-    m_retryAfterMs = ::RetryAfterMs(retryAfter.GetString(), WallClockMs());
+    m_retryAfterMs = std::max(0LL, http::RetryAfterSeconds(retryAfter.GetString(), std::time(nullptr))) * 1000;
   int result = 0;
   const char* body = nullptr;
   int bodyLength = 0;
