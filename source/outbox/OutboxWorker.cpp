@@ -15,6 +15,7 @@
 
 #include "orvnotify/orvnotify.h"
 #include "source/notify/mail/SMTPMessageId.hpp"
+#include "source/outbox/DeliverySessions.hpp"
 #include "source/outbox/FileReferences.hpp"
 #include "source/outbox/LeaseKeeper.hpp"
 #include "source/outbox/Notification.hpp"
@@ -85,11 +86,13 @@ int SubmitNotifications(COutboxStore& store, const std::vector<OutboxRequest>& r
 }
 
 COutboxWorker::COutboxWorker(COutboxStore& store, OutboxClock clock)
-    : m_store(store), m_clock(std::move(clock)), m_host(LocalHostName()) {
+    : m_store(store), m_clock(std::move(clock)), m_sessions(std::make_unique<CDeliverySessions>()), m_host(LocalHostName()) {
   static std::atomic<int> workers{0};
   if (m_host.empty()) m_host = "localhost";
   m_owner = m_host + ":" + std::to_string(::getpid()) + "/" + std::to_string(++workers);
 }
+
+COutboxWorker::~COutboxWorker() = default;
 
 int COutboxWorker::ReleaseLeasesOfGoneWorkers() {
   std::vector<OutboxItem> delivering;
@@ -147,6 +150,7 @@ int COutboxWorker::Handle(OutboxItem* item, long long now) {
     } else {
       DeliveryContext context;
       context.messageId = item->messageId;
+      context.sessions = m_sessions.get();
       const auto started = std::chrono::steady_clock::now();
       if (m_keeper != nullptr) m_keeper->Hold(item->id, m_owner);
       n.Deliver(context, &outcome);

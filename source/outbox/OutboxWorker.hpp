@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct OutboxRequest {
 int SubmitNotifications(COutboxStore& store, const std::vector<OutboxRequest>& requests, long long now,
                         std::vector<OutboxItem>* items, size_t* failed, std::string* error);
 
+class CDeliverySessions;
 class CLeaseKeeper;
 
 class COutboxWorker {
@@ -38,6 +40,9 @@ class COutboxWorker {
   static constexpr long long kDefaultTtlMs = 24LL * 3600 * 1000;
 
   explicit COutboxWorker(COutboxStore& store, OutboxClock clock = OutboxSystemClock);
+  ~COutboxWorker();
+  COutboxWorker(const COutboxWorker&) = delete;
+  COutboxWorker& operator=(const COutboxWorker&) = delete;
 
   // Leases of this worker's deliveries are kept alive by keeper (may be null: a delivery
   // longer than the lease may then be taken over); leaseMs is the lease's length.
@@ -60,6 +65,7 @@ class COutboxWorker {
   COutboxStore& m_store;
   OutboxClock m_clock;
   CLeaseKeeper* m_keeper = nullptr;
+  std::unique_ptr<CDeliverySessions> m_sessions;
   long long m_leaseMs = kLeaseMs;
   std::string m_host, m_owner;
 };

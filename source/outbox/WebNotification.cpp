@@ -6,6 +6,7 @@
 
 #include "orvnotify/orvnotify_web.h"
 #include "source/notify/web/WebFactory.hpp"
+#include "source/outbox/DeliverySessions.hpp"
 #include "source/outbox/Notification.hpp"
 
 namespace {
@@ -43,7 +44,14 @@ std::string Destination(const CNotification& n) {
   return "web:" + n.Text("host") + ":" + std::to_string(n.Number("port", 80));
 }
 
-int Deliver(const CNotification& n, const DeliveryContext&, DeliveryOutcome* outcome) {
+// One origin by one route as one user: what may share a kept-alive connection.
+std::string ConnectionKey(const CNotification& n) {
+  return "http://" + n.Text("host") + ":" + std::to_string(n.Number("port", 80)) + " via " + n.Text("proxy") + ":" +
+         n.Text("proxy-host") + ":" + std::to_string(n.Number("proxy-port", 0)) + ":" + n.Text("proxy-user") +
+         " as " + n.Text("user");
+}
+
+int Deliver(const CNotification& n, const DeliveryContext& context, DeliveryOutcome* outcome) {
   std::string password, proxyPassword, error;
   if (!n.Secret("password", &password, &error) || !n.Secret("proxy-password", &proxyPassword, &error))
     return outcome->detail = error, ORV_WEB_BAD_REQUEST;
@@ -67,7 +75,8 @@ int Deliver(const CNotification& n, const DeliveryContext&, DeliveryOutcome* out
                          user.empty() ? nullptr : user.c_str(), password.c_str(), body.data(), &length,
                          headers.empty() ? nullptr : headers.c_str(), isPost ? post.data() : nullptr,
                          static_cast<unsigned>(post.size()), static_cast<int>(n.Number("timeout", 0)),
-                         &outcome->retryAfterMs);
+                         &outcome->retryAfterMs,
+                         context.sessions != nullptr ? context.sessions->HttpConnection(ConnectionKey(n)) : nullptr);
   if (rc == ORV_WEB_BODY_CUT) rc = 0;
   // -8200000 - n carries the HTTP status n.
   if (rc <= ORVNOTIFY_WEB_STATUS_BASE && rc > ORVNOTIFY_WEB_STATUS_BASE - 1000) outcome->status = ORVNOTIFY_WEB_STATUS_BASE - rc;

@@ -1,6 +1,7 @@
 // The outbox's workers in parallel: one destination's items in submit order while
-// different destinations go out at the same time, Retry-After honoured, and a lease kept
-// alive while a slow delivery runs. Loopback HTTP sinks count and time what arrives.
+// different destinations go out at the same time over kept-alive connections,
+// Retry-After honoured, and a lease kept alive while a slow delivery runs. Loopback HTTP
+// sinks count and time what arrives.
 // labels: concurrency
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ class OutboxRunner : public ::testing::Test {
   orvtest::TempDir m_dir;
 };
 
-TEST_F(OutboxRunner, OneDestinationInOrderWhileDestinationsGoOutInParallel) {
+TEST_F(OutboxRunner, OneDestinationInOrderWhileDestinationsGoOutInParallelOverKeptConnections) {
   std::atomic<int> inFlight{0};
   auto slow = [](const orvtest::HttpSink::Request&) {
     orvtest::HttpSink::Answer answer;
@@ -81,6 +82,8 @@ TEST_F(OutboxRunner, OneDestinationInOrderWhileDestinationsGoOutInParallel) {
   // Never two of one destination at once, so at most one per sink; but more than one.
   EXPECT_GE(most, 2);
   EXPECT_LE(most, 3);
+  // Each worker keeps its connection to each origin: at most one per worker and sink.
+  for (const orvtest::HttpSink& sink : sinks) EXPECT_LE(sink.Connections(), 8) << sink.Port();
 }
 
 TEST_F(OutboxRunner, RetryAfterPutsTheNextAttemptNoEarlierThanAsked) {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "frame/DebugTrace.hpp"
 #include "source/util/http/HttpConn.hpp"
@@ -97,7 +98,11 @@ int CWebChannelImpl::send(int method, const char* path, const char* headers, con
   // The channel's time-out bounds the whole notification: connection, proxy set-up,
   // the request, the response, redirects and authentication rounds.
   const int timeoutMs = m_timeout > INT_MAX / 1000 ? INT_MAX : m_timeout * 1000;
-  CHttpConn conn;
+  // A connection lent by the caller stays open for its next request to the same origin
+  // (HTTP/1.1 persistent connections, RFC 9112 9.3); else one for this request alone.
+  std::unique_ptr<CHttpConn> own;
+  if (m_connection == nullptr) own = std::make_unique<CHttpConn>();
+  CHttpConn& conn = m_connection != nullptr ? *m_connection : *own;
   conn.setTimeout(timeoutMs);
   conn.setDeadline(Deadline::In(timeoutMs));
   conn.setRetries(3);

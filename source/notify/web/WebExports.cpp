@@ -15,11 +15,12 @@ int NotifyWebOnce(const char* host, unsigned short port, bool tls, int method, c
                   const char* proxyHost, unsigned short proxyPort, const char* proxyUser, const char* proxyPassword,
                   const char* user, const char* password, char* response, int* responseLength,
                   const char* extraHeaders, const char* postData, unsigned int postLength, int timeout,
-                  long long* retryAfterMs) {
+                  long long* retryAfterMs, CHttpConn* connection) {
   if (retryAfterMs != nullptr) *retryAfterMs = 0;
   std::unique_ptr<CWebChannelImpl> channel = MakeWebChannelImpl(host, port, user, password);
   if (channel == nullptr) return CORVNotify::GetError();
   channel->SetTLS(tls);
+  channel->UseConnection(connection);
   if (channel->SetProxy(proxyType, proxyHost, proxyPort, proxyUser, proxyPassword) == 1) channel->SetTimeout(timeout);
   channel->SendWebNotify(method, path, extraHeaders, postData, postLength, response, responseLength);
   if (retryAfterMs != nullptr) *retryAfterMs = channel->RetryAfterMs();
