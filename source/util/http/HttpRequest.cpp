@@ -50,6 +50,7 @@ CHttpRequest& CHttpRequest::operator=(const CHttpRequest& other) {
   m_urlValid = other.m_urlValid;
   m_viaProxy = other.m_viaProxy;
   m_multipart = other.m_multipart;
+  m_bodySecret = other.m_bodySecret;
   emptyBody();
   if (other.m_bodyLength > 0) appendBody(other.body(), static_cast<size_t>(other.m_bodyLength));
   return *this;
@@ -63,6 +64,7 @@ void CHttpRequest::clear() {
   m_urlValid = false;
   m_viaProxy = false;
   m_multipart = false;
+  m_bodySecret = false;
   m_method = "GET";
   m_version = "1.1";
   m_url.reset();
@@ -323,7 +325,11 @@ bool CHttpRequest::writeToSocket(OrvSocket* socket) const {
     return false;
   }
   if (m_method == "POST" && m_bodyLength > 0) {
-    DebugTrace(ORV_TRACE_INFO, kLabel, "%s\n----- POST DATA END --------------\n", body());
+    if (m_bodySecret)
+      DebugTrace(ORV_TRACE_INFO, kLabel, "(%d bytes of credentials withheld)\n----- POST DATA END --------------\n",
+                 m_bodyLength);
+    else
+      DebugTrace(ORV_TRACE_INFO, kLabel, "%s\n----- POST DATA END --------------\n", body());
     if (socket->send(body(), m_bodyLength, true, 0) != m_bodyLength) {
       DebugTrace(ORV_TRACE_ERROR, kLabel, "Failed to write post data, code=%d!\n", socket->LastError());
       return false;

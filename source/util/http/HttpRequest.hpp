@@ -42,6 +42,8 @@ class CHttpRequest : public CHttpHeader {
   bool setPostData(const void* data, int length);
   bool addPostField(const char* name, const char* value, int length, int encoding);
   const char* body() const { return m_body ? m_body.get() : ""; }
+  // The body carries credentials (an OAuth2 grant's form): the trace gives its length only.
+  void setBodySecret(bool secret) { m_bodySecret = secret; }
   int bodyLength() const { return m_bodyLength; }
   int bodyCapacity() const { return m_bodyCapacity; }
 
@@ -74,4 +76,5 @@ class CHttpRequest : public CHttpHeader {
   bool m_urlValid = false;
   bool m_viaProxy = false;
   bool m_multipart = false;
+  bool m_bodySecret = false;
 };
