@@ -32,6 +32,8 @@ const CodeStatus kCodes[] = {
     {ORV_MAIL_TLS_FAILED, kExitTls},
     {ORV_MAIL_NO_STARTTLS, kExitTls},
     {ORV_WEB_TLS_FAILED, kExitTls},
+    {ORV_MAIL_TOKEN_REFUSED, kExitRefused},           // the token endpoint's error answer
+    {ORV_MAIL_TOKEN_UNREACHABLE, kExitNoConnection},  // no connection to the token endpoint
 };
 
 constexpr int kFamilySpan = 1000000;

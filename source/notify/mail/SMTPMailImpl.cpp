@@ -60,6 +60,7 @@ bool ContainsLineBreak(const char* text) { return text != nullptr && std::strpbr
 CSMTPMailImpl::CSMTPMailImpl() : m_socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr)) {}
 
 CSMTPMailImpl::~CSMTPMailImpl() {
+  wipeToken();
   m_ctx.command = "NONE";
   m_ctx.method = AUTH_NONE;
 }
@@ -255,6 +256,9 @@ int CSMTPMailImpl::Authenticate() {
     case AUTH_LOGIN: mechanism = &CSMTPMailImpl::AuthLogin, variants = 3; break;
     case AUTH_PLAIN: mechanism = &CSMTPMailImpl::AuthPlain, variants = 4; break;
     case AUTH_CRAM_MD5: mechanism = &CSMTPMailImpl::AuthCramMd5, variants = 3; break;
+    case AUTH_XOAUTH2:
+    case AUTH_OAUTHBEARER:
+    case AUTH_OAUTH_AUTO: return AuthOAuth();
     default: return 0;
   }
   int rc = 0;
@@ -400,13 +404,16 @@ int CSMTPMailImpl::Finish(int rc) {
 
 int CSMTPMailImpl::SendMail(const char* charset) {
   if (!m_socket) return ORV_MAIL_NO_MEMORY;
-  int rc = Connect();
+  int rc = UsesOAuth() ? FetchToken() : 0;
+  if (rc != 0) return Finish(rc);
+  rc = Connect();
   if (rc == 0) {
     m_refused = false;
     const bool upgrade = m_security == ORV_MAIL_STARTTLS;
     rc = upgrade ? UpgradeToTls() : Greet("EHLO");
     DebugTrace(ORV_TRACE_INFO, "CSMTPMailImpl::SendMail", "nReturn = %d, [%s(%d)]\n\n", rc, ORV_POS);
-    if (rc == 0 && m_ctx.authOffered) rc = Authenticate();
+    // An OAuth2 login is required: a server that offers no AUTH fails it.
+    if (rc == 0 && (m_ctx.authOffered || UsesOAuth())) rc = Authenticate();
     else if (rc != 0 && !upgrade) rc = Greet("HELO");
     if (rc == 0) rc = MailFrom();
     if (rc == 0) rc = RcptTo();
@@ -415,25 +422,30 @@ int CSMTPMailImpl::SendMail(const char* charset) {
     if (rc == 0 && m_refused) rc = ORV_MAIL_BAD_TO;
   }
   EndSession();
+  wipeToken();
   return Finish(rc);
 }
 
 int CSMTPMailImpl::Open() {
   if (!m_socket) return ORV_MAIL_NO_MEMORY;
-  int rc = Connect();
+  int rc = UsesOAuth() ? FetchToken() : 0;
+  if (rc != 0) return rc;
+  rc = Connect();
   if (rc == 0) {
     m_refused = false;
+    // An OAuth2 login needs EHLO, whatever the greeting says.
     if (m_security == ORV_MAIL_STARTTLS) {
       rc = UpgradeToTls();
-      if (rc == 0 && m_ctx.authOffered) rc = Authenticate();
-    } else if (m_ctx.esmtp) {
+      if (rc == 0 && (m_ctx.authOffered || UsesOAuth())) rc = Authenticate();
+    } else if (m_ctx.esmtp || UsesOAuth()) {
       rc = Greet("EHLO");
-      if (rc == 0 && m_ctx.authOffered) rc = Authenticate();
+      if (rc == 0 && (m_ctx.authOffered || UsesOAuth())) rc = Authenticate();
     } else {
       rc = Greet("HELO");
     }
   }
   if (rc != 0) EndSession();
+  wipeToken();
   return rc;
 }
 

@@ -11,6 +11,7 @@
 #include "source/notify/mail/SMTPComposer.hpp"
 #include "source/notify/mail/SMTPDotStuffing.hpp"
 #include "source/notify/mail/SMTPReply.hpp"
+#include "source/notify/mail/SMTPTokenSource.hpp"
 #include "source/util/net/SocketRef.hpp"
 
 typedef int (*ORV_MailReader)(void* context, char* buffer, unsigned size);
@@ -32,6 +33,9 @@ class CSMTPMailImpl : public CSMTPDataSink {
   void SetPassword(const char* password) { Store(&m_password, password); }
   void SetPort(unsigned short port) { m_port = port; }
   void SetAuthMethod(ORV_AuthMethod method) { m_ctx.method = method; }
+  // Where the access token of an OAuth2 login (AUTH_XOAUTH2, AUTH_OAUTHBEARER,
+  // AUTH_OAUTH_AUTO) comes from; null forgets it. The texts are copied.
+  void SetOAuthToken(const ORV_OAuthToken* token) { m_tokenSource.Set(token); }
   void SetSecurity(ORV_MailSecurity security) { m_security = security; }
   ORV_MailSecurity Security() const { return m_security; }
   int SetTimeout(int ms);
@@ -78,6 +82,13 @@ class CSMTPMailImpl : public CSMTPDataSink {
   int AuthPlain(int variant);
   int AuthCramMd5(int variant);
   int Authenticate();
+  // The OAuth2 login (SMTPMailOAuth.cpp).
+  bool UsesOAuth() const;
+  int FetchToken();  // before the connection: a token endpoint's failure sends nothing
+  int AuthOAuth();
+  int AuthOAuthOnce(bool bearer);
+  int Reopen();  // a new connection up to EHLO, for a second login
+  void wipeToken();
   int MailFrom();
   int RcptTo();
   int Data(const char* charset);
@@ -113,6 +124,8 @@ class CSMTPMailImpl : public CSMTPDataSink {
   std::string m_outcomeReply;  // see LastReply
   SocketRef m_socket;
   SMTPReplyContext m_ctx;
+  CSMTPTokenSource m_tokenSource;
+  std::string m_token;  // the access token of the current session
   CSMTPReply m_reply;
   // Data writer state: the pending piece and the transparency of the lines in it.
   std::string m_piece;

@@ -1,0 +1,17 @@
+#include "OAuthProviders.hpp"
+
+#include "Options.hpp"
+#include "orvnotify/orvnotify_oauth.h"
+
+namespace cli {
+
+OAuthProvider FindOAuthProvider(const std::string& name) {
+  const char* tokenUrl = nullptr;
+  const char* deviceUrl = nullptr;
+  const char* scope = nullptr;
+  if (ORVOAuthProvider(name.c_str(), &tokenUrl, &deviceUrl, &scope) != 0)
+    throw UsageError("--oauth-provider takes microsoft or google");
+  return {tokenUrl, deviceUrl, scope};
+}
+
+}  // namespace cli
