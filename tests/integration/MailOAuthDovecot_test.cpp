@@ -205,7 +205,9 @@ TEST_F(MailOAuth, FailuresAndTheirExitStatuses) {
     const char* line;  // in the output
   };
   const Case cases[] = {
-      {"revoked", "{}", "--auth oauthbearer --oauth-token-file " + TokenFile(revoked), 7, "535 5.7.8"},
+      // The server's reply and the status of its error challenge (RFC 7628 3.2.2).
+      {"revoked", "{}", "--auth oauthbearer --oauth-token-file " + TokenFile(revoked), 7,
+       "535 5.7.8 Authentication failed. (status=invalid_token"},
       {"endpoint refuses", R"({"token_error": {"error": "invalid_grant", "error_description": "Token has been revoked"}})",
        "--auth xoauth2 " + Grant(), 7, "invalid_grant: Token has been revoked"},
       {"endpoint down", "{}",
@@ -215,6 +217,7 @@ TEST_F(MailOAuth, FailuresAndTheirExitStatuses) {
       {"empty token file", "{}", "--auth xoauth2 --oauth-token-file /dev/null", 1, "cannot read an access token"},
   };
   for (const Case& c : cases) {
+    Admin("/state", R"({"token_error": null})");
     Admin("/state", c.state);
     const std::string token = orvtest::UniqueToken("fail");
     std::string out;

@@ -43,6 +43,8 @@ disable_plaintext_auth = no
 auth_mechanisms = xoauth2 oauthbearer
 auth_cache_size = 0
 auth_verbose = yes
+# Refusals at once: the tests make many.
+auth_failure_delay = 0
 hostname = submission.orv.test
 submission_relay_host = 127.0.0.1
 submission_relay_port = $sink

@@ -77,6 +77,7 @@ Status PostForm(const Client& client, const std::string& url, const Form& form, 
                 client.proxy.password.c_str());
   request.setViaProxy(conn.isHttpProxy());
   request.setHeader("Accept", "application/json");
+  request.setHeader("User-Agent", "ORVNotify/" ORVNOTIFY_VERSION_FULL);
   std::string authorization;
   Form fields = form;
   if (!client.clientSecret.empty()) {
