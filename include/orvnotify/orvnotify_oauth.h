@@ -66,10 +66,12 @@ ORVNOTIFY_API int OAuthDeviceLogin(const char* deviceUrl, const char* tokenUrl, 
                                    void* context, int timeoutMs, char* errorBuffer,
                                    unsigned errorBufferSize);
 
-/* The endpoints and mail scope of a provider ("microsoft", "google"): 0, or
- * ORV_MAIL_BAD_ARGUMENT for another name. The texts are the library's constants. */
+/* The endpoints and scopes of a provider ("microsoft", "google"): mailScope for a user's
+ * token (refresh_token and device grants), appScope for an application's
+ * (client_credentials). 0, or ORV_MAIL_BAD_ARGUMENT for another name. The texts are the
+ * library's constants; any pointer may be null. */
 ORVNOTIFY_API int ORVOAuthProvider(const char* name, const char** tokenUrl, const char** deviceUrl,
-                                   const char** mailScope);
+                                   const char** mailScope, const char** appScope);
 
 ORVNOTIFY_EXTERN_C_END
 

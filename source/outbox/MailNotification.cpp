@@ -83,7 +83,7 @@ void TokenOf(const CNotification& n, ItemToken* item) {
                                                                            : ORV_OAUTH_TOKEN_ENV;
   item->value = n.Has("oauth-token-file") ? n.Text("oauth-token-file") : n.Text("oauth-token-command");
   item->tokenUrl = n.Text("oauth-token-url", provider != nullptr ? provider->tokenUrl : "");
-  item->scope = n.Text("oauth-scope", provider != nullptr ? provider->mailScope : "");
+  item->scope = n.Text("oauth-scope", provider != nullptr ? oauth::DefaultScope(*provider, n.Has("oauth-refresh-token-file")) : "");
   item->clientId = n.Text("oauth-client-id");
   item->secretFile = n.Text("oauth-client-secret-file");
   item->refreshFile = n.Text("oauth-refresh-token-file");

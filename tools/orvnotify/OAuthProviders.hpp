@@ -9,7 +9,8 @@ namespace cli {
 struct OAuthProvider {
   std::string tokenUrl;
   std::string deviceUrl;
-  std::string mailScope;
+  std::string mailScope;  // a user's (refresh_token, device grant)
+  std::string appScope;   // an application's (client_credentials)
 };
 
 // UsageError naming the known providers for any other name.

@@ -50,7 +50,7 @@ OAuthTokenArgs::OAuthTokenArgs(const Args& args) {
     const OAuthProvider provider =
         args.Has("oauth-provider") ? FindOAuthProvider(args.Get("oauth-provider")) : OAuthProvider();
     m_tokenUrl = args.Get("oauth-token-url", provider.tokenUrl);
-    m_scope = args.Get("oauth-scope", provider.mailScope);
+    m_scope = args.Get("oauth-scope", args.Has("oauth-refresh-token-file") ? provider.mailScope : provider.appScope);
     if (!args.Has("oauth-client-id")) throw UsageError("a token grant needs --oauth-client-id");
     m_clientId = args.Get("oauth-client-id");
     m_secretFile = args.Get("oauth-client-secret-file");

@@ -75,13 +75,14 @@ extern "C" ORVNOTIFY_API int OAuthDeviceLogin(const char* deviceUrl, const char*
 }
 
 extern "C" ORVNOTIFY_API int ORVOAuthProvider(const char* name, const char** tokenUrl, const char** deviceUrl,
-                                              const char** mailScope) {
+                                              const char** mailScope, const char** appScope) {
   return ExportEdge(ORV_MAIL_NO_MEMORY, [&] {
     const oauth::Provider* provider = name != nullptr ? oauth::FindProvider(name) : nullptr;
     if (provider == nullptr) return static_cast<int>(ORV_MAIL_BAD_ARGUMENT);
     if (tokenUrl != nullptr) *tokenUrl = provider->tokenUrl;
     if (deviceUrl != nullptr) *deviceUrl = provider->deviceUrl;
     if (mailScope != nullptr) *mailScope = provider->mailScope;
+    if (appScope != nullptr) *appScope = oauth::DefaultScope(*provider, false);
     return 0;
   });
 }
