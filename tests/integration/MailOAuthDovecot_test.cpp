@@ -136,17 +136,27 @@ TEST_F(MailOAuth, EachMechanismAndEachTokenSource) {
   EXPECT_NE(log.find("method=OAUTHBEARER"), std::string::npos);
 }
 
-TEST_F(MailOAuth, GrantedTokenIsCachedPrivatelyAndReused) {
-  std::string out;
-  for (int i = 0; i < 2; ++i) {
-    const std::string token = orvtest::UniqueToken("cached");
-    ASSERT_EQ(orvtest::RunCommand(Mail(token, "--auth xoauth2 " + Grant()) + " 2>&1", &out), 0) << out;
-    EXPECT_TRUE(orvtest::WaitUntil([&] { return Relayed(token); }));
+TEST_F(MailOAuth, GrantedTokenIsCachedPrivatelyAndReusedUntilItNearlyExpires) {
+  struct Case {
+    int expiresIn;
+    size_t grants;  // for two messages
+  };
+  // A token within 60 s of its expiry is not handed out again.
+  for (const Case& c : {Case{3600, 1}, Case{45, 2}}) {
+    Admin("/reset");
+    Admin("/state", "{\"expires_in\": " + std::to_string(c.expiresIn) + "}");
+    orvtest::RunCommand("rm -rf " + m_dir.File("cache"));
+    std::string out;
+    for (int i = 0; i < 2; ++i) {
+      const std::string token = orvtest::UniqueToken("cached");
+      ASSERT_EQ(orvtest::RunCommand(Mail(token, "--auth xoauth2 " + Grant()) + " 2>&1", &out), 0) << out;
+      EXPECT_TRUE(orvtest::WaitUntil([&] { return Relayed(token); }));
+    }
+    const std::string log = AdminLog();
+    EXPECT_EQ(Count(log, "\"grant_type\": \"client_credentials\""), c.grants) << c.expiresIn << log;
+    // client_secret_basic, never the secret in the form.
+    EXPECT_NE(log.find("\"authorization\": \"Basic "), std::string::npos);
   }
-  const std::string log = AdminLog();
-  EXPECT_EQ(Count(log, "\"grant_type\": \"client_credentials\""), 1u) << log;
-  // client_secret_basic, never the secret in the form.
-  EXPECT_NE(log.find("\"authorization\": \"Basic "), std::string::npos);
   struct stat st {};
   ASSERT_EQ(::stat(m_dir.File("cache/orvnotify/oauth").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
