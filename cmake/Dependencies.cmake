@@ -2,12 +2,13 @@
 find_package(Threads REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(PkgConfig REQUIRED)
-# Header-only, for the library's own sources (CMakeLists.txt): the OAuth2 token and device
-# answers are read with it. Not part of the installed package's interface.
+# JSON documents (header only): the hosted services' requests and answers, the OAuth2
+# token and device answers.
 find_package(nlohmann_json 3.11 REQUIRED)
 
 add_library(orv_deps INTERFACE)
-target_link_libraries(orv_deps INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(orv_deps INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS}
+  nlohmann_json::nlohmann_json)
 
 # Drawing and spooling for printed tables (cairo, pango, CUPS): only the print module
 # (modules/print) links them; the library loads that module on the first print call.

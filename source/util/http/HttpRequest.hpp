@@ -38,12 +38,19 @@ class CHttpRequest : public CHttpHeader {
   void setViaProxy(bool viaProxy) { m_viaProxy = viaProxy; }
   bool isViaProxy() const { return m_viaProxy; }
 
+  // A field whose value is a credential (an API key, a signature): traces show it masked,
+  // as they show Authorization.
+  bool setSecretHeader(const char* name, const char* value);
+  // The request target traces show in place of the real one, whose path or query holds a
+  // credential (a webhook's secret segment).
+  void setTracedTarget(const CByteString& target) { m_tracedTarget = target; }
+  // The body holds credentials: traces give its length only.
+  void setBodySecret(bool secret) { m_bodySecret = secret; }
+
   bool setContentType(const char* type);
   bool setPostData(const void* data, int length);
   bool addPostField(const char* name, const char* value, int length, int encoding);
   const char* body() const { return m_body ? m_body.get() : ""; }
-  // The body carries credentials (an OAuth2 grant's form): the trace gives its length only.
-  void setBodySecret(bool secret) { m_bodySecret = secret; }
   int bodyLength() const { return m_bodyLength; }
   int bodyCapacity() const { return m_bodyCapacity; }
 
@@ -77,4 +84,6 @@ class CHttpRequest : public CHttpHeader {
   bool m_viaProxy = false;
   bool m_multipart = false;
   bool m_bodySecret = false;
+  CByteString m_tracedTarget;
+  CByteStringArray m_secretHeaders;
 };
