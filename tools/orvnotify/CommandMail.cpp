@@ -148,12 +148,17 @@ int RunMail(cli::Invocation& call) {
   const bool partial = rc == ORV_MAIL_BAD_TO && !recipients.empty();
   const bool tokenFailure =
       rc == ORV_MAIL_TOKEN_REFUSED || rc == ORV_MAIL_TOKEN_UNREACHABLE || rc == ORV_MAIL_TOKEN_UNAVAILABLE;
-  // A token endpoint's failure is told on the failure line itself: no server was asked.
-  const std::string detail = rc == ORV_MAIL_FILE_FAILED ? FirstUnreadable(args.All("attach"))
-                             : tokenFailure             ? reply
-                                                        : "";
+  // What the error line names: the unreadable attachment, the address over the limits,
+  // the option that would have let the login happen, or a token endpoint's failure (no
+  // server was asked).
+  const std::string detail = rc == ORV_MAIL_FILE_FAILED         ? FirstUnreadable(args.All("attach"))
+                             : rc == ORV_MAIL_ADDRESS_TOO_LONG ? recipients
+                             : rc == ORV_MAIL_AUTH_NEEDS_TLS   ? "use --tls starttls"
+                             : tokenFailure                    ? reply
+                                                               : "";
   int status = call.Finish(rc, partial ? cli::kExitPartial : cli::ExitStatusFor(rc), detail);
-  if (rc != ORV_OK && !recipients.empty()) call.Note("refused recipients: " + recipients);
+  if (rc != ORV_OK && rc != ORV_MAIL_ADDRESS_TOO_LONG && !recipients.empty())
+    call.Note("refused recipients: " + recipients);
   if (rc != ORV_OK && !reply.empty() && !tokenFailure) call.Note("server said: " + reply);
   return status;
 }

@@ -30,7 +30,7 @@ bool CSMTPMailImpl::UsesOAuth() const {
 
 int CSMTPMailImpl::FetchToken() {
   wipeToken();
-  const int rc = m_tokenSource.Get(Deadline::In(m_timeout), &m_token);
+  const int rc = m_tokenSource.Get(m_deadline, &m_token);
   if (rc != 0) {
     DebugTrace(ORV_TRACE_ERROR, kLabel, "no access token: %s\n", m_tokenSource.Failure().c_str());
     m_lastReply = m_tokenSource.Failure();
@@ -88,7 +88,7 @@ int CSMTPMailImpl::AuthOAuth() {
   DebugTrace(ORV_TRACE_INFO, kLabel, "cached token refused (%s); asking for a new one\n", m_lastReply.c_str());
   const std::string refusal = m_lastReply;
   wipeToken();
-  if (int renewed = m_tokenSource.Renew(Deadline::In(m_timeout), &m_token)) {
+  if (int renewed = m_tokenSource.Renew(m_deadline, &m_token)) {
     m_lastReply = refusal + "; " + m_tokenSource.Failure();
     return renewed;
   }
