@@ -91,6 +91,30 @@ int CRequest::Set(const std::string& rawKey, const std::string& value, std::stri
   return 0;
 }
 
+namespace {
+
+// A JSON string, or {"bytes": TEXT} for a text that is not UTF-8: its bytes written as
+// the characters U+0000 to U+00FF (how the command line hands over what JSON cannot hold).
+bool TextOf(const nlohmann::json& value, std::string* out) {
+  if (value.is_string()) return *out = value.get<std::string>(), true;
+  if (!value.is_object() || value.size() != 1 || !value.contains("bytes") || !value["bytes"].is_string()) return false;
+  const std::string& mapped = value["bytes"].get_ref<const std::string&>();
+  out->clear();
+  for (size_t i = 0; i < mapped.size(); ++i) {
+    const auto c = static_cast<unsigned char>(mapped[i]);
+    if (c < 0x80) {
+      *out += static_cast<char>(c);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < mapped.size()) {
+      *out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(mapped[++i]) & 0x3F));
+    } else {
+      return false;  // a character above U+00FF is no byte
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 int CRequest::SetJson(const std::string& key, const nlohmann::json& value, std::string* error) {
   Key resolved;
   if (!Resolve(key, &resolved)) return Set(key, "", error);  // the same refusal
@@ -99,18 +123,19 @@ int CRequest::SetJson(const std::string& key, const nlohmann::json& value, std::
     *error = Spelling(key) + " must be " + what;
     return ORV_DEST_BAD_FIELD;
   };
+  std::string text;
   if (!resolved.reference.empty() || f.kind == FieldKind::kText || f.kind == FieldKind::kChoice) {
-    if (!value.is_string()) return wrong("a string");
-    return Set(key, value.get<std::string>(), error);
+    if (!TextOf(value, &text)) return wrong("a string");
+    return Set(key, text, error);
   }
   switch (f.kind) {
     case FieldKind::kList:
-      if (value.is_string()) return Set(key, value.get<std::string>(), error);
+      if (TextOf(value, &text)) return Set(key, text, error);
       if (!value.is_array()) return wrong("a string or an array of strings");
       Clear(key);
       for (const nlohmann::json& item : value) {
-        if (!item.is_string()) return wrong("an array of strings");
-        if (int rc = Set(key, item.get<std::string>(), error)) return rc;
+        if (!TextOf(item, &text)) return wrong("an array of strings");
+        if (int rc = Set(key, text, error)) return rc;
       }
       if (value.empty()) m_values[Canonical(key)];
       return 0;

@@ -83,7 +83,7 @@ TEST_F(OutboxCli, AddRefusesWhatTheChannelWouldRefuse) {
   } const kCases[] = {
       {"add mail --from a@orv.test --to b@orv.test", "server is missing"},
       {"add mail --server h --from a@orv.test --to b@orv.test --password x", "unknown option '--password'"},
-      {"add mail --server h --from a@orv.test --to b@orv.test --auth ntlm", "auth takes none, login, plain or cram-md5"},
+      {"add mail --server h --from a@orv.test --to b@orv.test --auth ntlm", "auth takes auto, none, login, plain, cram-md5, xoauth2 or oauthbearer"},
       {"add web --host h", "exactly one URL or PATH is expected"},
       {"add web --json-data '{}' --data x http://h/", "give one of"},
       {"add -b x 'smtp://h/?from=a@orv.test'", "to is missing"},

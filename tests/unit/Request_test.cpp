@@ -31,7 +31,7 @@ TEST(Request, ChecksEachChannelsFields) {
       {"mail", R"({"server":"h","from":"a@b","to":"c@d","port":-1})", ORV_OUTBOX_BAD_PAYLOAD, "port"},
       {"mail", R"({"server":"h","from":"a@b","to":"c@d","port":2.5})", ORV_OUTBOX_BAD_PAYLOAD, "port"},
       {"mail", R"({"server":"h","from":"a@b","to":"c@d","auth":"ntlm"})", ORV_OUTBOX_BAD_PAYLOAD,
-       "auth takes none, login, plain or cram-md5"},
+       "auth takes auto, none, login, plain, cram-md5, xoauth2 or oauthbearer"},
       {"mail", R"({"server":"h","from":"a@b","to":["c@d","e@f"],"tls":"starttls","cacert":"/ca.pem"})", 0, ""},
       {"mail", R"({"server":"h","from":"a@b","to":"c@d","attach":[1]})", ORV_OUTBOX_BAD_PAYLOAD,
        "attach must be an array of strings"},

@@ -9,6 +9,7 @@
 #include "Command.hpp"
 #include "Invocation.hpp"
 #include "MailProgress.hpp"
+#include "OAuthTokenOptions.hpp"
 #include "RequestRun.hpp"
 #include "orvnotify/orvnotify.h"
 
@@ -34,8 +35,27 @@ int RunMail(cli::Invocation& call) {
   if (!request.contains("tls") && request.contains("port") && request["port"] == std::to_string(kSubmissionsPort))
     request["tls"] = "implicit";
   const std::string user = args.Get("user");
-  const std::string auth = args.Get("auth", user.empty() ? "none" : "login");
-  cli::ReadSecret(call, &request, "password", user, "ORVNOTIFY_MAIL_PASSWORD", auth != "none" && !user.empty());
+  // A password is asked for by the mechanisms that use one: auto means OAuth2 when a
+  // token source is given.
+  bool tokenSource = false;
+  for (const char* option : {"oauth-token-file", "oauth-token-env", "oauth-token-command", "oauth-token-url",
+                             "oauth-provider"})
+    tokenSource = tokenSource || args.Has(option);
+  const std::string auth = args.Get("auth", user.empty() ? "none" : "auto");
+  const bool oauth = auth == "xoauth2" || auth == "oauthbearer" || (auth == "auto" && tokenSource);
+  // The token file stays a reference: the mail object reads it (and its "-").
+  if (cli::QueueMode()) cli::ReadSecret(call, &request, "oauth_token", user, nullptr, false);
+  // A grant's endpoint is reached through the proxy the environment names for it.
+  const std::string tokenUrl = request.value("oauth_token_url", std::string());
+  if (!tokenUrl.empty() && !cli::QueueMode()) {
+    const cli::WebProxy proxy = cli::EndpointProxy(args, tokenUrl);
+    if (proxy.type != PROXY_NONE) {
+      const char* scheme = proxy.type == PROXY_SOCKS4 ? "socks4" : proxy.type == PROXY_SOCKS5 ? "socks5" : "http";
+      request["oauth_proxy"] = std::string(scheme) + "://" + (proxy.user.empty() ? "" : proxy.user + (proxy.hasPassword ? ":" + proxy.password : "") + "@") +
+                               proxy.host + ":" + std::to_string(proxy.port);
+    }
+  }
+  cli::ReadSecret(call, &request, "password", user, "ORVNOTIFY_MAIL_PASSWORD", !user.empty() && auth != "none" && !oauth);
 
   unsigned long long attached = cli::EncodedAttachmentBytes(args.All("attach"));
   const size_t messageSize = request.contains("body") ? request["body"].get<std::string>().size() : 0;
@@ -50,15 +70,19 @@ int RunMail(cli::Invocation& call) {
   call.Extras().Add("refused", recipients);
   if (!reply.empty()) call.Extras().Add("server_reply", reply);
   // What the error line names: the unreadable attachment, the address over the limits,
-  // or the option that would have let the login happen.
+  // the option that would have let the login happen, or a token endpoint's failure (no
+  // server was asked).
+  const bool tokenFailure =
+      rc == ORV_MAIL_TOKEN_REFUSED || rc == ORV_MAIL_TOKEN_UNREACHABLE || rc == ORV_MAIL_TOKEN_UNAVAILABLE;
   const std::string named = rc == ORV_MAIL_FILE_FAILED         ? FirstUnreadable(args.All("attach"))
                             : rc == ORV_MAIL_ADDRESS_TOO_LONG ? recipients
                             : rc == ORV_MAIL_AUTH_NEEDS_TLS   ? "use --tls starttls"
+                            : tokenFailure                    ? detail
                                                               : "";
   int status = call.Finish(rc, outcome.value("partial", false) ? cli::kExitPartial : cli::ExitStatusFor(rc), named);
   if (rc != ORV_OK && rc != ORV_MAIL_ADDRESS_TOO_LONG && !recipients.empty())
     call.Note("refused recipients: " + recipients);
-  if (rc != ORV_OK && !reply.empty()) call.Note("server said: " + reply);
+  if (rc != ORV_OK && !reply.empty() && !tokenFailure) call.Note("server said: " + reply);
   return status;
 }
 

@@ -39,7 +39,7 @@ int RunAddDestinations(cli::Invocation& call) {
     nlohmann::json request = {{"dest", dest}, {"title", args.Get("title")}, {"body", body}};
     if (args.Has("ttl")) request["ttl"] = args.Number("ttl", 0, 0, 30UL * 24 * 3600);
     char* checked = nullptr;
-    const int rc = ORVNotifyRequestResolve(request.dump().c_str(), config.c_str(), ORV_REQUEST_FOR_OUTBOX, &checked);
+    const int rc = ORVNotifyRequestResolve(cli::RequestText(request).c_str(), config.c_str(), ORV_REQUEST_FOR_OUTBOX, &checked);
     const nlohmann::json answer = nlohmann::json::parse(checked != nullptr ? checked : "{}", nullptr, false);
     ORVNotifyFreeText(checked);
     if (rc != ORV_OK) throw cli::UsageError(dest + ": " + answer.value("error", std::string(ORVNotifyResultText(rc))));

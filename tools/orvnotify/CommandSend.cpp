@@ -10,6 +10,7 @@
 #include "Command.hpp"
 #include "Invocation.hpp"
 #include "RequestOptions.hpp"
+#include "RequestRun.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -54,13 +55,13 @@ int RunSend(cli::Invocation& call) {
   for (const std::string& dest : dests) {
     nlohmann::json request = {{"dest", dest}, {"title", args.Get("title")}, {"body", body}};
     char* text = nullptr;
-    int rc = ORVNotifyRequestResolve(request.dump().c_str(), config.c_str(), 0, &text);
+    int rc = ORVNotifyRequestResolve(cli::RequestText(request).c_str(), config.c_str(), 0, &text);
     nlohmann::json answer = Parsed(text);
     if (rc == ORV_OK) {
       const std::string channel = answer.value("channel", std::string());
       if (args.Has("cacert") && ChannelHas(channel, "cacert")) request["cacert"] = args.Get("cacert");
       if (args.Has("timeout") && ChannelHas(channel, "timeout")) request["timeout"] = call.TimeoutSeconds();
-      rc = ORVNotifyRequestResolve(request.dump().c_str(), config.c_str(), 0, &text);
+      rc = ORVNotifyRequestResolve(cli::RequestText(request).c_str(), config.c_str(), 0, &text);
       answer = Parsed(text);
     }
     if (rc != ORV_OK) throw cli::UsageError(dest + ": " + answer.value("error", std::string(ORVNotifyResultText(rc))));
@@ -70,7 +71,7 @@ int RunSend(cli::Invocation& call) {
   for (const nlohmann::json& request : requests) {
     const auto start = std::chrono::steady_clock::now();
     char* text = nullptr;
-    const int rc = ORVNotifyRequestSend(request.dump().c_str(), config.c_str(), 0, &text);
+    const int rc = ORVNotifyRequestSend(cli::RequestText(request).c_str(), config.c_str(), 0, &text);
     const nlohmann::json outcome = Parsed(text);
     const long long elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();

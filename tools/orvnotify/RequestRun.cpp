@@ -25,7 +25,37 @@ const nlohmann::json& Channel(const char* name) {
   return *channel;
 }
 
+// A text that is not UTF-8 cannot be a JSON string (a message in another charset, or bytes
+// a mail would refuse): it goes to the library as {"bytes": its bytes as U+0000..U+00FF}.
+void CarryBytes(nlohmann::json* value) {
+  if (value->is_array() || value->is_object()) {
+    for (nlohmann::json& item : *value) CarryBytes(&item);
+    return;
+  }
+  if (!value->is_string()) return;
+  const std::string text = value->get<std::string>();
+  try {
+    (void)nlohmann::json(text).dump();
+  } catch (const nlohmann::json::type_error&) {
+    std::string mapped;
+    for (unsigned char c : text) {
+      if (c < 0x80) {
+        mapped += static_cast<char>(c);
+      } else {
+        mapped += static_cast<char>(0xC0 | (c >> 6));
+        mapped += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    *value = nlohmann::json{{"bytes", mapped}};
+  }
+}
+
 }  // namespace
+
+std::string RequestText(nlohmann::json request) {
+  CarryBytes(&request);
+  return request.dump();
+}
 
 std::string FieldDefault(const char* channel, const char* field) {
   for (const nlohmann::json& f : Channel(channel)["fields"])
@@ -101,7 +131,7 @@ int QueueRequest(const nlohmann::json& given, const std::string& config, bool js
   nlohmann::json request = given;
   if (g_ttl >= 0) request["ttl"] = g_ttl;
   char* text = nullptr;
-  const int resolved = ORVNotifyRequestResolve(request.dump().c_str(), config.c_str(),
+  const int resolved = ORVNotifyRequestResolve(RequestText(request).c_str(), config.c_str(),
                                                ORV_REQUEST_FOR_OUTBOX | ORV_REQUEST_OPTION_NAMES, &text);
   const nlohmann::json answer = nlohmann::json::parse(text != nullptr ? text : "{}", nullptr, false);
   ORVNotifyFreeText(text);
@@ -128,7 +158,7 @@ nlohmann::json DeliverRequest(const nlohmann::json& request) {
     throw RequestQueued{ExitStatusFor(rc)};
   }
   char* text = nullptr;
-  const int rc = ORVNotifyRequestSend(request.dump().c_str(), nullptr, ORV_REQUEST_OPTION_NAMES, &text);
+  const int rc = ORVNotifyRequestSend(RequestText(request).c_str(), nullptr, ORV_REQUEST_OPTION_NAMES, &text);
   nlohmann::json outcome = nlohmann::json::parse(text != nullptr ? text : "{}", nullptr, false);
   ORVNotifyFreeText(text);
   if (!outcome.is_object()) outcome = nlohmann::json::object();

@@ -52,6 +52,10 @@ const std::string& QueueKey();
 // with json one object). Returns the outbox's code. A refused request is a UsageError.
 int QueueRequest(const nlohmann::json& request, const std::string& config, bool json);
 
+// request as the JSON text the library's request calls take; a text that is not UTF-8
+// travels as {"bytes": ...} (the library reads it back byte for byte).
+std::string RequestText(nlohmann::json request);
+
 // The field's --help text, or "" (the description of a command names defaults from it).
 std::string FieldDefault(const char* channel, const char* field);
 

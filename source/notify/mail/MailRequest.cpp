@@ -7,9 +7,12 @@
 
 #include "orvnotify/CSMTPMail.hpp"
 #include "orvnotify/orvnotify_mail.h"
+#include "orvnotify/orvnotify_oauth.h"
+#include "orvnotify/orvnotify_proxy.h"
 #include "orvnotify/orvnotify_send.h"
 #include "source/request/Request.hpp"
 #include "source/request/UrlScheme.hpp"
+#include "source/util/oauth/OAuthProviders.hpp"
 #include "source/util/net/OrvCertStore.hpp"
 
 namespace {
@@ -29,8 +32,22 @@ const RequestField kFields[] = {
     {"user", K::kText, kOptional, nullptr, 127, nullptr, 'u', "USER", "user name for SMTP authentication"},
     {"password", K::kText, kSecret, "ORVNOTIFY_MAIL_PASSWORD", 0, nullptr, 0, "FILE",
      "the password"},
-    {"auth", K::kChoice, kOptional, nullptr, 0, "none|login|plain|cram-md5", 0, "METHOD",
-     "none, login, plain or cram-md5 (default: login with --user,\nelse none)"},
+    {"auth", K::kChoice, kOptional, nullptr, 0, "auto|none|login|plain|cram-md5|xoauth2|oauthbearer", 0, "METHOD",
+     "auto, none, login, plain, cram-md5, xoauth2 or oauthbearer (default auto\n"
+     "with --user: the OAuth2 mechanism the server offers when a token source\nis given, else login; none without --user)"},
+    // OAuth2 (RFC 7628, RFC 6749): where the access token comes from, never a token kept.
+    {"oauth_token", K::kText, kSecret, "ORVNOTIFY_OAUTH_TOKEN", 0, nullptr, 0, "FILE", "XOAUTH2/OAUTHBEARER: the access token"},
+    {"oauth_token_command", K::kText, kOptional, nullptr, 0, nullptr, 0, "CMD",
+     "the access token is the first line CMD prints (run by /bin/sh -c)"},
+    {"oauth_token_url", K::kText, kOptional, nullptr, 0, nullptr, 0, "URL", "grant the token at URL (RFC 6749)"},
+    {"oauth_provider", K::kChoice, kOptional, nullptr, 0, "microsoft|google", 0, "microsoft|google",
+     "the provider's token endpoint and mail scope"},
+    {"oauth_client_id", K::kText, kOptional, nullptr, 0, nullptr, 0, "ID", "the client id of the grant"},
+    {"oauth_client_secret_file", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "the client secret: the first line of FILE"},
+    {"oauth_refresh_token_file", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE",
+     "the refresh token: the first line of FILE (replaced when\nthe endpoint rotates it)"},
+    {"oauth_scope", K::kText, kOptional, nullptr, 0, nullptr, 0, "SCOPE", "the scope asked for"},
+    {"oauth_proxy", K::kText, kHidden, nullptr, 0, nullptr, 0, "URL", "the proxy before the token endpoint"},
     {"tls", K::kChoice, kOptional, "none", 0, "starttls|implicit|none", 0, "[MODE]",
      "starttls (also --tls alone), implicit or none (default none;\nimplicit when --port 465 is given alone); the certificate is always checked"},
     {"cacert", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE",
@@ -39,8 +56,23 @@ const RequestField kFields[] = {
     {"timeout", K::kNumber, kNonZero, "15", 86400, nullptr, 0, "S", "seconds for each step of the session, 1..86400"},
 };
 
+bool HasTokenReference(const CRequest& r) {
+  return r.Has("oauth_token") || r.Has("oauth_token_file") || r.Has("oauth_token_env");
+}
+
+// A token source named by the request (the environment's ORVNOTIFY_OAUTH_TOKEN is one
+// only when no password is given).
+bool GivesToken(const CRequest& r) {
+  for (const char* field : {"oauth_token_command", "oauth_token_url", "oauth_provider"})
+    if (r.Has(field)) return true;
+  return HasTokenReference(r);
+}
+
 ORV_AuthMethod AuthMethod(const CRequest& r) {
-  const std::string name = r.Text("auth", r.Has("user") ? "login" : "none");
+  const std::string name = r.Text("auth", r.Has("user") ? "auto" : "none");
+  if (name == "auto") return GivesToken(r) ? AUTH_OAUTH_AUTO : AUTH_LOGIN;
+  if (name == "xoauth2") return AUTH_XOAUTH2;
+  if (name == "oauthbearer") return AUTH_OAUTHBEARER;
   if (name == "login") return AUTH_LOGIN;
   if (name == "plain") return AUTH_PLAIN;
   if (name == "cram-md5") return AUTH_CRAM_MD5;
@@ -70,7 +102,68 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
   return out;
 }
 
+bool IsOAuth(ORV_AuthMethod method) {
+  return method == AUTH_XOAUTH2 || method == AUTH_OAUTHBEARER || method == AUTH_OAUTH_AUTO;
+}
+
+// The token source as the mail object takes it; texts point into *storage.
+struct TokenSource {
+  std::string value, tokenUrl, clientId, secretFile, refreshFile, scope;
+  std::string proxyHost, proxyUser, proxyPassword;
+  ORV_OAuthToken token{};
+};
+
+bool TokenOf(const CRequest& r, TokenSource* out, std::string* error) {
+  const oauth::Provider* provider = oauth::FindProvider(r.Text("oauth_provider"));
+  // A token file is the mail object's to read (its "-" is standard input); a token
+  // written inline or in another variable goes as the text.
+  std::string secret;
+  const bool inlineToken = r.Has("oauth_token") || r.Has("oauth_token_env");
+  if (inlineToken && !r.Secret("oauth_token", &secret, error)) return false;
+  out->token.from = inlineToken                                       ? ORV_OAUTH_TOKEN_TEXT
+                    : r.Has("oauth_token_file")                       ? ORV_OAUTH_TOKEN_FILE
+                    : r.Has("oauth_token_command")                    ? ORV_OAUTH_TOKEN_COMMAND
+                    : r.Has("oauth_token_url") || provider != nullptr ? ORV_OAUTH_TOKEN_GRANT
+                                                                      : ORV_OAUTH_TOKEN_ENV;
+  out->value = inlineToken ? secret : r.Has("oauth_token_file") ? r.Text("oauth_token_file") : r.Text("oauth_token_command");
+  // The proxy before the token endpoint, as the command line chose it for the endpoint's URL.
+  DestinationUrl proxy;
+  std::string reason;
+  if (r.Has("oauth_proxy") && ParseDestinationUrl(r.Text("oauth_proxy"), &proxy, &reason)) {
+    out->proxyHost = proxy.host;
+    out->proxyUser = proxy.user;
+    out->proxyPassword = proxy.password;
+    out->token.proxyType = proxy.scheme == "socks4" ? PROXY_SOCKS4 : proxy.scheme == "socks5" ? PROXY_SOCKS5 : PROXY_HTTP;
+    out->token.proxyPort = static_cast<unsigned short>(proxy.port != 0 ? proxy.port : 1080);
+    out->token.proxyHost = out->proxyHost.c_str();
+    out->token.proxyUser = out->proxyUser.c_str();
+    out->token.proxyPassword = out->proxyPassword.c_str();
+  }
+  out->tokenUrl = r.Text("oauth_token_url", provider != nullptr ? provider->tokenUrl : "");
+  out->scope = r.Text("oauth_scope", provider != nullptr ? oauth::DefaultScope(*provider, r.Has("oauth_refresh_token_file")) : "");
+  out->clientId = r.Text("oauth_client_id");
+  out->secretFile = r.Text("oauth_client_secret_file");
+  out->refreshFile = r.Text("oauth_refresh_token_file");
+  out->token.value = out->value.c_str();
+  out->token.tokenUrl = out->tokenUrl.c_str();
+  out->token.clientId = out->clientId.c_str();
+  out->token.clientSecretFile = out->secretFile.empty() ? nullptr : out->secretFile.c_str();
+  out->token.refreshTokenFile = out->refreshFile.empty() ? nullptr : out->refreshFile.c_str();
+  out->token.scope = out->scope.empty() ? nullptr : out->scope.c_str();
+  return true;
+}
+
 int Validate(const CRequest& r, std::string* error) {
+  // One token source at most; a grant needs its endpoint and client.
+  int sources = HasTokenReference(r) ? 1 : 0;
+  sources += r.Has("oauth_token_command") ? 1 : 0;
+  sources += r.Has("oauth_token_url") || r.Has("oauth_provider") ? 1 : 0;
+  if (sources > 1) return *error = "give one OAuth2 token source (a file, a command or a grant)", ORV_DEST_BAD_FIELD;
+  if ((r.Has("oauth_token_url") || r.Has("oauth_provider")) && !r.Has("oauth_client_id"))
+    return *error = r.Spelling("oauth_client_id") + " is missing", ORV_DEST_MISSING_FIELD;
+  if (GivesToken(r) && r.Has("auth") && !IsOAuth(AuthMethod(r)) && AuthMethod(r) != AUTH_NONE)
+    return *error = "the " + r.Spelling("oauth") + "... options need " + r.Spelling("auth") + " xoauth2, oauthbearer or auto",
+           ORV_DEST_BAD_FIELD;
   if (AuthMethod(r) != AUTH_NONE && !r.Has("user")) return *error = r.Spelling("auth") + " needs " + r.Spelling("user"), ORV_DEST_MISSING_FIELD;
   for (const std::string& path : r.List("attach"))
     // The mail object separates attachments with "|".
@@ -86,7 +179,8 @@ std::string Destination(const CRequest& r) {
 
 int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* outcome) {
   std::string password, error;
-  if (AuthMethod(r) != AUTH_NONE && !r.Secret("password", &password, &error)) {
+  const ORV_AuthMethod method = AuthMethod(r);
+  if (method != AUTH_NONE && !IsOAuth(method) && !r.Secret("password", &password, &error)) {
     outcome->detail = error;
     return ORV_MAIL_BAD_ARGUMENT;
   }
@@ -95,7 +189,12 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   CSMTPMail mail(r.Text("server").c_str(), static_cast<unsigned short>(r.Number("port")), charset.c_str());
   mail.SetUserName(r.Text("user").c_str());
   mail.SetPassword(password.c_str());
-  mail.SetAuthMethod(AuthMethod(r));
+  mail.SetAuthMethod(method);
+  TokenSource token;
+  if (IsOAuth(method)) {
+    if (!TokenOf(r, &token, &error)) return outcome->detail = error, ORV_MAIL_TOKEN_UNAVAILABLE;
+    mail.SetOAuthToken(&token.token);
+  }
   mail.SetSecurity(Security(r));
   mail.SetTimeout(static_cast<int>(r.Number("timeout") * 1000));
   if (!context.messageId.empty() && !mail.SetMessageID(context.messageId.c_str()))
@@ -110,6 +209,9 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   // The server's own words when a refusal (a 4yz or 5yz reply, RFC 5321 4.2.1) decided the send.
   const char* reply = mail.GetLastReply();
   if (rc != 0 && (reply[0] == '4' || reply[0] == '5')) outcome->answer = reply;
+  // A token endpoint's failure: its reason (no mail server was asked).
+  if (rc == ORV_MAIL_TOKEN_REFUSED || rc == ORV_MAIL_TOKEN_UNREACHABLE || rc == ORV_MAIL_TOKEN_UNAVAILABLE)
+    outcome->detail = reply;
   outcome->partial = rc == ORV_MAIL_BAD_TO && !refused.empty();
   return rc;
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frame/DebugTrace.hpp"
+#include "orvnotify/orvnotify_proxy.h"
 #include "source/util/http/CookieManager.hpp"
 #include "source/util/http/HttpAuthBasic.hpp"
 #include "source/util/http/HttpAuthDigest.hpp"
@@ -55,6 +56,18 @@ void CHttpConn::setProxy(const char* host, int port) {
 void CHttpConn::setProxyCredentials(const char* user, const char* password) {
   m_proxyUser = user;
   m_proxyPassword = password;
+}
+
+void CHttpConn::useProxy(int type, const char* host, int port, const char* user, const char* password) {
+  if (type != PROXY_SOCKS4 && type != PROXY_SOCKS5 && type != PROXY_HTTP) return;
+  setProxy(host, port);
+  if (type == PROXY_SOCKS4) {
+    setProxyKind(OrvSocket::KIND_SOCKS4);
+    return;
+  }
+  setProxyCredentials(user, password);
+  if (type == PROXY_SOCKS5) setProxyKind(OrvSocket::KIND_SOCKS5);
+  else setHttpProxy(true);
 }
 
 void CHttpConn::setServerCredentials(const char* user, const char* password) {
