@@ -265,10 +265,12 @@ int CRequest::ToJson(bool masked, bool withChannel, nlohmann::json* out, std::st
       continue;
     }
     const bool hide = masked && (f.flags & kSecret) != 0;
+    const bool hideValues = masked && (f.flags & kHeaderLines) != 0;
     switch (f.kind) {
       case FieldKind::kList:
         object[key] = nlohmann::json::array();
-        for (const std::string& v : values) object[key].push_back(hide ? kMask : v);
+        for (const std::string& v : values)
+          object[key].push_back(hide ? kMask : hideValues ? v.substr(0, v.find(':')) + ": " + kMask : v);
         break;
       case FieldKind::kNumber:
         object[key] = std::strtoull(values.front().c_str(), nullptr, 10);

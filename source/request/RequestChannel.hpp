@@ -22,6 +22,7 @@
 #include "source/request/RequestField.hpp"
 
 class CRequest;
+class CDeliverySessions;
 
 // What one delivery attempt gave: the library's result code and, where the protocol has
 // one, the peer's own status (the SMTP reply code, the HTTP status), plus a short text.
@@ -31,11 +32,13 @@ struct DeliveryOutcome {
   std::string detail;
   std::string answer;  // what the peer sent back that a caller may show (the HTTP body)
   bool partial = false;  // delivered to some recipients only
+  long long retryAfterMs = 0;  // the peer asked not to be tried again before this (0: no wish)
 };
 
-// Kept across attempts of one item.
+// Kept across attempts of one item, and what the outbox's worker keeps open between items.
 struct DeliveryContext {
   std::string messageId;  // mail: the Message-ID of every attempt ("" = a fresh one)
+  CDeliverySessions* sessions = nullptr;  // the worker's kept connections (may be null)
 };
 
 struct RequestChannel {

@@ -30,6 +30,7 @@ enum FieldFlags : unsigned {
   kHidden = 1u << 3,    // not an option of the command line (filled by its operand or its URL)
   kNonZero = 1u << 4,   // a number from 1 (a port, a time-out)
   kFile = 1u << 5,      // the path of a file read when the request is delivered (the command line checks it first)
+  kHeaderLines = 1u << 6,  // "Name: value" lines whose values may carry credentials: masked where shown
 };
 
 struct RequestField {

@@ -1,43 +1,29 @@
 // orvnotify outbox: hand notifications to the durable outbox and run its worker.
-//   outbox add CHANNEL [the channel's options] [--ttl S]   prints the item's id
+//   outbox add CHANNEL [the channel's options] [--ttl S] [--key K]   prints the item's id
 //   outbox add [-t TITLE] [-b BODY] [--config FILE] DEST...  one item per destination
-//   outbox run [--once]     delivers due items until SIGTERM (with --once: one pass)
+//   outbox add --batch FILE|-   (CommandOutboxBatch.cpp)
 //   outbox list [--state S] [--json]
-//   outbox retry ID
 //   outbox purge --dead|--done [--older-than D]
-// The store is ORVNOTIFY_OUTBOX, else the per-user default (orvnotify_outbox.h).
-#include <signal.h>
-
-#include <chrono>
-#include <csignal>
+//   run, retry, cancel, serve: CommandOutbox*.cpp, registered through OutboxGroup.hpp
+// The store is --store URL, else ORVNOTIFY_OUTBOX, else the per-user default
+// (orvnotify_outbox.h).
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 
 #include "Cli.hpp"
 #include "Command.hpp"
 #include "Invocation.hpp"
 #include "Json.hpp"
+#include "OutboxGroup.hpp"
+#include "OutboxItemView.hpp"
 #include "RequestOptions.hpp"
 #include "RequestRun.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnStopSignal(int) { g_stop = 1; }
-
-std::string Time(long long ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
 
 // --- add ---------------------------------------------------------------------------
 
@@ -98,14 +84,22 @@ int AddChannel(const cli::Command& channel, int argc, char** argv) {
 }
 
 int Add(int argc, char** argv) {
+  // --key KEY may come before or after CHANNEL.
+  cli::SetQueueKey(cli::TakeOption("key", &argc, argv));
+  if (argc >= 2 && std::strncmp(argv[1], "--batch", 7) == 0) {
+    if (!cli::QueueKey().empty()) throw cli::UsageError("--batch takes its keys from the lines (\"key\")");
+    return cli::RunOutboxBatch(argc, argv);
+  }
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::printf(
-        "Usage: orvnotify outbox add [-t TITLE] [-b BODY] [--config FILE] [--ttl S] DEST...\n"
-        "       orvnotify outbox add CHANNEL [the options of 'orvnotify CHANNEL'] [--ttl S]\n"
+        "Usage: orvnotify outbox add [-t TITLE] [-b BODY] [--config FILE] [--ttl S] [--key KEY] DEST...\n"
+        "       orvnotify outbox add CHANNEL [the options of 'orvnotify CHANNEL'] [--ttl S] [--key KEY]\n"
+        "       orvnotify outbox add --batch FILE|-\n"
         "DEST is a destination URL or the name of a configured destination (orvnotify send\n"
         "--help); CHANNEL is any channel command (mail, web, trap, trap2, trap3, inform,\n"
         "popup, page, print, event, im) with exactly its options. Secrets only by file or\n"
-        "environment variable: the outbox keeps none. Prints each item's id.\n");
+        "environment variable: the outbox keeps none. Prints each item's id. A second add\n"
+        "with the same --key queues nothing and prints the first item's id.\n");
     return cli::kExitOk;
   }
   if (argc >= 2)
@@ -123,52 +117,11 @@ int Add(int argc, char** argv) {
       0,
       RunAddDestinations};
   if (argc < 2) {
-    std::fprintf(stderr, "Usage: orvnotify outbox add CHANNEL [options] | DEST...\n");
+    std::fprintf(stderr, "Usage: orvnotify outbox add CHANNEL [options] | DEST... | --batch FILE\n");
     return cli::kExitUsage;
   }
   return cli::Dispatch(kDestinations, argc, argv);
 }
-
-// --- run ---------------------------------------------------------------------------
-
-int ShowAttempt(void* context, const ORV_OutboxItem* item) {
-  const auto* call = static_cast<const cli::Invocation*>(context);
-  if (call->Verbose())
-    std::fprintf(stderr, "orvnotify: outbox: item %lld (%s, attempt %d): %s: %s\n", item->id, item->channel,
-                 item->attempts, item->state, item->lastText[0] != '\0' ? item->lastText : "delivered");
-  return 0;
-}
-
-int RunRun(cli::Invocation& call) {
-  if (!call.Options().Operands().empty()) throw cli::UsageError("run takes no operands");
-  const bool once = call.Options().Has("once");
-  std::signal(SIGTERM, OnStopSignal);
-  std::signal(SIGINT, OnStopSignal);
-  long long total = 0;
-  while (g_stop == 0) {
-    int handled = 0;
-    // One item at a time, so that a stop request waits for the item in hand only.
-    const int rc = ORVOutboxRunOnce(nullptr, 1, ShowAttempt, &call, &handled);
-    if (rc != ORV_OK) return call.Finish(rc);
-    total += handled;
-    if (handled > 0) continue;
-    if (once) break;
-    // Nothing due: look again in a second, or sooner when asked to stop.
-    for (int i = 0; i < 10 && g_stop == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  call.Extras().Add("attempts", total);
-  return call.Finish(ORV_OK);
-}
-
-const cli::Command kRun{"outbox run",
-                        "deliver the outbox's due items",
-                        "[--once]",
-                        "Delivers due items one at a time, in the foreground, until SIGTERM or SIGINT\n"
-                        "(the item in hand is finished first); --once stops when nothing is due.\n"
-                        "-v shows each attempt.\n",
-                        {{"once", 0, nullptr, "one pass over the due items, then stop"}},
-                        0,
-                        RunRun};
 
 // --- list --------------------------------------------------------------------------
 
@@ -177,52 +130,19 @@ struct ListState {
   bool first = true;
 };
 
-// The item's request as a listing shows it: secrets masked, its URL (where its channel
-// has a scheme) and its title (a mail's subject, else the first line of its body).
-struct ShownRequest {
-  nlohmann::json request = nlohmann::json::object();
-  std::string url, title;
-};
-
-ShownRequest Shown(const ORV_OutboxItem* item) {
-  ShownRequest shown;
-  nlohmann::json stored = nlohmann::json::parse(item->payload, nullptr, false);
-  if (!stored.is_object()) return shown;
-  stored["channel"] = item->channel;
-  char* text = nullptr;
-  const int rc = ORVNotifyRequestResolve(stored.dump().c_str(), nullptr, ORV_REQUEST_MASKED, &text);
-  const nlohmann::json answer = nlohmann::json::parse(text != nullptr ? text : "{}", nullptr, false);
-  ORVNotifyFreeText(text);
-  if (rc != ORV_OK || !answer.is_object()) return shown;
-  shown.request = answer["request"];
-  shown.url = answer.value("url", std::string());
-  const nlohmann::json* channel = cli::RequestChannelSchema(item->channel);
-  const std::string titleField = channel != nullptr ? channel->value("title", std::string()) : "";
-  const std::string bodyField = channel != nullptr ? channel->value("body", std::string()) : "";
-  const nlohmann::json& r = shown.request;
-  if (!titleField.empty() && r.contains(titleField) && r[titleField].is_string()) {
-    shown.title = r[titleField];
-  } else if (!bodyField.empty() && r.contains(bodyField)) {
-    const nlohmann::json& body = r[bodyField];
-    shown.title = body.is_string() ? body.get<std::string>() : body.is_array() && !body.empty() ? body[0].dump() : "";
-    shown.title = shown.title.substr(0, shown.title.find('\n'));
-  }
-  return shown;
-}
-
 int PrintItem(void* context, const ORV_OutboxItem* item) {
   auto* state = static_cast<ListState*>(context);
-  const ShownRequest shown = Shown(item);
+  const cli::ShownRequest shown = cli::ShowRequest(item->channel, item->payload);
   if (state->json) {
     cli::JsonObject o;
     o.Add("id", item->id);
-    o.Add("created", Time(item->created));
+    o.Add("created", cli::OutboxTime(item->created));
     o.Add("channel", item->channel);
     o.Add("destination", item->destination);
     o.Add("state", item->state);
     o.Add("attempts", item->attempts);
-    o.Add("next_attempt", Time(item->nextAttempt));
-    o.Add("expires", Time(item->expires));
+    o.Add("next_attempt", cli::OutboxTime(item->nextAttempt));
+    o.Add("expires", cli::OutboxTime(item->expires));
     o.Add("last_code", item->lastCode);
     o.Add("last_text", item->lastText);
     o.Add("history", item->history);
@@ -266,26 +186,6 @@ const cli::Command kList{"outbox list",
                          {{"state", 0, "S", "only the items in state S"}},
                          0,
                          RunList};
-
-// --- retry -------------------------------------------------------------------------
-
-int RunRetry(cli::Invocation& call) {
-  const std::vector<std::string>& operands = call.Options().Operands();
-  if (operands.size() != 1) throw cli::UsageError("one item ID is expected");
-  unsigned long id = 0;
-  if (!cli::ParseUnsigned(operands[0].c_str(), 0x7FFFFFFFFFFFFFFFul, &id) || id == 0)
-    throw cli::UsageError("ID is an item number");
-  return call.Finish(ORVOutboxRetry(nullptr, static_cast<long long>(id)));
-}
-
-const cli::Command kRetry{"outbox retry",
-                          "make an item due now",
-                          "ID",
-                          "A queued item is due at once; a dead one is queued again with a fresh\n"
-                          "time to live.\n",
-                          {},
-                          0,
-                          RunRetry};
 
 // --- purge -------------------------------------------------------------------------
 
@@ -334,28 +234,46 @@ const cli::Command kPurge{"outbox purge",
 
 void PrintOutboxHelp() {
   std::printf(
-      "Usage: orvnotify outbox add CHANNEL [options]\n"
-      "       orvnotify outbox run [--once]\n"
+      "Usage: orvnotify outbox [--store URL] add CHANNEL [options] [--key KEY]\n"
+      "       orvnotify outbox add --batch FILE|-\n"
+      "       orvnotify outbox run [--concurrency N] [--once]\n"
       "       orvnotify outbox list [--state S] [--json]\n"
-      "       orvnotify outbox retry ID\n"
-      "       orvnotify outbox purge --dead|--done [--older-than D]\n\n"
+      "       orvnotify outbox retry ID | --dead\n"
+      "       orvnotify outbox cancel ID...\n"
+      "       orvnotify outbox purge --dead|--done [--older-than D]\n"
+      "       orvnotify outbox serve [--listen ADDR:PORT] [--token-file FILE]\n\n"
       "A durable outbox: 'add' keeps a notification (secrets only as a file path or an\n"
       "environment variable name), 'run' delivers it, retrying what can succeed later\n"
       "(back-off from 30 s to 1 h, 24 h to live) until it is done or dead. The store is\n"
-      "ORVNOTIFY_OUTBOX (a SQLite file or a postgresql:// URI), else\n"
+      "--store URL, else ORVNOTIFY_OUTBOX (a SQLite file or a postgresql:// URI), else\n"
       "$XDG_STATE_HOME/orvnotify/outbox.db (root: /var/lib/orvnotify/outbox.db).\n"
       "'orvnotify outbox SUBCOMMAND --help' tells more.\n");
 }
 
+int RunGroup(int argc, char** argv);
+
 int RunOutbox(int argc, char** argv) {
+  try {
+    // --store, anywhere on the line, stands in for ORVNOTIFY_OUTBOX in every subcommand.
+    const std::string store = cli::TakeOption("store", &argc, argv);
+    if (!store.empty()) ::setenv("ORVNOTIFY_OUTBOX", store.c_str(), 1);
+    return RunGroup(argc, argv);
+  } catch (const cli::UsageError& e) {
+    std::fprintf(stderr, "orvnotify: outbox: %s\nTry 'orvnotify outbox --help'.\n", e.what());
+    return cli::kExitUsage;
+  }
+}
+
+int RunGroup(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     PrintOutboxHelp();
     return argc < 2 ? cli::kExitUsage : cli::kExitOk;
   }
   const std::string sub = argv[1];
   if (sub == "add") return Add(argc - 1, argv + 1);
-  const cli::Command* const kSubcommands[] = {&kRun, &kList, &kRetry, &kPurge};
-  for (const cli::Command* c : kSubcommands)
+  std::vector<const cli::Command*> subcommands = {&kList, &kPurge};
+  for (const cli::Command* c : cli::OutboxSubcommands()) subcommands.push_back(c);
+  for (const cli::Command* c : subcommands)
     if (sub == c->name + std::strlen("outbox ")) return cli::Dispatch(*c, argc - 1, argv + 1);
   std::fprintf(stderr, "orvnotify: outbox: unknown subcommand '%s'\nTry 'orvnotify outbox --help'.\n", sub.c_str());
   return cli::kExitUsage;

@@ -14,6 +14,7 @@ namespace {
 
 bool g_queue = false;
 long long g_ttl = -1;
+std::string g_key;
 
 const nlohmann::json& Channel(const char* name) {
   const nlohmann::json* channel = RequestChannelSchema(name);
@@ -57,6 +58,9 @@ void SetQueueMode(bool queue, long long ttlSeconds) {
 }
 
 bool QueueMode() { return g_queue; }
+
+void SetQueueKey(const std::string& key) { g_key = key; }
+const std::string& QueueKey() { return g_key; }
 
 void ReadSecret(Invocation& call, nlohmann::json* request, const std::string& name, const std::string& user,
                 const char* environment, bool required) {
@@ -106,7 +110,8 @@ int QueueRequest(const nlohmann::json& given, const std::string& config, bool js
   const std::string payload = answer["request"].dump();
   long long id = 0;
   char error[512] = "";
-  const int rc = ORVOutboxSubmit(nullptr, channel.c_str(), payload.c_str(), &id, error, sizeof error);
+  const ORV_OutboxRequest item{channel.c_str(), payload.c_str(), g_key.c_str()};
+  const int rc = ORVOutboxSubmitBatch(nullptr, &item, 1, &id, nullptr, error, sizeof error);
   if (rc == ORV_OUTBOX_BAD_PAYLOAD || rc == ORV_OUTBOX_BAD_CHANNEL) throw UsageError(error);
   if (rc != ORV_OK && error[0] != '\0') std::fprintf(stderr, "orvnotify: outbox add: %s\n", error);
   if (rc == ORV_OK && json)

@@ -44,6 +44,10 @@ struct RequestQueued {
 // ttlSeconds < 0: no --ttl given.
 void SetQueueMode(bool queue, long long ttlSeconds = -1);
 bool QueueMode();
+// The idempotency key of the items queued next ("" for none): a second submit with the
+// same key queues nothing and prints the first item's id.
+void SetQueueKey(const std::string& key);
+const std::string& QueueKey();
 // Queues one resolved request form ({"dest": ...} or {"channel": ...}); prints its id (or
 // with json one object). Returns the outbox's code. A refused request is a UsageError.
 int QueueRequest(const nlohmann::json& request, const std::string& config, bool json);

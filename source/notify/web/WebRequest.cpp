@@ -12,6 +12,8 @@
 #include "orvnotify/orvnotify.h"
 #include "orvnotify/orvnotify_send.h"
 #include "orvnotify/orvnotify_web.h"
+#include "source/notify/web/WebFactory.hpp"
+#include "source/outbox/DeliverySessions.hpp"
 #include "source/request/Request.hpp"
 #include "source/request/UrlScheme.hpp"
 #include "source/util/net/OrvCertStore.hpp"
@@ -30,7 +32,7 @@ const RequestField kFields[] = {
     {"data_binary", K::kText, kOptional, nullptr, 0, nullptr, 0, "DATA", "POST DATA exactly as given; @FILE reads FILE as it is"},
     {"post_file", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "POST the contents of FILE as a form"},
     {"json_data", K::kText, kOptional, nullptr, 0, nullptr, 0, "JSON", "POST JSON (application/json); @FILE reads FILE"},
-    {"header", K::kList, kOptional, nullptr, 0, nullptr, 'H', "'NAME: VALUE'", "one extra header field (repeatable; no line breaks)"},
+    {"header", K::kList, kHeaderLines, nullptr, 0, nullptr, 'H', "'NAME: VALUE'", "one extra header field (repeatable; no line breaks)"},
     {"user_agent", K::kText, kOptional, nullptr, 0, nullptr, 'A', "TEXT", "the User-Agent field (default orvnotify/VERSION)"},
     {"user", K::kText, kOptional, nullptr, 0, nullptr, 'u', "USER", "server user name (Basic, Digest or NTLM; DOMAIN\\user)"},
     {"password", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "the server password"},
@@ -47,6 +49,8 @@ const RequestField kFields[] = {
 
 // The answer's body is kept for the caller up to this size; a longer one is still a delivery.
 const int kBodyBuffer = 65536;
+constexpr unsigned kHttpPort = 80;
+constexpr unsigned kHttpsPort = 443;
 constexpr int kHttpStatusSpan = 1000;
 
 const char* const kBodyFields[] = {"data", "post", "data_binary", "post_file", "json_data"};
@@ -71,6 +75,23 @@ bool ReadFile(const std::string& path, std::string* out) {
   if (!in) return false;
   out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
+}
+
+// Spaces, control bytes and bytes above 127 in a URL as %XX (RFC 3986 2.1), as curl
+// sends them: a request line holds none of them raw.
+std::string WithUnsafeBytesEncoded(const std::string& url) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : url) {
+    if (c > 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
 }
 
 int BodyCount(const CRequest& r) {
@@ -127,7 +148,7 @@ bool Body(const CRequest& r, std::string* body, const char** type, std::string* 
   return true;
 }
 
-int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome* outcome) {
+int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* outcome) {
   std::string password, proxyPassword, bearer, error, body;
   if (!r.Secret("password", &password, &error) || !r.Secret("proxy_password", &proxyPassword, &error) ||
       !r.Secret("bearer", &bearer, &error))
@@ -144,15 +165,26 @@ int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome* outcome)
   for (const std::string& h : headers) lines += (lines.empty() ? "" : "\r\n") + h;
   const std::string url = r.Text("url"), proxyHost = r.Text("proxy_host"), user = r.Text("user"),
                     proxyUser = r.Text("proxy_user");
+  DestinationUrl target;
+  if (!ParseDestinationUrl(WithUnsafeBytesEncoded(url), &target, &error)) return outcome->detail = error, ORV_WEB_BAD_REQUEST;
+  const bool tls = target.scheme == "https";
+  const auto port = static_cast<unsigned short>(target.port != 0 ? target.port : tls ? kHttpsPort : kHttpPort);
+  // The path and query as the URL writes them: they belong to the target.
+  const std::string path = "/" + target.rawPath + (target.rawQuery.empty() ? "" : "?" + target.rawQuery);
   std::vector<char> answer(kBodyBuffer, '\0');
   int length = kBodyBuffer;
   ScopedCaFile trust(r.Text("cacert"));
-  int rc = WebNotifyURL(url.c_str(), isPost ? WEB_METHOD_POST : WEB_METHOD_GET, ProxyType(r.Text("proxy")),
-                        proxyHost.c_str(), static_cast<unsigned short>(r.Number("proxy_port")),
-                        proxyUser.empty() ? nullptr : proxyUser.c_str(), proxyPassword.c_str(),
-                        user.empty() ? nullptr : user.c_str(), password.c_str(), answer.data(), &length,
-                        lines.c_str(), isPost ? body.data() : nullptr, static_cast<unsigned>(body.size()),
-                        static_cast<int>(r.Number("timeout")));
+  // One origin by one route as one user may share a kept-alive connection of the worker.
+  const std::string connection = target.scheme + "://" + target.host + ":" + std::to_string(port) + " via " +
+                                 r.Text("proxy") + ":" + proxyHost + ":" + r.Text("proxy_port") + ":" + proxyUser +
+                                 " as " + user + " trusting " + r.Text("cacert");
+  int rc = NotifyWebOnce(target.host.c_str(), port, tls, isPost ? WEB_METHOD_POST : WEB_METHOD_GET, path.c_str(),
+                         ProxyType(r.Text("proxy")), proxyHost.c_str(), static_cast<unsigned short>(r.Number("proxy_port")),
+                         proxyUser.empty() ? nullptr : proxyUser.c_str(), proxyPassword.c_str(),
+                         user.empty() ? nullptr : user.c_str(), password.c_str(), answer.data(), &length, lines.c_str(),
+                         isPost ? body.data() : nullptr, static_cast<unsigned>(body.size()),
+                         static_cast<int>(r.Number("timeout")), &outcome->retryAfterMs,
+                         context.sessions != nullptr ? context.sessions->HttpConnection(connection) : nullptr);
   if (rc == 0 || rc == ORV_WEB_BODY_CUT) outcome->answer.assign(answer.data());
   // -8200000 - n carries the HTTP status n.
   if (rc <= ORVNOTIFY_WEB_STATUS_BASE && rc > ORVNOTIFY_WEB_STATUS_BASE - kHttpStatusSpan)
