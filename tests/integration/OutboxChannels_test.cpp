@@ -88,6 +88,31 @@ TEST_F(OutboxChannels, EveryChannelFormIsQueuedAndDelivered) {
     EXPECT_TRUE(orvtest::SnmptrapdLogged(kind + token)) << kind;
 }
 
+// A header's value from a file or the environment, as a password: sent, and kept in the
+// outbox only as the reference.
+TEST_F(OutboxChannels, HeaderValuesFromAFileOrTheEnvironment) {
+  orvtest::WriteFile(m_dir.File("key"), "from-the-file\n");
+  const std::string echo = "http://127.0.0.1:18080/cgi-bin/echo.cgi";
+  std::string out;
+  ASSERT_EQ(orvtest::RunCommand(orvtest::CliPath() + " web --header-file 'X-Orv: " + m_dir.File("key") + "' " + echo, &out), 0)
+      << out;
+  EXPECT_NE(out.find("x-orv=from-the-file\n"), std::string::npos) << out;
+  ASSERT_EQ(orvtest::RunCommand("ORV_TEST_KEY=from-the-env " + orvtest::CliPath() +
+                                    " web --header-env 'X-Orv: ORV_TEST_KEY' --bearer-env ORV_TEST_KEY " + echo,
+                                &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("x-orv=from-the-env\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("authorization=Bearer from-the-env\n"), std::string::npos) << out;
+  Add("web --header-file 'X-Orv: " + m_dir.File("key") + "' -d x " + echo);
+  ASSERT_EQ(orvtest::RunCommand(Outbox("list --json"), &out), 0);
+  EXPECT_EQ(out.find("from-the-file"), std::string::npos) << out;
+  EXPECT_NE(out.find("X-Orv: " + m_dir.File("key")), std::string::npos) << out;
+  ASSERT_EQ(orvtest::RunCommand(Outbox("run --once"), &out), 0) << out;
+  ASSERT_EQ(orvtest::RunCommand(Outbox("list --state done --json"), &out), 0);
+  EXPECT_EQ(nlohmann::json::parse(out, nullptr, false).size(), 1u) << out;
+}
+
 TEST_F(OutboxChannels, TheOutboxRefusesWhatItCannotKeep) {
   std::string out;
   // A secret from standard input, or inline in a URL: the outbox keeps none.

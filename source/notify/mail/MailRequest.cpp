@@ -12,6 +12,7 @@
 #include "orvnotify/orvnotify_send.h"
 #include "source/notify/mail/SMTPComposer.hpp"
 #include "source/request/Request.hpp"
+#include "source/request/RequestHeaders.hpp"
 #include "source/request/UrlScheme.hpp"
 #include "source/util/net/OrvCertStore.hpp"
 
@@ -30,6 +31,10 @@ const RequestField kFields[] = {
     {"bcc", K::kList, kOptional, nullptr, 0, nullptr, 0, "ADDRESSES", "blind copy recipients, in the envelope only (repeatable)"},
     {"subject", K::kText, kOptional, nullptr, 0, nullptr, 0, "TEXT", "subject (default empty)"},
     {"header", K::kList, kHeaderLines, nullptr, 0, nullptr, 'H', "'NAME: VALUE'", "one more header field (repeatable; one line)"},
+    {"header_file", K::kList, kNamedFiles, nullptr, 0, nullptr, 0, "'NAME: FILE'",
+     "a header field whose value is the first line of FILE (repeatable)"},
+    {"header_env", K::kList, kOptional, nullptr, 0, nullptr, 0, "'NAME: VARIABLE'",
+     "a header field whose value is in the environment variable (repeatable)"},
     {"html", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "an HTML form of the message from FILE, sent beside the text"},
     {"body", K::kText, kOperand | kHidden, nullptr, 0, nullptr, 0, "MESSAGE", "the text"},
     {"attach", K::kList, kOptional, nullptr, 0, nullptr, 'a', "FILE", "attach FILE (repeatable)"},
@@ -115,8 +120,10 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   if (!context.messageId.empty() && !mail.SetMessageID(context.messageId.c_str()))
     return outcome->detail = "the kept Message-ID is not valid", ORV_MAIL_BAD_ARGUMENT;
   mail.SetCopyRecipients(Joined(r.List("cc"), ",").c_str(), Joined(r.List("bcc"), ",").c_str());
-  for (const std::string& line : r.List("header"))
-    if (!mail.AddHeaderField(line.c_str())) return outcome->detail = "a header field was refused", ORV_MAIL_BAD_ARGUMENT;
+  std::vector<std::string> headers;
+  if (!RequestHeaderLines(r, &headers, &error)) return outcome->detail = error, ORV_MAIL_BAD_ARGUMENT;
+  for (const std::string& line : headers)
+    if (!mail.AddHeaderField(line.c_str())) return outcome->detail = "a header field was refused: " + line.substr(0, line.find(':')), ORV_MAIL_BAD_ARGUMENT;
   if (r.Has("html")) {
     std::ifstream in(r.Text("html"), std::ios::binary);
     if (!in) return outcome->detail = "cannot read " + r.Text("html"), ORV_MAIL_FILE_FAILED;
