@@ -74,6 +74,18 @@ class ORVNOTIFY_API CSMTPMail {
   int GetLastReplyCode() const;
   // Plain (the default), STARTTLS or implicit TLS for later sends.
   void SetSecurity(ORV_MailSecurity security);
+  // For the subject-and-message sends: copy recipients, separated by ',' or ';' as the
+  // recipients are; cc is shown in a Cc field, bcc goes in the envelope only. Null or ""
+  // for none.
+  void SetCopyRecipients(const char* cc, const char* bcc);
+  // One more header field "Name: value" of later messages; false for a line the message
+  // may not carry (a line break, no name, or a field it writes itself: From, To, Cc,
+  // Subject, Date, Message-ID, MIME-Version, Content-*). ClearHeaderFields drops them.
+  bool AddHeaderField(const char* line);
+  void ClearHeaderFields();
+  // An HTML form of the message, sent beside the text as its alternative (RFC 2046
+  // 5.1.4), in the message's charset; null or "" for none.
+  void SetHtmlText(const char* html);
 
  private:
   CSMTPMail(const CSMTPMail&);  // not copyable: one implementation has one owner

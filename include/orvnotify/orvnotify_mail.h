@@ -58,7 +58,8 @@ typedef enum ORV_MailSecurity {
 
 /* One message for SendEMailEx2. Each text has its length in bytes (0 = up to its
  * terminator; negative is an error) and the charset it is written in; every text is
- * converted to mailCharset before it is sent. */
+ * converted to mailCharset before it is sent. A charset left null or "" is the locale's
+ * (LC_ALL, LC_CTYPE, LANG), so a zeroed record with its texts filled in is valid. */
 typedef struct ORV_MailStruct {
   const char* from; /* address, optionally after a display name in double quotes */
   int fromLen;

@@ -31,6 +31,7 @@ enum FieldFlags : unsigned {
   kNonZero = 1u << 4,   // a number from 1 (a port, a time-out)
   kFile = 1u << 5,      // the path of a file read when the request is delivered (the command line checks it first)
   kHeaderLines = 1u << 6,  // "Name: value" lines whose values may carry credentials: masked where shown
+  kNamedFiles = 1u << 7,   // "Name: FILE" items: FILE is read when the request is delivered
 };
 
 struct RequestField {

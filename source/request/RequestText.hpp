@@ -13,9 +13,10 @@ class CRequest;
 
 namespace request_text {
 
-// The longest value of a text without a max of its own, and the deepest JSON nesting a
-// request is read with (a request is flat; a bound keeps a hostile one off the stack).
-constexpr size_t kMaxTextBytes = 32u * 1024 * 1024;
+// The longest value of a text without a max of its own (above the outbox's item limit,
+// which answers with its own code), and the deepest JSON nesting a request is read with
+// (a request is flat; a bound keeps a hostile one off the stack).
+constexpr size_t kMaxTextBytes = 64u * 1024 * 1024;
 constexpr int kMaxJsonDepth = 8;
 
 // False with the reason ("takes 0..65535", "takes one of a|b") for a value the row refuses.

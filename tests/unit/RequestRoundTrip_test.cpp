@@ -43,7 +43,7 @@ TEST(RequestRoundTrip, OptionsJsonUrlAndBackAreTheSameRequest) {
       "'the body, with a comma'",
       "mail --server mail.x.test --port 465 --from a@x.test --to b@x.test --cacert PW --tls implicit --timeout 9 x",
       "mail --server [::1]:587 --from a@x.test --to b@x.test --tls x",
-      "web --json-data '{\"a\":1}' --cacert PW -H 'X-Key: 1' -H 'X-Other: 2' --user u --password-file PW "
+      "web --json-data '{\"a\":1}' --cacert PW -H 'X-Key: 1' -H 'X-Other: 2' --header-file 'X-File: PW' --user u --password-file PW "
       "'https://hooks.x.test:8443/alert?team=ops'",
       "web -d 'a=1&b=2' -X POST --timeout 5 --bearer-env TOKEN http://127.0.0.1:18080/cgi-bin/echo.cgi",
       "trap --to 127.0.0.1 --port 1162 --community private --specific 7 'first text' 'second text'",

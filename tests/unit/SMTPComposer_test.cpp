@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "orvnotify/orvnotify_mail.h"
 #include "source/util/text/Base64.hpp"
 #include "support/TestEnv.hpp"
 
@@ -57,6 +58,54 @@ TEST(SMTPComposer, HeaderBlockAndSevenBitText) {
                      "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: 7bit\r\n\r\nhello\r\n\r\n\r\n"),
             std::string::npos);
   EXPECT_EQ(out.substr(out.size() - id.size() - 10), "------" + id + "--\r\n");
+}
+
+// Cc in the header (Bcc never), the caller's fields after the Subject, and an HTML form
+// beside the text as multipart/alternative with the text first (RFC 2046 5.1.4).
+TEST(SMTPComposer, CopiesHeaderFieldsAndAnHtmlAlternative) {
+  SMTPComposeInput in = Input("plain\r\n");
+  in.headerCc = "<c@x.test>";
+  in.extraHeaders = {"X-Priority: 1", "X-Ticket: caf\xC3\xA9 42"};
+  in.html = "<p>rich</p>\r\n";
+  const std::string out = Compose(in, "utf-8");
+  EXPECT_NE(out.find("\r\nTo: <t@x.test>\r\nCc: <c@x.test>\r\nSubject: s\r\nX-Priority: 1\r\nX-Ticket: =?utf-8?"),
+            std::string::npos)
+      << out.substr(0, 400);
+  const size_t alt = out.find("Content-Type: multipart/alternative; boundary=\"----alt");
+  ASSERT_NE(alt, std::string::npos) << out;
+  const size_t text = out.find("Content-Type: text/plain; charset=utf-8", alt);
+  const size_t html = out.find("Content-Type: text/html; charset=utf-8", alt);
+  ASSERT_NE(text, std::string::npos);
+  ASSERT_NE(html, std::string::npos);
+  EXPECT_LT(text, html);
+  EXPECT_NE(out.find("<p>rich</p>", html), std::string::npos);
+  EXPECT_EQ(out.find("Bcc"), std::string::npos);
+}
+
+TEST(SMTPComposer, ACallersFieldCannotBendTheMessage) {
+  const struct {
+    const char* line;
+    const char* reason;
+  } kCases[] = {
+      {"X-Ok: fine", ""},
+      {"Subject: again", "writes its own Subject"},
+      {"content-type: text/html", "writes its own content-type"},
+      {"Bcc: x@y", "writes its own Bcc"},
+      {"X-Two: a\r\nBcc: x@y", "one line"},
+      {"NoColon", "'NAME: VALUE'"},
+      {": empty", "'NAME: VALUE'"},
+      {"X Space: v", "not a header field name"},
+  };
+  for (const auto& c : kCases) {
+    std::string reason;
+    EXPECT_EQ(CheckExtraHeader(c.line, &reason), c.reason[0] == '\0') << c.line;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.line << ": " << reason;
+  }
+  SMTPComposeInput in = Input("x");
+  in.extraHeaders = {"From: forged@x.test"};
+  int rc = 0;
+  Compose(in, "utf-8", &rc);
+  EXPECT_EQ(rc, ORV_MAIL_BAD_ARGUMENT);
 }
 
 TEST(SMTPComposer, MessageIdsDifferFromMessageToMessage) {

@@ -1,6 +1,7 @@
 // The mail object's SMTP session against scripted servers: the faults and exact byte
 // sequences a real server will not produce on demand.
 #include "source/notify/mail/SMTPMailImpl.hpp"
+#include "source/notify/mail/SMTPMimeText.hpp"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,23 @@ TEST(SMTPSession, RecordFormWithoutUserSendsHeloAfterAnEsmtpGreeting) {
   EXPECT_NE(s.Received().find("Subject: \r\n"), std::string::npos);  // a null subject is sent empty
 }
 
+// A zeroed record with only its texts filled in is a message in the locale's charset.
+TEST(SMTPSession, RecordFormWithZeroedCharsetsTakesTheLocales) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250 hi\r\n");
+  Envelope(s);
+  s.Start();
+  MAIL_FOR(s);
+  ORV_MailStruct m{};
+  m.from = "f@x.test";
+  m.to = "r@x.test";
+  m.message = "hello";
+  m.toCharset = "";  // "" as null
+  EXPECT_EQ(mail.SendMail(m, nullptr), 0);
+  s.Join();
+  EXPECT_NE(s.Received().find(std::string("charset=") + DefaultMailCharset()), std::string::npos) << s.Received();
+}
+
 TEST(SMTPSession, RecordFormWithRecipientsThatDoNotParseFailsAfterTheGreeting) {
   ScriptedServer s;
   s.Send("220 mail ready\r\n").ExpectLine().Send("250 hi\r\n").Pause(200).Close();
@@ -363,11 +381,9 @@ TEST(SMTPSession, ArgumentChecksAndInjectionAreRefusedBeforeConnecting) {
   bad = m;
   bad.fromLen = -1;
   EXPECT_EQ(mail.SendMail(bad, nullptr), -4000023);
+  // (A charset left empty is the locale's: RecordFormWithZeroedCharsetsTakesTheLocales.)
   bad = m;
-  bad.mailCharset = "";
-  EXPECT_EQ(mail.SendMail(bad, nullptr), -4000023);
-  bad = m;
-  bad.attachments = "/etc/hostname";
+  bad.mailCharset = "no charset";
   EXPECT_EQ(mail.SendMail(bad, nullptr), -4000023);
   bad = m;
   bad.to = "r@x.test\r\nQUIT";

@@ -8,6 +8,7 @@
 #include "orvnotify/orvnotify_send.h"
 #include "source/request/Request.hpp"
 #include "source/request/UrlScheme.hpp"
+#include "source/util/net/OrvCertStore.hpp"
 
 namespace {
 
@@ -30,6 +31,8 @@ const RequestField kFields[] = {
     {"proxy_port", K::kNumber, kNonZero, nullptr, 65535, nullptr, 0, "PORT", "the proxy's port"},
     {"proxy_user", K::kText, kOptional, nullptr, 0, nullptr, 0, "USER", "SOCKS 5 or HTTP proxy user name"},
     {"proxy_password", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "the proxy password"},
+    {"cacert", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE",
+     "trust the CA certificates in FILE (PEM) for the MSN Passport login over TLS"},
     {"timeout", K::kNumber, kNonZero, "30", 86400, nullptr, 0, "S", "seconds for the whole call, 1..86400"},
     {"body", K::kText, kRequired | kOperand | kHidden, nullptr, 0, nullptr, 0, "MESSAGE", "the text (UTF-8)"},
 };
@@ -62,6 +65,7 @@ int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome* outcome)
   const char* const kProxies[] = {"", "socks4", "socks5", "http"};
   const std::string from = r.Text("from"), to = r.Text("to"), text = r.Text("body"), server = r.Text("server");
   const std::string proxyHost = r.Text("proxy_host"), proxyUser = r.Text("proxy_user");
+  ScopedCaFile trust(r.Text("cacert"));
   const int rc = SendInstantMessageEx(Index(r.Text("network"), kNetworks, 3, IM_MSN), from.c_str(), password.c_str(),
                                       to.c_str(), text.c_str(), Index(r.Text("proxy"), kProxies, 4, PROXY_NONE),
                                       proxyHost.c_str(), static_cast<unsigned short>(r.Number("proxy_port")),

@@ -4,13 +4,17 @@
 // URLs: smtp://[user[:password]@]host[:port]/?from=A&to=B[,C] (587, STARTTLS unless
 // tls=none) and smtps://... (465, implicit TLS).
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "orvnotify/CSMTPMail.hpp"
 #include "orvnotify/orvnotify_mail.h"
 #include "orvnotify/orvnotify_oauth.h"
 #include "orvnotify/orvnotify_proxy.h"
 #include "orvnotify/orvnotify_send.h"
+#include "source/notify/mail/SMTPComposer.hpp"
 #include "source/request/Request.hpp"
+#include "source/request/RequestHeaders.hpp"
 #include "source/request/UrlScheme.hpp"
 #include "source/util/oauth/OAuthProviders.hpp"
 #include "source/util/net/OrvCertStore.hpp"
@@ -26,7 +30,15 @@ const RequestField kFields[] = {
     {"port", K::kNumber, kNonZero, "25", 65535, nullptr, 'p', "PORT", "SMTP port (default 25)"},
     {"from", K::kText, kRequired, nullptr, 0, nullptr, 'f', "ADDRESS", "sender: an address, optionally after a \"display name\""},
     {"to", K::kList, kRequired, nullptr, 0, nullptr, 't', "ADDRESSES", "recipients separated by ',' or ';' (repeatable)"},
+    {"cc", K::kList, kOptional, nullptr, 0, nullptr, 0, "ADDRESSES", "copy recipients, shown in a Cc field (repeatable)"},
+    {"bcc", K::kList, kOptional, nullptr, 0, nullptr, 0, "ADDRESSES", "blind copy recipients, in the envelope only (repeatable)"},
     {"subject", K::kText, kOptional, nullptr, 0, nullptr, 0, "TEXT", "subject (default empty)"},
+    {"header", K::kList, kHeaderLines, nullptr, 0, nullptr, 'H', "'NAME: VALUE'", "one more header field (repeatable; one line)"},
+    {"header_file", K::kList, kNamedFiles, nullptr, 0, nullptr, 0, "'NAME: FILE'",
+     "a header field whose value is the first line of FILE (repeatable)"},
+    {"header_env", K::kList, kOptional, nullptr, 0, nullptr, 0, "'NAME: VARIABLE'",
+     "a header field whose value is in the environment variable (repeatable)"},
+    {"html", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "an HTML form of the message from FILE, sent beside the text"},
     {"body", K::kText, kOperand | kHidden, nullptr, 0, nullptr, 0, "MESSAGE", "the text"},
     {"attach", K::kList, kOptional, nullptr, 0, nullptr, 'a', "FILE", "attach FILE (repeatable)"},
     {"user", K::kText, kOptional, nullptr, 127, nullptr, 'u', "USER", "user name for SMTP authentication"},
@@ -165,6 +177,10 @@ int Validate(const CRequest& r, std::string* error) {
     return *error = "the " + r.Spelling("oauth") + "... options need " + r.Spelling("auth") + " xoauth2, oauthbearer or auto",
            ORV_DEST_BAD_FIELD;
   if (AuthMethod(r) != AUTH_NONE && !r.Has("user")) return *error = r.Spelling("auth") + " needs " + r.Spelling("user"), ORV_DEST_MISSING_FIELD;
+  for (const std::string& line : r.List("header")) {
+    std::string reason;
+    if (!CheckExtraHeader(line, &reason)) return *error = r.Spelling("header") + ": " + reason, ORV_DEST_BAD_FIELD;
+  }
   for (const std::string& path : r.List("attach"))
     // The mail object separates attachments with "|".
     if (path.find('|') != std::string::npos) return *error = "an attachment path may not contain '|'", ORV_DEST_BAD_FIELD;
@@ -174,7 +190,10 @@ int Validate(const CRequest& r, std::string* error) {
 // The recipients through their server: messages to one mailbox stay in order, while
 // other recipients of the same server need not wait behind a slow one.
 std::string Destination(const CRequest& r) {
-  return "mail:" + r.Text("server") + ":" + r.Text("port") + ":" + Joined(r.List("to"), ",");
+  std::string key = "mail:" + r.Text("server") + ":" + r.Text("port") + ":" + Joined(r.List("to"), ",");
+  for (const char* copies : {"cc", "bcc"})
+    if (r.Has(copies)) key += ";" + Joined(r.List(copies), ",");
+  return key;
 }
 
 int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* outcome) {
@@ -199,6 +218,16 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   mail.SetTimeout(static_cast<int>(r.Number("timeout") * 1000));
   if (!context.messageId.empty() && !mail.SetMessageID(context.messageId.c_str()))
     return outcome->detail = "the kept Message-ID is not valid", ORV_MAIL_BAD_ARGUMENT;
+  mail.SetCopyRecipients(Joined(r.List("cc"), ",").c_str(), Joined(r.List("bcc"), ",").c_str());
+  std::vector<std::string> headers;
+  if (!RequestHeaderLines(r, &headers, &error)) return outcome->detail = error, ORV_MAIL_BAD_ARGUMENT;
+  for (const std::string& line : headers)
+    if (!mail.AddHeaderField(line.c_str())) return outcome->detail = "a header field was refused: " + line.substr(0, line.find(':')), ORV_MAIL_BAD_ARGUMENT;
+  if (r.Has("html")) {
+    std::ifstream in(r.Text("html"), std::ios::binary);
+    if (!in) return outcome->detail = "cannot read " + r.Text("html"), ORV_MAIL_FILE_FAILED;
+    mail.SetHtmlText(CrLfLines(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())).c_str());
+  }
   ScopedCaFile trust(r.Text("cacert"));
   const int rc = mail.SendMail(r.Text("from").c_str(), Joined(r.List("to"), ",").c_str(), r.Text("subject").c_str(),
                                CrLfLines(r.Text("body")).c_str(), attachments.empty() ? nullptr : attachments.c_str(),

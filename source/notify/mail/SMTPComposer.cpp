@@ -140,6 +140,37 @@ int WriteFileBase64(FILE* file, CSMTPDataSink& sink) {
   }
 }
 
+bool CheckExtraHeader(const std::string& line, std::string* reason) {
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos || colon == 0) return *reason = "a header field is 'NAME: VALUE': '" + line + "'", false;
+  for (size_t i = 0; i < colon; ++i)
+    if (line[i] <= ' ' || line[i] > '~') return *reason = "not a header field name: '" + line.substr(0, colon) + "'", false;
+  for (char c : line)
+    if (c == '\r' || c == '\n' || c == '\0') return *reason = "a header field is one line", false;
+  const std::string name = Lower(line.substr(0, colon));
+  for (const char* own : {"from", "to", "cc", "bcc", "subject", "date", "message-id", "mime-version"})
+    if (name == own) return *reason = "the message writes its own " + line.substr(0, colon) + " field", false;
+  if (name.compare(0, 8, "content-") == 0) return *reason = "the message writes its own " + line.substr(0, colon) + " field", false;
+  return true;
+}
+
+namespace {
+
+// One text part: its type, charset and transfer encoding, then the text.
+int WriteTextPart(CSMTPDataSink& sink, const std::string& delimiter, const char* type, const std::string& text,
+                  const std::string& charset) {
+  const TextEncoding encoding = ChooseTextEncoding(text, charset.c_str());
+  std::string part = delimiter + "\r\nContent-Type: " + type + "; charset=" + charset;
+  part += std::string("\r\nContent-Transfer-Encoding: ") + TextEncodingName(encoding) + "\r\n\r\n";
+  if (int rc = WriteText(sink, part)) return rc;
+  // 7bit text goes as it is but for its line ends: a bare LF is no line end on the wire.
+  const std::string body = encoding == TextEncoding::kSevenBit ? WithCrLfLineEnds(text) : EncodedBody(text, encoding);
+  if (int rc = WriteText(sink, body)) return rc;
+  return WriteText(sink, "\r\n\r\n");
+}
+
+}  // namespace
+
 int ComposeMessage(const SMTPComposeInput& in, const char* charsetArg, CSMTPDataSink& sink) {
   const std::string given = charsetArg != nullptr ? charsetArg : "";
   const std::string charset = given.empty() ? DefaultMailCharset() : given;
@@ -161,20 +192,33 @@ int ComposeMessage(const SMTPComposeInput& in, const char* charsetArg, CSMTPData
   head += "MIME-Version: 1.0\r\n";
   head += FoldedHeader("From", in.headerFrom, HeaderKind::kAddressList);
   head += FoldedHeader("To", in.headerTo, HeaderKind::kAddressList);
+  if (!in.headerCc.empty()) head += FoldedHeader("Cc", in.headerCc, HeaderKind::kAddressList);
   head += FoldedHeader("Subject", FoldableSubject(in.subject, charset.c_str()), HeaderKind::kUnstructured);
+  for (const std::string& line : in.extraHeaders) {
+    std::string reason;
+    if (!CheckExtraHeader(line, &reason)) return ORV_MAIL_BAD_ARGUMENT;
+    const size_t colon = line.find(':');
+    const size_t value = line.find_first_not_of(' ', colon + 1);
+    // Unstructured, as a subject: non-ASCII text as encoded words (RFC 2047).
+    head += FoldedHeader(line.substr(0, colon),
+                         FoldableSubject(value == std::string::npos ? "" : line.substr(value), charset.c_str()),
+                         HeaderKind::kUnstructured);
+  }
   head += "Content-Type: multipart/mixed; boundary=\"----" + id + "\"\r\n\r\n";
   if (int rc = WriteText(sink, head)) return rc;
 
-  const TextEncoding encoding = ChooseTextEncoding(in.message, charset.c_str());
-  std::string part = "This is a multi-part message in MIME format.\r\n" + delimiter + "\r\n";
-  part += "Content-Type: text/plain; charset=" + charset;
-  part += std::string("\r\nContent-Transfer-Encoding: ") + TextEncodingName(encoding) + "\r\n\r\n";
-  if (int rc = WriteText(sink, part)) return rc;
-  // 7bit text goes as it is but for its line ends: a bare LF is no line end on the wire.
-  const std::string body = encoding == TextEncoding::kSevenBit ? WithCrLfLineEnds(in.message)
-                                                               : EncodedBody(in.message, encoding);
-  if (int rc = WriteText(sink, body)) return rc;
-  if (int rc = WriteText(sink, "\r\n\r\n")) return rc;
+  if (int rc = WriteText(sink, "This is a multi-part message in MIME format.\r\n")) return rc;
+  if (in.html.empty()) {
+    if (int rc = WriteTextPart(sink, delimiter, "text/plain", in.message, charset)) return rc;
+  } else {
+    // The text and its HTML form as alternatives, the preferred one last (RFC 2046 5.1.4).
+    const std::string alternative = "------alt" + id;
+    const std::string head2 = delimiter + "\r\nContent-Type: multipart/alternative; boundary=\"----alt" + id + "\"\r\n\r\n";
+    if (int rc = WriteText(sink, head2)) return rc;
+    if (int rc = WriteTextPart(sink, alternative, "text/plain", in.message, charset)) return rc;
+    if (int rc = WriteTextPart(sink, alternative, "text/html", in.html, charset)) return rc;
+    if (int rc = WriteText(sink, alternative + "--\r\n\r\n")) return rc;
+  }
 
   std::vector<std::string> paths = SplitList(in.attachmentPaths, iso2022jp);
   std::vector<std::string> names = SplitList(in.attachmentNames, iso2022jp);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "source/notify/mail/SMTPTransferEncoding.hpp"
 
@@ -17,10 +18,19 @@ class CSMTPDataSink {
 
 struct SMTPComposeInput {
   std::string headerFrom, headerTo;
+  std::string headerCc;                   // "" writes no Cc field
+  std::vector<std::string> extraHeaders;  // "Name: value" lines (CheckExtraHeader holds for each)
+  std::string html;                       // "": a text part only; else text and HTML as alternatives (RFC 2046 5.1.4)
   std::string subject, message;
   std::string attachmentPaths, attachmentNames;  // "|"-separated, walked in step
   std::string messageId;                         // fixed id (without <>); "" = a fresh one
 };
+
+// A caller's header field: "Name: value" on one line, the name printable ASCII without
+// ':' (RFC 5322 3.6.8), and none of the fields the composer writes itself (From, To, Cc,
+// Subject, Date, Message-ID, MIME-Version, Content-*), so it cannot bend the message's
+// structure. False with the reason.
+bool CheckExtraHeader(const std::string& line, std::string* reason);
 
 // Writes the whole message (without the final dot line) to sink; 0, the sink's
 // failure, or -4000041 when an attachment cannot be opened or read.

@@ -110,3 +110,20 @@ int CSMTPMail::GetLastReplyCode() const { return m_impl != nullptr ? m_impl->Las
 void CSMTPMail::SetSecurity(ORV_MailSecurity security) {
   if (m_impl != nullptr) m_impl->SetSecurity(security);
 }
+
+void CSMTPMail::SetCopyRecipients(const char* cc, const char* bcc) {
+  if (m_impl != nullptr) ExportEdge([&] { m_impl->SetCopies(cc != nullptr ? cc : "", bcc != nullptr ? bcc : ""); });
+}
+
+bool CSMTPMail::AddHeaderField(const char* line) {
+  if (m_impl == nullptr || line == nullptr) return false;
+  return ExportEdge(false, [&] { return m_impl->AddHeaderField(line); });
+}
+
+void CSMTPMail::ClearHeaderFields() {
+  if (m_impl != nullptr) m_impl->ClearHeaderFields();
+}
+
+void CSMTPMail::SetHtmlText(const char* html) {
+  if (m_impl != nullptr) ExportEdge([&] { m_impl->SetHtml(html != nullptr ? html : ""); });
+}

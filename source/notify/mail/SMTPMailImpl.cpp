@@ -639,6 +639,29 @@ bool CSMTPMailImpl::SetMessageId(const char* id) {
   return true;
 }
 
+bool CSMTPMailImpl::AddHeaderField(const std::string& line) {
+  std::string reason;
+  if (!CheckExtraHeader(line, &reason)) {
+    DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::AddHeaderField", "%s\n", reason.c_str());
+    return false;
+  }
+  m_compose.extraHeaders.push_back(line);
+  return true;
+}
+
+// Cc recipients join the envelope and the Cc field, Bcc recipients the envelope only.
+bool CSMTPMailImpl::AddCopies(const char* from, const char* charset) {
+  m_compose.headerCc.clear();
+  for (const std::string* list : {&m_cc, &m_bcc}) {
+    if (list->empty()) continue;
+    SMTPAddresses copies;
+    if (HasLineBreak(*list) || !ParseMailAddresses(from, *list, charset, &copies)) return false;
+    m_addresses.envelopeTo += "," + copies.envelopeTo;
+    if (list == &m_cc) m_compose.headerCc = copies.headerTo;
+  }
+  return true;
+}
+
 int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* subject, const char* message,
                                 const char* attachments, const char* charset) {
   StartSend();
@@ -651,7 +674,7 @@ int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* su
   // Text labelled UTF-8 must be UTF-8: a reader would show garbage, or refuse it.
   const char* effective = *cs != '\0' ? cs : DefaultMailCharset();
   if (IsUtf8CharsetName(effective)) {
-    for (const char* text : {from, to, subject, message})
+    for (const char* text : {from, to, subject, message, m_cc.c_str(), m_bcc.c_str(), m_compose.html.c_str()})
       if (!IsValidUtf8(text, std::strlen(text))) {
         DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendMail", "a text is not valid UTF-8\n");
         return ORV_MAIL_BAD_TEXT;
@@ -661,7 +684,7 @@ int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* su
   m_compose.subject = subject;
   m_compose.message = message;
   m_compose.attachmentPaths = m_compose.attachmentNames = attachments != nullptr ? attachments : "";
-  if (!ParseMailAddresses(from, to, cs, &m_addresses)) return ORV_MAIL_BAD_ARGUMENT;
+  if (!ParseMailAddresses(from, to, cs, &m_addresses) || !AddCopies(from, cs)) return ORV_MAIL_BAD_ARGUMENT;
   m_compose.headerFrom = m_addresses.headerFrom;
   m_compose.headerTo = m_addresses.headerTo;
   return SendMail(cs);
@@ -708,13 +731,17 @@ int CSMTPMailImpl::SendRecord(ORV_MailStruct& mail, int* conversionError) {
   if (mail.from == nullptr || mail.fromLen < 0 || mail.to == nullptr || mail.toLen < 0 || mail.subjectLen < 0 ||
       mail.messageLen < 0 || mail.attachmentsLen < 0)
     return ORV_MAIL_BAD_ARGUMENT;
-  for (const char* cs : {mail.fromCharset, mail.toCharset, mail.subjectCharset, mail.messageCharset, mail.mailCharset})
-    if (cs == nullptr || *cs == '\0' || std::strlen(cs) > static_cast<size_t>(smtp_limits::kCharsetNameMax) ||
-        !IsMailCharsetName(cs))
+  // A charset left zero (null or "") is the locale's, as for the other sends: a zeroed
+  // record is a message in the locale's charset, not an invalid argument.
+  for (const char** cs : {&mail.fromCharset, &mail.toCharset, &mail.subjectCharset, &mail.messageCharset,
+                          &mail.mailCharset, &mail.attachmentsCharset})
+    if (*cs == nullptr || **cs == '\0') *cs = DefaultMailCharset();
+  for (const char* cs : {mail.fromCharset, mail.toCharset, mail.subjectCharset, mail.messageCharset, mail.mailCharset,
+                         mail.attachmentsCharset})
+    if (std::strlen(cs) > static_cast<size_t>(smtp_limits::kCharsetNameMax) || !IsMailCharsetName(cs)) {
+      DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendRecord", "not a charset name: %s\n", cs);
       return ORV_MAIL_BAD_ARGUMENT;
-  if (mail.attachments != nullptr && (mail.attachmentsCharset == nullptr || *mail.attachmentsCharset == '\0' ||
-                                      !IsMailCharsetName(mail.attachmentsCharset)))
-    return ORV_MAIL_BAD_ARGUMENT;
+    }
   if (mail.fromLen == 0) mail.fromLen = static_cast<int>(std::strlen(mail.from));
   if (mail.toLen == 0) mail.toLen = static_cast<int>(std::strlen(mail.to));
   if (mail.subjectLen == 0) mail.subjectLen = static_cast<int>(std::strlen(mail.subject));

@@ -55,6 +55,14 @@ class CSMTPMailImpl : public CSMTPDataSink {
   // A Message-ID (without the angle brackets) kept for every later composed message;
   // "" makes a fresh one each time. False for a text that cannot be a msg-id.
   bool SetMessageId(const char* id);
+  // The composed form's copies, header fields and HTML alternative (CSMTPMail).
+  void SetCopies(const std::string& cc, const std::string& bcc) {
+    m_cc = cc;
+    m_bcc = bcc;
+  }
+  bool AddHeaderField(const std::string& line);
+  void ClearHeaderFields() { m_compose.extraHeaders.clear(); }
+  void SetHtml(const std::string& html) { m_compose.html = html; }
   // The code of the server's last reply (0 before the first one).
   int LastReplyCode() const { return m_ctx.lastCode; }
   const std::string& Server() const { return m_server; }
@@ -101,6 +109,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
  private:
   static void Store(std::string* field, const char* value);
 
+  bool AddCopies(const char* from, const char* charset);
   int Connect();
   // more: further message data follows at once (OrvSocket::SEND_MORE).
   int SendData(const char* data, int length, bool more = false);
@@ -159,6 +168,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   SMTPAddresses m_addresses;
   Mode m_mode = kCompose;
   SMTPComposeInput m_compose;
+  std::string m_cc, m_bcc;  // copy recipients of the composed form
   const char* m_rawData = nullptr;
   unsigned long m_rawLength = 0;
   ORV_MailReader m_reader = nullptr;

@@ -15,6 +15,7 @@
 #include "source/notify/web/WebFactory.hpp"
 #include "source/outbox/DeliverySessions.hpp"
 #include "source/request/Request.hpp"
+#include "source/request/RequestHeaders.hpp"
 #include "source/request/UrlScheme.hpp"
 #include "source/util/net/OrvCertStore.hpp"
 
@@ -33,6 +34,10 @@ const RequestField kFields[] = {
     {"post_file", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "POST the contents of FILE as a form"},
     {"json_data", K::kText, kOptional, nullptr, 0, nullptr, 0, "JSON", "POST JSON (application/json); @FILE reads FILE"},
     {"header", K::kList, kHeaderLines, nullptr, 0, nullptr, 'H', "'NAME: VALUE'", "one extra header field (repeatable; no line breaks)"},
+    {"header_file", K::kList, kNamedFiles, nullptr, 0, nullptr, 0, "'NAME: FILE'",
+     "a header field whose value is the first line of FILE (repeatable)"},
+    {"header_env", K::kList, kOptional, nullptr, 0, nullptr, 0, "'NAME: VARIABLE'",
+     "a header field whose value is in the environment variable (repeatable)"},
     {"user_agent", K::kText, kOptional, nullptr, 0, nullptr, 'A', "TEXT", "the User-Agent field (default orvnotify/VERSION)"},
     {"user", K::kText, kOptional, nullptr, 0, nullptr, 'u', "USER", "server user name (Basic, Digest or NTLM; DOMAIN\\user)"},
     {"password", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "the server password"},
@@ -156,7 +161,8 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   const char* type = nullptr;
   if (!Body(r, &body, &type, &error)) return outcome->detail = error, ORV_WEB_BAD_REQUEST;
   const bool isPost = r.Text("method", BodyCount(r) == 1 ? "POST" : "GET") == "POST";
-  std::vector<std::string> headers = r.List("header");
+  std::vector<std::string> headers;
+  if (!RequestHeaderLines(r, &headers, &error)) return outcome->detail = error, ORV_WEB_BAD_REQUEST;
   if (!bearer.empty() && !HasField(headers, "Authorization")) headers.push_back("Authorization: Bearer " + bearer);
   if (!HasField(headers, "User-Agent"))
     headers.push_back("User-Agent: " + r.Text("user_agent", std::string("orvnotify/") + GetORVNotifyFullVersion()));
