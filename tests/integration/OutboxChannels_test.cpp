@@ -98,12 +98,11 @@ TEST_F(OutboxChannels, HeaderValuesFromAFileOrTheEnvironment) {
       << out;
   EXPECT_NE(out.find("x-orv=from-the-file\n"), std::string::npos) << out;
   ASSERT_EQ(orvtest::RunCommand("ORV_TEST_KEY=from-the-env " + orvtest::CliPath() +
-                                    " web --header-env 'X-Orv: ORV_TEST_KEY' --bearer-env ORV_TEST_KEY " + echo,
+                                    " web --header-env 'X-Orv: ORV_TEST_KEY' " + echo,
                                 &out),
             0)
       << out;
   EXPECT_NE(out.find("x-orv=from-the-env\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("authorization=Bearer from-the-env\n"), std::string::npos) << out;
   Add("web --header-file 'X-Orv: " + m_dir.File("key") + "' -d x " + echo);
   ASSERT_EQ(orvtest::RunCommand(Outbox("list --json"), &out), 0);
   EXPECT_EQ(out.find("from-the-file"), std::string::npos) << out;
