@@ -39,7 +39,8 @@ int AnchorFileReferences(CRequest* request, std::string* error) {
         const size_t start = colon == std::string::npos ? std::string::npos : item.find_first_not_of(' ', colon + 1);
         const std::string path = start == std::string::npos ? "" : Absolute(item.substr(start));
         if (path.empty() || ::access(path.c_str(), R_OK) != 0) {
-          *error = "\"" + key + "\": cannot read " + path;
+          *error = "\"" + key + "\": cannot read ";
+          *error += path;
           return ORV_OUTBOX_BAD_PAYLOAD;
         }
         std::string reason;
@@ -50,7 +51,8 @@ int AnchorFileReferences(CRequest* request, std::string* error) {
     if (!IsFileReference(*request, key)) continue;
     const std::string path = Absolute(request->Text(key));
     if (::access(path.c_str(), R_OK) != 0) {
-      *error = "\"" + key + "\": cannot read " + path;
+      *error = "\"" + key + "\": cannot read ";
+      *error += path;
       return ORV_OUTBOX_BAD_PAYLOAD;
     }
     std::string reason;

@@ -26,7 +26,8 @@ bool RequestHeaderLines(const CRequest& request, std::vector<std::string>* lines
     std::string value;
     if (!in || !std::getline(in, value)) return *error = "cannot read " + rest + " (" + request.Spelling("header_file") + ")", false;
     if (!value.empty() && value.back() == '\r') value.pop_back();
-    lines->push_back(name + ": " + value);
+    name += ": ";
+    lines->push_back(name + value);
   }
   for (const std::string& item : request.List("header_env")) {
     if (!Split(item, &name, &rest)) return *error = request.Spelling("header_env") + " takes 'NAME: VARIABLE'", false;

@@ -17,7 +17,11 @@ int FromConfig(const std::string& name, const std::string& configFile, ResolvedR
     if (d.name != name) continue;
     // Whatever is wrong with an entry is wrong with the file: its line names it.
     std::string reason;
-    auto where = [&](int line) { return path + ":" + std::to_string(line) + ": " + name + ": "; };
+    auto where = [&](int line) {
+      std::string text = path + ":" + std::to_string(line) + ": ";
+      text += name;
+      return text + ": ";
+    };
     if (RequestFromUrl(d.url, &out->request, &reason) != 0) return *error = where(d.keyLines.at("url")) + reason, ORV_DEST_CONFIG;
     const nlohmann::json keys = nlohmann::json::parse(d.keysJson);
     for (const auto& member : keys.items()) {
