@@ -59,18 +59,18 @@ void CIMChannelImpl::DropSender() {
 }
 
 void CIMChannelImpl::SetServer(int type, const char* host, unsigned short port) {
-  m_type = type;
+  m_account.type = type;
   if (type == IM_MSN || type == IM_ICQ || type == IM_AIM) {
     IMServer fallback = type == IM_MSN ? DefaultMSNServer() : DefaultOSCARServer();
     unsigned short defaultPort = type == IM_MSN ? kPortMSN : kPortOSCAR;
-    m_host = host ? host : fallback.host;
-    m_port = port != 0 ? port : (host ? defaultPort : fallback.port);
+    m_account.host = host ? host : fallback.host;
+    m_account.port = port != 0 ? port : (host ? defaultPort : fallback.port);
   }
 }
 
 void CIMChannelImpl::SetSource(const char* user, const char* password) {
-  m_user = im::LowerAscii(im::Trim(OrEmpty(user), kNameSpace));
-  m_password.assign(password);
+  m_account.user = im::LowerAscii(im::Trim(OrEmpty(user), kNameSpace));
+  m_account.password.assign(password);
 }
 
 void CIMChannelImpl::SetDestination(const char* list) {
@@ -88,11 +88,11 @@ void CIMChannelImpl::SetTimeout(int seconds) { m_timeout = seconds > 0 ? seconds
 
 void CIMChannelImpl::SetProxy(int type, const char* host, unsigned short port, const char* user,
                               const char* password) {
-  m_proxyType = type;
-  m_proxyHost = OrEmpty(host);
-  m_proxyPort = port;
-  m_proxyUser = OrEmpty(user);
-  m_proxyPassword.assign(password);
+  m_account.proxyType = type;
+  m_account.proxyHost = OrEmpty(host);
+  m_account.proxyPort = port;
+  m_account.proxyUser = OrEmpty(user);
+  m_account.proxyPassword.assign(password);
 }
 
 bool CIMChannelImpl::_extractDest(std::string* out) {
@@ -132,7 +132,7 @@ int CIMChannelImpl::SendIM(const char* text, unsigned int length, int mulType) {
     CIMSender* sender;
   } conversation(s);
   s->countDown(timeoutMs());
-  if (!s->invokeSender(*this)) {
+  if (!s->invokeSender(m_account, timeoutMs())) {
     m_lastResult = s->getResult();
     return 0;
   }

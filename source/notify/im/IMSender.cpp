@@ -6,7 +6,6 @@
 
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_im.h"
-#include "source/notify/im/IMChannelImpl.hpp"
 #include "source/notify/im/IMClock.hpp"
 
 namespace {
@@ -99,15 +98,15 @@ bool CIMSender::connectTo(const std::string& host, unsigned short port, int time
                                    m_viaProxy ? m_proxyPort : port, host, port, timeoutMs));
 }
 
-bool CIMSender::invokeSender(CIMChannelImpl& impl) {
+bool CIMSender::invokeSender(const im::IMAccount& account, int timeoutMs) {
   DebugTrace(ORV_TRACE_DETAIL, "CIMSender::invokeSender()", "[%s(%d)]\n\n", ORV_POS);
-  im::LoginFingerprint fp = im::LoginFingerprint::Of(impl.user(), impl.password());
+  im::LoginFingerprint fp = im::LoginFingerprint::Of(account.user, account.password.get());
   if (!fp.IsEmpty() && fp.Matches(m_fingerprint) && isAlive()) return true;
   logout();
-  if (!_initSocket(impl.proxyType(), impl.proxyHost(), impl.proxyPort(), impl.proxyUser(), impl.proxyPassword(),
-                   impl.timeoutMs()))
+  if (!_initSocket(account.proxyType, account.proxyHost, account.proxyPort, account.proxyUser,
+                   account.proxyPassword.get(), timeoutMs))
     return false;
-  if (!login(impl)) return false;
+  if (!login(account)) return false;
   m_fingerprint = fp;
   return true;
 }

@@ -14,10 +14,9 @@
 
 #include "frame/BaseSender.hpp"
 #include "frame/Locks.hpp"
+#include "source/notify/im/IMAccount.hpp"
 #include "source/notify/im/LoginFingerprint.hpp"
 #include "source/util/net/SocketRef.hpp"
-
-class CIMChannelImpl;
 
 // Resolves the TCP endpoint (the proxy for a SOCKS socket, else the server itself) before
 // the socket is made, so that the socket gets the endpoint's address family (a name may
@@ -38,7 +37,7 @@ class CIMSender : public CBaseSender {
   void releaseFromPool() override { dropRef(); }
 
   // Logs in with the channel's account on the socket prepared by _initSocket.
-  virtual bool login(CIMChannelImpl& impl) = 0;
+  virtual bool login(const im::IMAccount& account) = 0;
   // One message to one destination; reply is for the protocol's answer text.
   virtual bool sendMsg(const std::string& destination, const char* text, unsigned int length, int mulType,
                        std::string* reply) = 0;
@@ -55,9 +54,10 @@ class CIMSender : public CBaseSender {
   bool setResult(int code);
   int getResult() const { return m_result; }
 
-  // Reuses the login when the channel's account and password are those logged in and
-  // the connection is alive; otherwise logs out, makes a new socket and logs in.
-  bool invokeSender(CIMChannelImpl& impl);
+  // Reuses the login when the account and password are those logged in and the
+  // connection is alive; otherwise logs out, makes a new socket (with timeoutMs) and
+  // logs in.
+  bool invokeSender(const im::IMAccount& account, int timeoutMs);
   // With ms != 0 starts a budget of ms; with 0 subtracts the time passed since the last
   // call and returns what is left (0 or negative when spent). Monotonic.
   int countDown(int ms);

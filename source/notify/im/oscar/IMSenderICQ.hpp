@@ -20,7 +20,7 @@ class CIMSenderICQ : public CIMSender {
   explicit CIMSenderICQ(int kind);
   ~CIMSenderICQ() override;
 
-  bool login(CIMChannelImpl& impl) override;
+  bool login(const im::IMAccount& account) override;
   bool sendMsg(const std::string& destination, const char* text, unsigned int length, int mulType,
                std::string* reply) override;
   bool logout() override;
