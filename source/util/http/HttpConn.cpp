@@ -294,11 +294,13 @@ int CHttpConn::openConnection(CHttpRequest& request, CHttpResponse& response) {
     // The proxy's credentials were for the CONNECT only.
     request.removeHeader("Proxy-Authorization");
   }
-  if (!m_socket->startTLS(m_serverHost)) {
+  if (!m_socket->startTLS(m_serverHost, m_tls)) {
+    // A handshake that ran out of time is a time-out, not a TLS failure.
+    const bool timedOut = m_socket->internalError() == OrvSocket::ERR_TIMEOUT;
     DebugTrace(ORV_TRACE_ERROR, label, "TLS with %s failed: %s\n", m_serverHost.GetString(),
-               OrvSocket::ErrorText(m_socket->internalError()));
+               m_socket->tlsFailure().c_str());
     disconnect();
-    return CONN_TLS_FAILED;
+    return timedOut ? CONN_TIMEOUT : CONN_TLS_FAILED;
   }
   m_insideTunnel = m_viaHttpProxy;
   return CONN_OK;

@@ -15,6 +15,7 @@
 #include "frame/ResultReasons.hpp"
 #include "source/util/net/Deadline.hpp"
 #include "source/util/net/SocketRef.hpp"
+#include "source/util/net/TlsSettings.hpp"
 #include "source/util/text/ByteString.hpp"
 
 class OrvAuthenticator;
@@ -54,6 +55,9 @@ class CHttpConn {
   // included).
   void setDeadline(const Deadline& deadline);
   void setRetries(int n) { m_retries = n; }
+  // The trust store and client certificate of https exchanges (the server is always
+  // verified).
+  void setTls(const net::TlsSettings& tls) { m_tls = tls; }
   void setCookies(bool enabled) { m_cookiesEnabled = enabled; }
   void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
   void setFollowRedirects(bool follow) { m_followRedirects = follow; }
@@ -102,6 +106,7 @@ class CHttpConn {
   int m_proxyKind = 0;
   int m_timeout = 15000;
   Deadline m_deadline;
+  net::TlsSettings m_tls;
   int m_retries = 0;
   std::unique_ptr<CCookieManager> m_cookies;
   std::unique_ptr<OrvAuthenticator> m_authenticators[3];  // NTLM, Digest, Basic
