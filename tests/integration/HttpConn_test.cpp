@@ -184,15 +184,19 @@ TEST(HttpConnSocks, EveryProxyReachesApache) {
   }
 }
 
+// A refused login is the proxy's refusal (exit status 7, not retried); a proxy that wants a
+// method we did not offer has failed us.
 TEST(HttpConnSocks, RefusedLoginsAndMethods) {
   struct {
     const char* peer;
     const char* portName;
     const char* user;
     const char* password;
-  } cases[] = {{"dante", "login_port", "orvsocks", "wrong"},
-               {"dante", "login_port", "", ""},  // only "username" offered: no method in common
-               {"microsocks", "login_port", "orvms", "wrong"}};
+    int code;
+  } cases[] = {{"dante", "login_port", "orvsocks", "wrong", ORV_SOCK_PROXY_AUTH},
+               // only "username" offered: no method in common
+               {"dante", "login_port", "", "", ORV_SOCK_PROXY_FAILED},
+               {"microsocks", "login_port", "orvms", "wrong", ORV_SOCK_PROXY_AUTH}};
   for (const auto& c : cases) {
     CHttpConn conn;
     conn.setProxyKind(5);
@@ -200,7 +204,7 @@ TEST(HttpConnSocks, RefusedLoginsAndMethods) {
     conn.setProxyCredentials(c.user, c.password);
     CHttpRequest request = Get("127.0.0.1", "index.html", Port("apache2"));
     CHttpResponse response;
-    EXPECT_EQ(conn.sendRequest(request, response), ORV_SOCK_PROXY_FAILED) << c.peer << " " << c.user;
+    EXPECT_EQ(conn.sendRequest(request, response), c.code) << c.peer << " " << c.user;
   }
 }
 
@@ -245,6 +249,20 @@ TEST_F(HttpsApache, BadCertificatesFailBeforeTheRequest) {
   // None of them got as far as a request line.
   sleep(1);
   EXPECT_TRUE(LogPortsSince(mark).empty());
+}
+
+// RFC 1928 lets a SOCKS 5 target be an IPv6 address: microsocks carries the connection to
+// apache on ::1, and the certificate is checked against that address.
+TEST_F(HttpsApache, Socks5CarriesAnIPv6Target) {
+  CHttpConn conn;
+  conn.setProxyKind(OrvSocket::KIND_SOCKS5);
+  conn.setProxy("127.0.0.1", Port("microsocks"));
+  conn.setProxyCredentials("", "");
+  CHttpRequest request = Secure("::1", Port("apache2", "tls_port"));
+  CHttpResponse response;
+  ASSERT_EQ(conn.handleRequest(request, response), 0);
+  EXPECT_EQ(response.getStatus(), 200);
+  EXPECT_NE(Body(response).find("method=GET"), std::string::npos);
 }
 
 TEST_F(HttpsApache, TunnelThroughProxies) {

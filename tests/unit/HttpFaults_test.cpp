@@ -274,8 +274,9 @@ TEST(SocksFaults, RefusalsAndTheirCodes) {
     int version;
     std::string reply;
     int internal;
-  } cases[] = {{5, std::string("\x05\xff", 2), -51}, {4, std::string("\x00\x5b\0\0\0\0\0\0", 8), -51},
-               {5, std::string("\x05\x00\x05\x05\x00\x01\0\0\0\0\0\0", 12), -51}};
+  } cases[] = {{5, std::string("\x05\xff", 2), OrvSocket::ERR_PROXY_NO_METHOD},
+               {4, std::string("\x00\x5b\0\0\0\0\0\0", 8), OrvSocket::ERR_PROXY_GENERAL},
+               {5, std::string("\x05\x00\x05\x05\x00\x01\0\0\0\0\0\0", 12), OrvSocket::ERR_PROXY_REFUSED}};
   for (const auto& c : cases) {
     orvtest::ScriptedServer server;
     server.ExpectBytes(c.version == 5 ? 3 : 9).Send(c.reply).Pause(200).Close();

@@ -17,7 +17,7 @@ namespace {
 
 const char kLabel[] = "CIMSenderMSN::_getPassport";
 
-void Configure(CHttpConn& conn, const PassportProxy& proxy, int timeoutMs, const Deadline& deadline) {
+void Configure(CHttpConn& conn, const net::ProxySettings& proxy, int timeoutMs, const Deadline& deadline) {
   conn.setTimeout(timeoutMs);
   // One deadline for the whole login (proxy, handshake, each read and write) and the
   // redirect that may follow.
@@ -25,24 +25,7 @@ void Configure(CHttpConn& conn, const PassportProxy& proxy, int timeoutMs, const
   conn.setRetries(0);
   conn.setCookies(false);
   conn.setFollowRedirects(false);
-  switch (proxy.type) {
-    case 1:
-      conn.setProxy(proxy.host.c_str(), proxy.port);
-      conn.setProxyKind(OrvSocket::KIND_SOCKS4);
-      break;
-    case 2:
-      conn.setProxy(proxy.host.c_str(), proxy.port);
-      conn.setProxyKind(OrvSocket::KIND_SOCKS5);
-      conn.setProxyCredentials(proxy.user.c_str(), proxy.password.c_str());
-      break;
-    case 3:
-      conn.setProxy(proxy.host.c_str(), proxy.port);
-      conn.setProxyCredentials(proxy.user.c_str(), proxy.password.c_str());
-      conn.setHttpProxy(true);
-      break;
-    default:
-      break;
-  }
+  conn.setProxy(proxy);
 }
 
 // The instant-message code for what the HTTP client answered: a refused certificate or
@@ -108,7 +91,7 @@ int Exchange(CHttpConn& conn, std::string& url, const std::string& authorization
 
 }  // namespace
 
-int PassportLogin(const std::string& passportHost, const std::string& authorization, const PassportProxy& proxy,
+int PassportLogin(const std::string& passportHost, const std::string& authorization, const net::ProxySettings& proxy,
                   int timeoutMs, std::string& ticket) {
   const Deadline deadline = Deadline::In(timeoutMs);
   // Each request on a connection of its own, as the Passport servers expect.
