@@ -142,7 +142,7 @@ class OrvSocket {
   OrvSocket();
   // Adopts an accepted handle.
   void adoptHandle(int fd) { m_socket = fd; }
-  // Remembers the system error (as a Winsock code) of the call that just failed.
+  // Remembers the system error (errno) of the call that just failed.
   void noteSystemError();
 
   int m_socket = -1;
@@ -150,7 +150,7 @@ class OrvSocket {
   int m_timeout = 0;
   std::atomic<int> m_refCount{1};
   AddrInfoList m_addrInfo;  // the prepared addresses: all raced by a stream connect, the first for datagrams
-  int m_systemError = 0;  // Winsock code of the last failed system call
+  int m_systemError = 0;  // errno of the last failed system call
   std::string m_connectedHost;
   Deadline m_deadline;
   std::unique_ptr<OrvSecureHandler> m_tls;  // the TLS session startTLS made, if any
