@@ -15,6 +15,7 @@
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
 #include "source/util/net/OrvSocket.hpp"
+#include "source/util/net/TlsSettings.hpp"
 #include "orvnotify/orvnotify_codes.h"
 #include "support/TestEnv.hpp"
 
@@ -249,6 +250,36 @@ TEST_F(HttpsApache, BadCertificatesFailBeforeTheRequest) {
   // None of them got as far as a request line.
   sleep(1);
   EXPECT_TRUE(LogPortsSince(mark).empty());
+}
+
+// Mutual TLS against apache's SSLVerifyClient vhost: the client certificate of the TLS
+// settings (cert and key as PEM files) opens it; one from a CA it does not trust, or none,
+// does not get an answer.
+TEST_F(HttpsApache, AClientCertificateFromTheSettings) {
+  const std::string dir = orvtest::PeerDir("apache2");
+  struct Case {
+    const char* name;
+    const char* cert;  // "" for none
+    bool answered;
+  } cases[] = {{"the test CA's", "client", true}, {"another CA's", "otherclient", false}, {"none", "", false}};
+  for (const Case& c : cases) {
+    CHttpConn conn;
+    net::TlsSettings tls;
+    if (*c.cert != '\0') {
+      tls.cert = dir + "/" + c.cert + ".pem";
+      tls.key = dir + "/" + c.cert + ".key";
+    }
+    conn.setTls(tls);
+    CHttpRequest request = Secure("localhost", Port("apache2", "mtls_port"));
+    CHttpResponse response;
+    int rc = conn.handleRequest(request, response);
+    if (c.answered) {
+      EXPECT_EQ(rc, 0) << c.name;
+      EXPECT_EQ(response.getStatus(), 200) << c.name;
+    } else {
+      EXPECT_NE(rc, 0) << c.name;
+    }
+  }
 }
 
 // RFC 1928 lets a SOCKS 5 target be an IPv6 address: microsocks carries the connection to
