@@ -17,7 +17,7 @@ namespace {
 
 const char kLabel[] = "CIMSenderMSN";
 // A notification-mail payload is dropped; anything larger is not one.
-constexpr size_t kMaxPayload = 64 * 1024;
+constexpr size_t kMaxPayload = LineReader::kMaxPayload;
 // Below this the Passport request cannot finish in time.
 constexpr int kPassportMinimumMs = 808;
 
