@@ -32,6 +32,7 @@ const CodeStatus kCodes[] = {
     {ORV_MAIL_TLS_FAILED, kExitTls},
     {ORV_MAIL_NO_STARTTLS, kExitTls},
     {ORV_WEB_TLS_FAILED, kExitTls},
+    {ORV_IM_TLS_FAILED, kExitTls},
     {ORV_WEB_RATE_LIMITED, kExitRefused},
     {ORV_WEB_SERVICE_ERROR, kExitRefused},
     {ORV_WEB_BAD_DESTINATION, kExitUsage},

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "source/notify/im/Secret.hpp"
+#include "source/util/crypto/SecretString.hpp"
+#include "source/util/net/ProxySettings.hpp"
 
 namespace im {
 
@@ -15,11 +16,7 @@ struct IMAccount {
   unsigned short port = 0;
   std::string user;
   SecretString password;
-  int proxyType = 0;
-  std::string proxyHost;
-  unsigned short proxyPort = 0;
-  std::string proxyUser;
-  SecretString proxyPassword;
+  net::ProxySettings proxy;
 };
 
 }  // namespace im

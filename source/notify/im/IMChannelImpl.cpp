@@ -11,6 +11,7 @@
 #include "source/notify/im/IMNames.hpp"
 #include "source/notify/im/IMSender.hpp"
 #include "source/notify/im/IMSenderPool.hpp"
+#include "source/util/net/Endpoint.hpp"
 
 namespace {
 
@@ -30,8 +31,12 @@ IMServer ConfiguredServer(const char* setting, const char* host, unsigned short 
   const char* value = std::getenv(setting);
   if (value != nullptr && *value != '\0') {
     IMServer configured{"", port};
-    if (im::SplitHostPort(value, &configured.host, &configured.port))
+    net::Endpoint parsed{"", port};
+    if (net::ParseEndpoint(value, &parsed) == net::EndpointParse::kOk) {
+      configured.host = parsed.host;
+      configured.port = parsed.port != 0 ? parsed.port : port;
       server = configured;
+    }
     else
       DebugTrace(ORV_TRACE_WARN, "CIMChannelImpl::SetServer", "%s is not host[:port]\n", setting);
   }
@@ -88,11 +93,11 @@ void CIMChannelImpl::SetTimeout(int seconds) { m_timeout = seconds > 0 ? seconds
 
 void CIMChannelImpl::SetProxy(int type, const char* host, unsigned short port, const char* user,
                               const char* password) {
-  m_account.proxyType = type;
-  m_account.proxyHost = OrEmpty(host);
-  m_account.proxyPort = port;
-  m_account.proxyUser = OrEmpty(user);
-  m_account.proxyPassword.assign(password);
+  m_account.proxy.type = type;
+  m_account.proxy.host = OrEmpty(host);
+  m_account.proxy.port = port;
+  m_account.proxy.user = OrEmpty(user);
+  m_account.proxy.password.assign(password);
 }
 
 bool CIMChannelImpl::_extractDest(std::string* out) {

@@ -45,11 +45,11 @@ class CIMChannelImpl : public CBaseChannel {
   unsigned short port() const { return m_account.port; }
   const std::string& user() const { return m_account.user; }
   const std::string& password() const { return m_account.password.get(); }
-  int proxyType() const { return m_account.proxyType; }
-  const std::string& proxyHost() const { return m_account.proxyHost; }
-  unsigned short proxyPort() const { return m_account.proxyPort; }
-  const std::string& proxyUser() const { return m_account.proxyUser; }
-  const std::string& proxyPassword() const { return m_account.proxyPassword.get(); }
+  int proxyType() const { return m_account.proxy.type; }
+  const std::string& proxyHost() const { return m_account.proxy.host; }
+  unsigned short proxyPort() const { return m_account.proxy.port; }
+  const std::string& proxyUser() const { return m_account.proxy.user; }
+  const std::string& proxyPassword() const { return m_account.proxy.password.get(); }
   int timeoutSeconds() const { return m_timeout; }
   // The time-out in milliseconds, saturated at INT_MAX (seconds beyond 24 days).
   int timeoutMs() const;

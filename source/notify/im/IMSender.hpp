@@ -16,14 +16,14 @@
 #include "frame/Locks.hpp"
 #include "source/notify/im/IMAccount.hpp"
 #include "source/notify/im/LoginFingerprint.hpp"
+#include "source/util/net/Endpoint.hpp"
+#include "source/util/net/ProxySettings.hpp"
 #include "source/util/net/SocketRef.hpp"
 
-// Resolves the TCP endpoint (the proxy for a SOCKS socket, else the server itself) before
-// the socket is made, so that the socket gets the endpoint's address family (a name may
-// resolve to IPv6 first), then connects to host:port through it. 0, -7000007 when the
-// socket cannot be made, else the family base plus the socket's code.
-int ConnectIMSocket(OrvSocket* socket, const std::string& endpointHost, unsigned short endpointPort,
-                    const std::string& host, unsigned short port, int timeoutMs);
+// A new connection on socket (made for proxy) to host:port, through the proxy when it is
+// a SOCKS one (an HTTP proxy serves the Passport login only): net::ConnectOn. 0, or the
+// family base plus the socket's public code (-7000007 when no socket can be made).
+int ConnectIMSocket(OrvSocket* socket, const net::Endpoint& server, const net::ProxySettings& proxy, int timeoutMs);
 
 class CIMSender : public CBaseSender {
  public:
@@ -63,8 +63,7 @@ class CIMSender : public CBaseSender {
   int countDown(int ms);
   // Makes the socket for the channel's proxy kind and sets its time-out. False (and
   // -7000007) when no socket can be made.
-  bool _initSocket(int proxyType, const std::string& proxyHost, unsigned short proxyPort,
-                   const std::string& proxyUser, const std::string& proxyPassword, int timeoutMs);
+  bool _initSocket(const net::ProxySettings& proxy, int timeoutMs);
   // Opens a TCP connection to host:port on the sender's socket, directly or through its
   // proxy. The endpoint (the proxy, else the server) is resolved before the socket is
   // created so that the socket gets its address family (a name may resolve to IPv6
@@ -83,9 +82,7 @@ class CIMSender : public CBaseSender {
   std::atomic<int> m_refs{1};
   im::LoginFingerprint m_fingerprint;
   CCriticalSection m_lock;
-  bool m_viaProxy = false;
-  std::string m_proxyHost;
-  unsigned short m_proxyPort = 0;
+  net::ProxySettings m_proxy;  // SOCKS only: the IM networks are reached directly otherwise
   int64_t m_budgetMs = 0;
   int64_t m_stampMs = 0;
 };

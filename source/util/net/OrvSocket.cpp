@@ -170,7 +170,7 @@ int OrvSocket::PublicCode(int internalCode) {
   }
 }
 
-void OrvSocket::noteSystemError() { m_systemError = WinsockCodeFromErrno(errno); }
+void OrvSocket::noteSystemError() { m_systemError = errno; }
 
 int OrvSocket::LastError() {
   DebugTrace(ORV_TRACE_DETAIL, "OrvSocket::LastError()", "native error=%d[%s(%d)]\n\n", m_lastError, ORV_POS);

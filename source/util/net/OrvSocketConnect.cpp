@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "frame/DebugTrace.hpp"
-#include "source/platform/SocketPlatform.hpp"
 #include "source/util/net/AddressRace.hpp"
 #include "source/util/net/LocalHost.hpp"
 #include "source/util/net/OrvSocket.hpp"
@@ -113,7 +112,7 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
   int r = ::connect(m_socket, target->ai_addr, target->ai_addrlen);
   if (r != 0) {
     noteSystemError();
-    if (m_systemError != kWsaEWouldBlock) {
+    if (m_systemError != EINPROGRESS && m_systemError != EAGAIN && m_systemError != EWOULDBLOCK) {
       DebugTrace(ORV_TRACE_DETAIL, label, "connect() failed, GetLastError=%d, [%s(%d)]\n\n", m_systemError,
                  ORV_POS);
       // Refused before anything was sent: still a connection that could not be made (a
@@ -138,7 +137,7 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
     int soError = 0;
     socklen_t len = sizeof soError;
     ::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &soError, &len);
-    m_systemError = WinsockCodeFromErrno(soError);
+    m_systemError = soError;
     DebugTrace(ORV_TRACE_DETAIL, label, "FD_ISSET() failed, GetLastError=%d, [%s(%d)]\n\n", m_systemError,
                ORV_POS);
     m_lastError = ERR_CONNECT;
@@ -147,7 +146,7 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
   int soError = 0;
   socklen_t len = sizeof soError;
   if (::getsockopt(m_socket, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError != 0) {
-    m_systemError = WinsockCodeFromErrno(soError != 0 ? soError : errno);
+    m_systemError = soError != 0 ? soError : errno;
     DebugTrace(ORV_TRACE_DETAIL, label, "getsockopt() failed, GetLastError=%d, [%s(%d)]\n\n", m_systemError,
                ORV_POS);
     m_lastError = ERR_CONNECT;
@@ -182,7 +181,7 @@ bool OrvSocket::connectAny(unsigned short port, int waitMs) {
     m_lastError = ERR_NONE;
     return true;
   }
-  m_systemError = WinsockCodeFromErrno(outcome.lastErrno);
+  m_systemError = outcome.lastErrno;
   m_lastError = outcome.timedOut ? ERR_TIMEOUT : ERR_CONNECT;
   DebugTrace(ORV_TRACE_DETAIL, label, "no address of %d answered, GetLastError=%d, error=%d, [%s(%d)]\n\n",
              static_cast<int>(order.size()), m_systemError, m_lastError, ORV_POS);

@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "frame/DebugTrace.hpp"
-#include "source/platform/SocketPlatform.hpp"
 #include "source/util/net/OrvSecureHandler.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/net/SocketCalls.hpp"
@@ -139,11 +138,12 @@ int OrvSocket::transferLoop(char* buffer, int length, bool all, int flags, bool 
       return done;
     }
   }
-  if (m_systemError == kWsaEConnReset) {
-    DebugTrace(ORV_TRACE_DETAIL, label, "WSAECONNRESET, GetLastError=%d[%s(%d)]\n\n", m_systemError, ORV_POS);
+  // A write after the peer's reset fails with EPIPE: a reset as well.
+  if (m_systemError == ECONNRESET || m_systemError == EPIPE) {
+    DebugTrace(ORV_TRACE_DETAIL, label, "ECONNRESET, errno=%d[%s(%d)]\n\n", m_systemError, ORV_POS);
     m_lastError = ERR_RESET;
-  } else if (m_systemError == kWsaETimedOut) {
-    DebugTrace(ORV_TRACE_DETAIL, label, "WSAETIMEDOUT, GetLastError=%d[%s(%d)]\n\n", m_systemError, ORV_POS);
+  } else if (m_systemError == ETIMEDOUT) {
+    DebugTrace(ORV_TRACE_DETAIL, label, "ETIMEDOUT, errno=%d[%s(%d)]\n\n", m_systemError, ORV_POS);
     m_lastError = ERR_TIMEOUT;
   }
   return done;

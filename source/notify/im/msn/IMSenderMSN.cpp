@@ -11,11 +11,7 @@ bool CIMSenderMSN::login(const im::IMAccount& account) {
   p.account = account.user;
   p.password = account.password.get();
   p.dispatch = {account.host, account.port};
-  p.proxy.type = account.proxyType;
-  p.proxy.host = account.proxyHost;
-  p.proxy.port = account.proxyPort;
-  p.proxy.user = account.proxyUser;
-  p.proxy.password = account.proxyPassword.get();
+  p.proxy = account.proxy;
   return setResult(m_session.login(socket(), p));
 }
 

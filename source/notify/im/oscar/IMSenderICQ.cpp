@@ -112,7 +112,7 @@ bool CIMSenderICQ::authorize(const std::string& account, const std::string& pass
     m_bosHost = answer.bosHost;
     m_bosPort = answer.bosPort;
     m_cookie = answer.cookie;
-    im::Wipe(&answer.cookie);
+    WipeSecret(&answer.cookie);
     DebugTrace(ORV_TRACE_INFO, kAuthLabel, "Logon Ready\n");
   } else if (parsed == 0 &&
              (answer.error == oscar::kErrorRateLimit || answer.error == oscar::kErrorReconnectTooFast)) {
@@ -131,7 +131,7 @@ bool CIMSenderICQ::authorize(const std::string& account, const std::string& pass
 }
 
 bool CIMSenderICQ::proveICQ(const std::string& account, const std::string& password) {
-  im::SecretString roasted(oscar::RoastPassword(password));
+  SecretString roasted(oscar::RoastPassword(password));
   CFlapPacket& f = frame(CFlapPacket::kChannelSignOn);
   f.append32(kFlapVersion);
   f.appendTLV(kTlvAccount, account);
@@ -155,7 +155,7 @@ bool CIMSenderICQ::proveAIM(const std::string& account, const std::string& passw
   CFlapPacket& f = snac(kAimLogin.family, kAimLogin.subtype);
   f.appendTLV(kTlvAccount, account);
   f.appendTLV(kTlvDigest, digest, sizeof digest);
-  im::Wipe(digest, sizeof digest);
+  WipeSecret(digest, sizeof digest);
   oscar::AppendIdentification(f, m_kind);
   uint8_t one = 1;
   f.appendTLV(kTlvMultiConn, &one, 1);

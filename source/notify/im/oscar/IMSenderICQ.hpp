@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "source/notify/im/IMSender.hpp"
-#include "source/notify/im/Secret.hpp"
+#include "source/util/crypto/SecretString.hpp"
 #include "source/notify/im/oscar/FlapPacket.hpp"
 
 class CIMSenderICQ : public CIMSender {
@@ -52,7 +52,7 @@ class CIMSenderICQ : public CIMSender {
   CFlapPacket m_recv;
   uint16_t m_sequence = 0;
   uint16_t m_requestCounter = 1;
-  im::SecretString m_cookie;
+  SecretString m_cookie;
   std::string m_bosHost;
   uint16_t m_bosPort = 0;
   int64_t m_lastSendMs = 0;
