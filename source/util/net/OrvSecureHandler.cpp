@@ -22,6 +22,7 @@
 #include <new>
 
 #include "frame/DebugTrace.hpp"
+#include "source/util/net/ClientCertificate.hpp"
 #include "source/util/net/OrvSocketErrors.hpp"
 #include "source/util/net/OrvTlsContext.hpp"
 #include "source/util/net/TlsFailure.hpp"
@@ -224,7 +225,15 @@ bool OrvSecureHandler::prepare(const net::TlsSettings& tls, const std::string& h
     return false;
   }
   GlobalInit();  // on the first TLS connection, not at load: most hosts never use TLS
-  m_context = orvtls::AcquireContext(tls, &OrvSecureHandler::OnNewSession, &m_sessionKey, &failure->reason);
+  // Settings without a client certificate take the call's (ScopedClientCertificate); the
+  // context, and so every session kept for resumption, belongs to that certificate alone.
+  net::TlsSettings settings = tls;
+  const ClientCertificate* client = CurrentClientCertificate();
+  if (settings.cert.empty() && client != nullptr) {
+    settings.cert = client->certFile;
+    settings.key = client->keyFile;
+  }
+  m_context = orvtls::AcquireContext(settings, &OrvSecureHandler::OnNewSession, &m_sessionKey, &failure->reason);
   if (m_context == nullptr) return false;
   m_sessionKey += "|" + host + "|" + std::to_string(PeerPort(peer));
   m_session = SSL_new(m_context);
@@ -293,8 +302,22 @@ int OrvSecureHandler::write(const char* buffer, int length) {
   int n = SSL_write(m_session, buffer, length);
   if (n > 0) return n;
   SSL_get_error(m_session, n);
+  const bool alert = PeerAlerted();
   ERR_clear_error();
-  return ERR_SEND;
+  if (alert) m_error = ERR_PEER_ALERT;
+  return alert ? ERR_PEER_ALERT : ERR_SEND;
+}
+
+// Whether the failure at hand is a fatal alert from the server: one already read, or
+// one waiting on the socket (a server that refuses our certificate alerts and closes,
+// and our next write meets the closed connection before the alert is read).
+bool OrvSecureHandler::PeerAlerted() {
+  if (ERR_GET_REASON(ERR_peek_error()) >= SSL_AD_REASON_OFFSET) return true;
+  pollfd p{m_io.socket, POLLIN, 0};
+  if (poll(&p, 1, 0) != 1) return false;
+  char scratch[256];
+  if (SSL_read(m_session, scratch, sizeof scratch) > 0) return false;
+  return ERR_GET_REASON(ERR_peek_error()) >= SSL_AD_REASON_OFFSET;
 }
 
 int OrvSecureHandler::writeAll(const char* buffer, int length) {
@@ -317,10 +340,14 @@ int OrvSecureHandler::readWithin(char* buffer, int length, int waitMs) {
   int n = SSL_read(m_session, buffer, length);
   if (n > 0) return n;
   int reason = SSL_get_error(m_session, n);
+  // A fatal alert from the server after our last handshake flight: in TLS 1.3 a client
+  // certificate the server refuses is answered so (RFC 8446 4.4.2.4), once the client has
+  // finished its side of the handshake.
+  const bool alert = reason == SSL_ERROR_SSL && PeerAlerted();
   ERR_clear_error();
   if (n == 0 && reason == SSL_ERROR_NONE) return 0;
-  m_error = ERR_RECV;
-  return -1;
+  m_error = alert ? ERR_PEER_ALERT : ERR_RECV;
+  return alert ? ERR_PEER_ALERT : -1;
 }
 
 void OrvSecureHandler::closeNotify() {

@@ -42,6 +42,8 @@ class OrvSecureHandler {
     ERR_SEND = -10,
     ERR_RECV = -11,
     ERR_READ_TIMEOUT = -15,
+    ERR_CLIENT_CERT = -16,
+    ERR_PEER_ALERT = -17,  // the server refused the session (our certificate) with an alert
   };
 
   // The handshake with the server host (a name or an address literal) on the connected
@@ -76,6 +78,7 @@ class OrvSecureHandler {
   bool prepare(const net::TlsSettings& tls, const std::string& host, TlsFailure* failure);
   bool handshake(TlsFailure* failure);
   static int OnNewSession(SSL* connection, SSL_SESSION* session);
+  bool PeerAlerted();
 
   int m_error = 0;
   SSL_CTX* m_context = nullptr;
