@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frame/DebugTrace.hpp"
+#include "orvnotify/orvnotify_proxy.h"
 #include "source/util/http/CookieManager.hpp"
 #include "source/util/http/HttpAuthBasic.hpp"
 #include "source/util/http/HttpAuthDigest.hpp"
@@ -70,6 +71,19 @@ void CHttpConn::setProxy(const char* host, int port) {
 void CHttpConn::setProxyCredentials(const char* user, const char* password) {
   m_proxy.user = user != nullptr ? user : "";
   m_proxy.password.assign(password);
+}
+
+void CHttpConn::useProxy(int type, const char* host, int port, const char* user, const char* password) {
+  if (type != PROXY_SOCKS4 && type != PROXY_SOCKS5 && type != PROXY_HTTP) return;
+  net::ProxySettings proxy;
+  proxy.type = type;
+  proxy.host = host != nullptr ? host : "";
+  proxy.port = static_cast<unsigned short>(port);
+  if (type != PROXY_SOCKS4) {  // SOCKS 4 carries no password
+    proxy.user = user != nullptr ? user : "";
+    proxy.password.assign(password);
+  }
+  setProxy(proxy);
 }
 
 void CHttpConn::setServerCredentials(const char* user, const char* password) {
