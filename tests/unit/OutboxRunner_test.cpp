@@ -13,6 +13,7 @@
 #include "source/outbox/OutboxRunner.hpp"
 #include "source/outbox/OutboxStore.hpp"
 #include "source/outbox/OutboxWorker.hpp"
+#include "support/CountingSmtpSink.hpp"
 #include "support/HttpSink.hpp"
 #include "support/TestEnv.hpp"
 
@@ -84,6 +85,36 @@ TEST_F(OutboxRunner, OneDestinationInOrderWhileDestinationsGoOutInParallelOverKe
   EXPECT_LE(most, 3);
   // Each worker keeps its connection to each origin: at most one per worker and sink.
   for (const orvtest::HttpSink& sink : sinks) EXPECT_LE(sink.Connections(), 8) << sink.Port();
+}
+
+TEST_F(OutboxRunner, MailsToOneServerShareASessionPerWorker) {
+  orvtest::CountingSmtpSink sink;
+  const int kMails = 120;
+  std::vector<OutboxRequest> requests;
+  // Twelve recipients (twelve destinations) on one server.
+  for (int i = 0; i < kMails; ++i)
+    requests.push_back({"mail",
+                        "{\"server\":\"127.0.0.1\",\"port\":" + std::to_string(sink.Port()) +
+                            ",\"from\":\"outbox@orv.test\",\"to\":\"r" + std::to_string(i % 12) +
+                            "@orv.test\",\"subject\":\"n" + std::to_string(i) + "\",\"message\":\"x\"}",
+                        ""});
+  Submit(requests);
+  EXPECT_EQ(RunOnce(4), kMails);
+  EXPECT_EQ(Items("done").size(), static_cast<size_t>(kMails));
+  EXPECT_EQ(sink.Messages(), kMails);
+  // One session per worker at most, RSET between its mails, QUIT at the end.
+  EXPECT_LE(sink.Connections(), 4);
+  EXPECT_EQ(sink.Resets(), kMails - sink.Connections());
+  EXPECT_TRUE(orvtest::WaitUntil([&] { return sink.Quits() == sink.Connections(); }));
+  // Each recipient's mails in submit order (n0, n12, n24, ... for r0).
+  std::map<std::string, std::vector<int>> perRecipient;
+  for (const orvtest::CountingSmtpSink::Message& m : sink.Taken())
+    perRecipient[m.recipient].push_back(std::stoi(m.subject.substr(1)));
+  EXPECT_EQ(perRecipient.size(), 12u);
+  for (const auto& r : perRecipient) {
+    EXPECT_EQ(r.second.size(), static_cast<size_t>(kMails / 12)) << r.first;
+    for (size_t i = 1; i < r.second.size(); ++i) EXPECT_LT(r.second[i - 1], r.second[i]) << r.first;
+  }
 }
 
 TEST_F(OutboxRunner, RetryAfterPutsTheNextAttemptNoEarlierThanAsked) {
