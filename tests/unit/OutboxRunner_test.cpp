@@ -1,7 +1,8 @@
 // The outbox's workers in parallel: one destination's items in submit order while
-// different destinations go out at the same time over kept-alive connections,
-// Retry-After honoured, and a lease kept alive while a slow delivery runs. Loopback HTTP
-// sinks count and time what arrives.
+// different destinations go out at the same time over kept-alive connections, mails over
+// one SMTP session per worker (and a dropped one opened again), Retry-After honoured, and
+// a lease kept alive while a slow delivery runs. Loopback HTTP and SMTP sinks count and
+// time what arrives.
 // labels: concurrency
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "source/outbox/OutboxWorker.hpp"
 #include "support/CountingSmtpSink.hpp"
 #include "support/HttpSink.hpp"
+#include "support/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -115,6 +117,32 @@ TEST_F(OutboxRunner, MailsToOneServerShareASessionPerWorker) {
     EXPECT_EQ(r.second.size(), static_cast<size_t>(kMails / 12)) << r.first;
     for (size_t i = 1; i < r.second.size(); ++i) EXPECT_LT(r.second[i - 1], r.second[i]) << r.first;
   }
+}
+
+TEST_F(OutboxRunner, AKeptSessionTheServerDroppedIsOpenedAgain) {
+  // Each connection takes one mail and then goes away, as a server that drops idle
+  // clients does: the second mail finds its kept session gone and opens another.
+  orvtest::ScriptedServer server;
+  server.Send("220 once.test ESMTP\r\n").ExpectLine().Send("250 once.test\r\n");
+  server.ExpectLine().Send("250 ok\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("354 go\r\n");
+  server.ExpectUntil("\r\n.\r\n").Send("250 queued\r\n").Close();
+  server.Connections(2);
+  server.Start();
+  std::vector<OutboxRequest> requests;
+  for (int i = 0; i < 2; ++i)
+    requests.push_back({"mail",
+                        "{\"server\":\"127.0.0.1\",\"port\":" + std::to_string(server.Port()) +
+                            ",\"from\":\"a@orv.test\",\"to\":\"b@orv.test\",\"message\":\"m" + std::to_string(i) +
+                            "\"}",
+                        ""});
+  Submit(requests);
+  EXPECT_EQ(RunOnce(1), 2);
+  server.Join();
+  EXPECT_FALSE(server.Failed());
+  EXPECT_EQ(server.Accepted(), 2);
+  const std::vector<OutboxItem> done = Items("done");
+  ASSERT_EQ(done.size(), 2u);
+  for (const OutboxItem& item : done) EXPECT_EQ(item.attempts, 1) << item.history;
 }
 
 TEST_F(OutboxRunner, RetryAfterPutsTheNextAttemptNoEarlierThanAsked) {
