@@ -11,7 +11,9 @@
 
 #include "source/notify/hosted/ServiceCall.hpp"
 #include "source/util/crypto/WebhookSignature.hpp"
+#include "orvnotify/orvnotify_web.h"
 #include "support/HttpReceiver.hpp"
+#include "support/LoopbackHttpEndpoint.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -111,6 +113,93 @@ TEST(JsonWebhookService, TemplatesShapeTheBody) {
     EXPECT_EQ(got.body, c.body);
     EXPECT_EQ(got.Field("content-type"), c.type);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// OAuth2 client credentials against a token endpoint of the test's own: the token is
+// fetched with client_secret_basic, sent as a bearer token, cached in a 0600 file under
+// XDG_CACHE_HOME and reused; a 401 gets a fresh one once; a refusal names the error.
+class JsonWebhookOAuth : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_CACHE_HOME", m_cache.Path().c_str(), 1);
+    orvtest::WriteFile(m_dir.File("secret"), "s3cret\n");
+  }
+  void TearDown() override { ::unsetenv("XDG_CACHE_HOME"); }
+
+  std::string Url(int hookPort, int tokenPort) const {
+    return "json://127.0.0.1:" + std::to_string(hookPort) + "/in?oauth_token_url=http://127.0.0.1:" +
+           std::to_string(tokenPort) + "/token&client_id=orv&client_secret_file=" + m_dir.File("secret") +
+           "&scope=alerts";
+  }
+
+  orvtest::TempDir m_cache;
+  orvtest::TempDir m_dir;
+  int m_issued = 0;
+};
+
+TEST_F(JsonWebhookOAuth, TheTokenIsFetchedOnceAndSentAsBearer) {
+  orvtest::LoopbackHttpEndpoint tokens([&](const orvtest::HttpExchange&) {
+    return orvtest::HttpAnswer{200, R"({"access_token": "tok-)" + std::to_string(++m_issued) +
+                                        R"(", "token_type": "Bearer", "expires_in": 3600})"};
+  });
+  std::vector<std::string> bearers;
+  HttpReceiver hook([&](const ReceivedRequest& r) {
+    bearers.push_back(r.Field("authorization"));
+    return CannedAnswer();
+  });
+  for (int i = 0; i < 2; ++i) {
+    hosted::DeliveryResult result;
+    ASSERT_EQ(Send(Url(hook.Port(), tokens.Port()), hosted::Notification::Make("t", "b", hosted::Severity::kInfo),
+                   &result),
+              0)
+        << result.text;
+  }
+  EXPECT_EQ(bearers, (std::vector<std::string>{"Bearer tok-1", "Bearer tok-1"}));
+  ASSERT_EQ(tokens.Requests().size(), 1u);
+  const orvtest::HttpExchange grant = tokens.Requests()[0];
+  EXPECT_EQ(grant.FormField("grant_type"), "client_credentials");
+  EXPECT_EQ(grant.FormField("scope"), "alerts");
+  EXPECT_EQ(grant.Header("Authorization"), "Basic b3J2OnMzY3JldA==");  // orv:s3cret
+  // One cache file, private to the user.
+  std::string listing;
+  orvtest::RunCommand("find " + m_cache.Path() + " -type f -perm 600 | wc -l", &listing);
+  EXPECT_EQ(listing, "1\n");
+}
+
+TEST_F(JsonWebhookOAuth, ARefusedTokenIsRenewedOnce) {
+  orvtest::LoopbackHttpEndpoint tokens([&](const orvtest::HttpExchange&) {
+    return orvtest::HttpAnswer{200, R"({"access_token": "tok-)" + std::to_string(++m_issued) +
+                                        R"(", "token_type": "Bearer", "expires_in": 3600})"};
+  });
+  HttpReceiver hook([&](const ReceivedRequest& r) {
+    CannedAnswer a;
+    if (r.Field("authorization") != "Bearer tok-2") a.status = 401;
+    return a;
+  });
+  hosted::DeliveryResult result;
+  EXPECT_EQ(Send(Url(hook.Port(), tokens.Port()), hosted::Notification::Make("t", "b", hosted::Severity::kInfo),
+                 &result),
+            0)
+      << result.text;
+  EXPECT_EQ(tokens.Requests().size(), 2u);
+  EXPECT_EQ(hook.Requests().size(), 2u);
+}
+
+TEST_F(JsonWebhookOAuth, AGrantRefusalNamesTheEndpointsError) {
+  orvtest::LoopbackHttpEndpoint tokens([&](const orvtest::HttpExchange&) {
+    return orvtest::HttpAnswer{401, R"({"error": "invalid_client", "error_description": "unknown client"})"};
+  });
+  HttpReceiver hook([&](const ReceivedRequest&) { return CannedAnswer(); });
+  hosted::DeliveryResult result;
+  EXPECT_EQ(Send(Url(hook.Port(), tokens.Port()), hosted::Notification::Make("t", "b", hosted::Severity::kInfo),
+                 &result),
+            ORV_WEB_TOKEN_REFUSED);
+  EXPECT_NE(result.text.find("invalid_client"), std::string::npos) << result.text;
+  EXPECT_EQ(hook.Requests().size(), 0u);
 }
 
 }  // namespace

@@ -82,9 +82,12 @@ int Deliver(const HostedService& service, const Notification& notification, Deli
   // (Standard Webhooks: "3xx: Failure"; the services document none).
   conn.setFollowRedirects(false);
   for (HttpCall& call : calls) {
-    for (int attempt = 0;; ++attempt) {
+    bool renew = false;
+    bool renewed = false;
+    bool waited = false;
+    for (;;) {
       std::string error;
-      code = service.Prepare(&call, attempt, &error);
+      code = service.Prepare(&call, renew, deadline, &error);
       CHttpRequest request;
       if (code == 0) code = BuildRequest(call, &request, &error);
       if (code != 0) {
@@ -113,8 +116,15 @@ int Deliver(const HostedService& service, const Notification& notification, Deli
       const AnswerVerdict verdict =
           ReadAnswer(service.Rules(), result->status, body, retryAfter.GetString(), std::time(nullptr));
       if (verdict.delivered) break;
+      // Credentials from a cache may have been revoked: fresh ones, once.
+      renew = result->status == 401 && !renewed && service.RenewsCredentials();
+      if (renew) {
+        renewed = true;
+        continue;
+      }
       const bool limited = result->status == 429 || (result->status == 503 && verdict.retryAfterS >= 0);
-      if (limited && attempt == 0 && WaitFits(verdict.retryAfterS, deadline)) {
+      if (limited && !waited && WaitFits(verdict.retryAfterS, deadline)) {
+        waited = true;
         DebugTrace(ORV_TRACE_INFO, kLabel, "HTTP %d: waiting %lld s as asked, then once more\n",
                    result->status, verdict.retryAfterS);
         std::this_thread::sleep_for(std::chrono::seconds(verdict.retryAfterS));
