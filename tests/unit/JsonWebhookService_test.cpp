@@ -12,15 +12,14 @@
 #include "source/notify/hosted/ServiceCall.hpp"
 #include "source/util/crypto/WebhookSignature.hpp"
 #include "orvnotify/orvnotify_web.h"
-#include "support/HttpReceiver.hpp"
 #include "support/LoopbackHttpEndpoint.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
 
-using orvtest::CannedAnswer;
-using orvtest::HttpReceiver;
-using orvtest::ReceivedRequest;
+using orvtest::HttpAnswer;
+using orvtest::LoopbackHttpEndpoint;
+using orvtest::HttpExchange;
 
 const char kSecret[] = "whsec_MfKQ9r8GKYqrTwjUPD8ILPZIo2LaLaSw";
 
@@ -35,14 +34,14 @@ int Send(const std::string& text, const hosted::Notification& n, hosted::Deliver
 }
 
 // What a Standard Webhooks receiver checks: "" when the request passes.
-std::string Verify(const ReceivedRequest& r) {
-  const std::string id = r.Field("webhook-id");
-  const std::string stamp = r.Field("webhook-timestamp");
+std::string Verify(const HttpExchange& r) {
+  const std::string id = r.Header("webhook-id");
+  const std::string stamp = r.Header("webhook-timestamp");
   if (id.empty() || stamp.empty()) return "fields missing";
   const long long at = std::atoll(stamp.c_str());
   if (std::llabs(at - static_cast<long long>(std::time(nullptr))) > 300) return "time stamp out of tolerance";
   const std::string expected = webhooks::Signature(webhooks::SigningKey(kSecret), id, at, r.body);
-  return r.Field("webhook-signature") == expected ? "" : "signature mismatch";
+  return r.Header("webhook-signature") == expected ? "" : "signature mismatch";
 }
 
 TEST(JsonWebhookService, SignedRequestsVerifyAndKeepTheirIdOnARetry) {
@@ -50,9 +49,9 @@ TEST(JsonWebhookService, SignedRequestsVerifyAndKeepTheirIdOnARetry) {
   orvtest::WriteFile(dir.File("key"), std::string(kSecret) + "\n");
   int seen = 0;
   std::vector<std::string> verdicts;
-  HttpReceiver receiver([&](const ReceivedRequest& r) {
+  LoopbackHttpEndpoint receiver([&](const HttpExchange& r) {
     verdicts.push_back(Verify(r));
-    CannedAnswer a;
+    HttpAnswer a;
     if (++seen == 1) {
       a.status = 503;
       a.fields.emplace_back("Retry-After", "1");
@@ -61,26 +60,26 @@ TEST(JsonWebhookService, SignedRequestsVerifyAndKeepTheirIdOnARetry) {
   });
   const hosted::Notification n = hosted::Notification::Make("t", "b", hosted::Severity::kCritical);
   hosted::DeliveryResult result;
-  ASSERT_EQ(Send(receiver.Origin().replace(0, 4, "json") + "/in?secret_file=" + dir.File("key"), n, &result),
+  ASSERT_EQ(Send(receiver.Url("").replace(0, 4, "json") + "/in?secret_file=" + dir.File("key"), n, &result),
             0)
       << result.text;
   const auto requests = receiver.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(verdicts, (std::vector<std::string>{"", ""}));
-  EXPECT_EQ(requests[0].Field("webhook-id"), n.id);
-  EXPECT_EQ(requests[1].Field("webhook-id"), n.id);
+  EXPECT_EQ(requests[0].Header("webhook-id"), n.id);
+  EXPECT_EQ(requests[1].Header("webhook-id"), n.id);
   EXPECT_EQ(nlohmann::json::parse(requests[0].body)["severity"], "critical");
 }
 
 TEST(JsonWebhookService, SecretFromTheEnvironment) {
   ::setenv("ORV_TEST_WEBHOOK_SECRET", kSecret, 1);
   std::string verdict = "no request";
-  HttpReceiver receiver([&](const ReceivedRequest& r) {
+  LoopbackHttpEndpoint receiver([&](const HttpExchange& r) {
     verdict = Verify(r);
-    return CannedAnswer();
+    return HttpAnswer();
   });
   hosted::DeliveryResult result;
-  EXPECT_EQ(Send(receiver.Origin().replace(0, 4, "json") + "/in?secret_env=ORV_TEST_WEBHOOK_SECRET",
+  EXPECT_EQ(Send(receiver.Url("").replace(0, 4, "json") + "/in?secret_env=ORV_TEST_WEBHOOK_SECRET",
                  hosted::Notification::Make("t", "b", hosted::Severity::kInfo), &result),
             0);
   EXPECT_EQ(verdict, "");
@@ -101,17 +100,17 @@ TEST(JsonWebhookService, TemplatesShapeTheBody) {
       {"template=" + dir.File("t.txt"), "warning: a \"b\"", "text/plain; charset=utf-8"},
   };
   for (const Case& c : cases) {
-    ReceivedRequest got;
-    HttpReceiver receiver([&](const ReceivedRequest& r) {
+    HttpExchange got;
+    LoopbackHttpEndpoint receiver([&](const HttpExchange& r) {
       got = r;
-      return CannedAnswer();
+      return HttpAnswer();
     });
     hosted::DeliveryResult result;
-    ASSERT_EQ(Send(receiver.Origin().replace(0, 4, "json") + "/in?" + c.option,
+    ASSERT_EQ(Send(receiver.Url("").replace(0, 4, "json") + "/in?" + c.option,
                    hosted::Notification::Make("a \"b\"", "x", hosted::Severity::kWarning), &result),
               0);
     EXPECT_EQ(got.body, c.body);
-    EXPECT_EQ(got.Field("content-type"), c.type);
+    EXPECT_EQ(got.Header("content-type"), c.type);
   }
 }
 
@@ -147,9 +146,9 @@ TEST_F(JsonWebhookOAuth, TheTokenIsFetchedOnceAndSentAsBearer) {
                                         R"(", "token_type": "Bearer", "expires_in": 3600})"};
   });
   std::vector<std::string> bearers;
-  HttpReceiver hook([&](const ReceivedRequest& r) {
-    bearers.push_back(r.Field("authorization"));
-    return CannedAnswer();
+  LoopbackHttpEndpoint hook([&](const HttpExchange& r) {
+    bearers.push_back(r.Header("authorization"));
+    return HttpAnswer();
   });
   for (int i = 0; i < 2; ++i) {
     hosted::DeliveryResult result;
@@ -175,9 +174,9 @@ TEST_F(JsonWebhookOAuth, ARefusedTokenIsRenewedOnce) {
     return orvtest::HttpAnswer{200, R"({"access_token": "tok-)" + std::to_string(++m_issued) +
                                         R"(", "token_type": "Bearer", "expires_in": 3600})"};
   });
-  HttpReceiver hook([&](const ReceivedRequest& r) {
-    CannedAnswer a;
-    if (r.Field("authorization") != "Bearer tok-2") a.status = 401;
+  LoopbackHttpEndpoint hook([&](const HttpExchange& r) {
+    HttpAnswer a;
+    if (r.Header("authorization") != "Bearer tok-2") a.status = 401;
     return a;
   });
   hosted::DeliveryResult result;
@@ -193,7 +192,7 @@ TEST_F(JsonWebhookOAuth, AGrantRefusalNamesTheEndpointsError) {
   orvtest::LoopbackHttpEndpoint tokens([&](const orvtest::HttpExchange&) {
     return orvtest::HttpAnswer{401, R"({"error": "invalid_client", "error_description": "unknown client"})"};
   });
-  HttpReceiver hook([&](const ReceivedRequest&) { return CannedAnswer(); });
+  LoopbackHttpEndpoint hook([&](const HttpExchange&) { return HttpAnswer(); });
   hosted::DeliveryResult result;
   EXPECT_EQ(Send(Url(hook.Port(), tokens.Port()), hosted::Notification::Make("t", "b", hosted::Severity::kInfo),
                  &result),
