@@ -438,3 +438,21 @@ TEST(ServiceCall, ASuccessStatusWithoutTheServiceVerdictIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServiceCall, OneChatRefusedLeavesTheOthersDelivered) {
+  LoopbackHttpEndpoint receiver([](const HttpExchange& r) {
+    const bool unknown = r.body.find("-1002") != std::string::npos;
+    return unknown ? Answer(400, R"({"ok": false, "error_code": 400, "description": "Bad Request: chat not found"})")
+                   : Answer(200, R"({"ok": true, "result": {}})");
+  });
+  hosted::DeliveryResult result;
+  EXPECT_EQ(SendTo("tgram://1:A/-1002/-1003?base=" + receiver.Url(""), hosted::MakeTelegramService, &result),
+            ORVNOTIFY_WEB_STATUS_BASE - 400);
+  EXPECT_EQ(result.text, "Bad Request: chat not found");
+  EXPECT_EQ(result.delivered, 1);
+  EXPECT_EQ(receiver.Requests().size(), 2u);
+}
+
+}  // namespace
