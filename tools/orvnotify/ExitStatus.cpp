@@ -32,6 +32,7 @@ const CodeStatus kCodes[] = {
     {ORV_MAIL_TLS_FAILED, kExitTls},
     {ORV_MAIL_NO_STARTTLS, kExitTls},
     {ORV_WEB_TLS_FAILED, kExitTls},
+    {ORV_EVENT_TLS_FAILED, kExitTls},
 };
 
 constexpr int kFamilySpan = 1000000;
