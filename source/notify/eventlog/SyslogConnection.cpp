@@ -36,13 +36,12 @@ bool ParseSyslogServer(const std::string& text, SyslogServer* server) {
     server->host = rest.substr(1, close - 1);
     std::string after = rest.substr(close + 1);
     if (!after.empty() && (after[0] != ':' || !ParsePort(after.substr(1), &server->port))) return false;
-  } else if (rest.find(':') != rest.rfind(':')) {
-    server->host = rest;  // a bare IPv6 address has no port
-  } else if (size_t colon = rest.find(':'); colon != std::string::npos) {
-    server->host = rest.substr(0, colon);
-    if (!ParsePort(rest.substr(colon + 1), &server->port)) return false;
   } else {
-    server->host = rest;
+    // One colon separates a port; a bare IPv6 address (more colons) has none.
+    size_t colon = rest.find(':');
+    bool hasPort = colon != std::string::npos && colon == rest.rfind(':');
+    server->host = hasPort ? rest.substr(0, colon) : rest;
+    if (hasPort && !ParsePort(rest.substr(colon + 1), &server->port)) return false;
   }
   return !server->host.empty();
 }

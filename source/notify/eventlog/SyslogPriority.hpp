@@ -45,7 +45,7 @@ inline int Decode(const std::string& text, const Name (&table)[N], int max) {
   for (const Name& n : table)
     if (text == n.name) return n.value;
   if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
-  int value = std::atoi(text.c_str());
+  int value = static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
   return value <= max ? value : -1;
 }
 
