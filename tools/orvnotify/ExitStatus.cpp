@@ -33,6 +33,10 @@ const CodeStatus kCodes[] = {
     {ORV_MAIL_NO_STARTTLS, kExitTls},
     {ORV_WEB_TLS_FAILED, kExitTls},
     {ORV_EVENT_TLS_FAILED, kExitTls},
+    {ORV_SNMP_BAD_VAR_OID, kExitUsage},  // what the command line gave
+    {ORV_SNMP_BAD_VAR_TYPE, kExitUsage},
+    {ORV_SNMP_BAD_VAR_VALUE, kExitUsage},
+    {ORV_SNMP_BAD_NOTIFICATION, kExitUsage},
 };
 
 constexpr int kFamilySpan = 1000000;

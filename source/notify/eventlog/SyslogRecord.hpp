@@ -13,14 +13,12 @@
 #include <ctime>
 #include <string>
 
+#include "frame/EnterpriseNumber.hpp"
+
 namespace eventlog {
 
-#ifndef ORVNOTIFY_PEN
-#define ORVNOTIFY_PEN 32473
-#endif
-// The private enterprise number of the SD-ID (a build setting; 32473 is RFC 5612's
-// number for documentation).
-constexpr unsigned long kEnterpriseNumber = ORVNOTIFY_PEN;
+// The private enterprise number of the SD-ID.
+constexpr unsigned long kEnterpriseNumber = orv::kEnterpriseNumber;
 
 // RFC 5424 header field limits.
 constexpr size_t kMaxAppName = 48;

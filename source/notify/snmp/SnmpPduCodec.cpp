@@ -8,6 +8,7 @@
 #include "source/notify/snmp/SNMPLimits.hpp"
 #include "source/notify/snmp/SNMPTextLines.hpp"
 #include "source/notify/snmp/SNMPTrapOid.hpp"
+#include "source/notify/snmp/SnmpValue.hpp"
 
 namespace snmp {
 
@@ -15,19 +16,6 @@ namespace {
 
 const char kSysUpTime[] = "1.3.6.1.2.1.1.3.0";
 const char kSnmpTrapOid[] = "1.3.6.1.6.3.1.1.4.1.0";
-
-size_t ValueSize(const winsnmp::Value& v) {
-  switch (v.syntax) {
-    case ber::kTimeTicks:
-      return ber::IntegerSize(v.number);
-    case ber::kObjectId:
-      return ber::TlvSize(v.oid.content.size());
-    case ber::kOctetString:
-      return ber::TlvSize(v.bytes.size());
-    default:
-      return 2;  // NULL
-  }
-}
 
 size_t BindingContent(const VarBind& b) { return ber::TlvSize(b.name.content.size()) + ValueSize(b.value); }
 
@@ -59,21 +47,7 @@ void WritePdu(ber::Writer* w, const PduFields& f, const std::vector<VarBind>& bi
   for (const VarBind& b : bindings) {
     w->Header(ber::kSequence, BindingContent(b));
     w->ObjectId(b.name.content);
-    const winsnmp::Value& v = b.value;
-    switch (v.syntax) {
-      case ber::kTimeTicks:
-        w->Integer(ber::kTimeTicks, v.number);
-        break;
-      case ber::kObjectId:
-        w->ObjectId(v.oid.content);
-        break;
-      case ber::kOctetString:
-        w->Bytes(ber::kOctetString, v.bytes.data(), v.bytes.size());
-        break;
-      default:
-        w->Header(ber::kNull, 0);
-        break;
-    }
+    WriteValue(w, b.value);
   }
 }
 
