@@ -15,3 +15,6 @@ install(FILES ${CMAKE_BINARY_DIR}/ORVNotifyConfig.cmake ${CMAKE_BINARY_DIR}/ORVN
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ORVNotify)
 configure_file(cmake/orvnotify.pc.in ${CMAKE_BINARY_DIR}/orvnotify.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/orvnotify.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The MIB of the typed traps, under the enterprise number of this build.
+configure_file(mibs/ORVNOTIFY-MIB.txt.in ${CMAKE_BINARY_DIR}/share/snmp/mibs/ORVNOTIFY-MIB.txt @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/share/snmp/mibs/ORVNOTIFY-MIB.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/snmp/mibs)
