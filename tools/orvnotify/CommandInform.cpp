@@ -15,28 +15,25 @@ constexpr int kDefaultRetries = 3;
 
 int RunTypedInform(cli::Invocation& call, const std::string& to) {
   const cli::Args& args = call.Options();
-  cli::TrapVars vars(args);
-  std::string trapOid = cli::VarsTrapOid(args);
-  std::string text = cli::OptionalText(call);
-  if (!args.Has("typed")) vars.AddTextLines(trapOid, text);
+  cli::TypedNotification typed(call);
   std::string community = args.Get("community", "public");
   ORV_SnmpNotification n{};
   n.destination = to.c_str();
   n.inform = 1;
-  n.trapOid = trapOid.c_str();
+  n.trapOid = typed.trapOid.c_str();
   n.retries = static_cast<int>(args.Number("retries", kDefaultRetries, 0, 100));
   n.timeoutMs = call.TimeoutSeconds() * 1000;
   if (!args.Has("v3")) {
     if (args.Has("user")) throw cli::UsageError("--user needs --v3");
     n.version = 2;
     n.community = community.c_str();
-    return call.Finish(cli::SendTrapVars(call, &n, &vars, text));
+    return call.Finish(cli::SendTrapVars(call, &n, &typed.vars, typed.text));
   }
   if (args.Has("community")) throw cli::UsageError("--community is for v2c informs, not with --v3");
   cli::SnmpUserArgs user(call);
   n.version = 3;
   n.user = user.User();
-  return call.Finish(cli::SendTrapVars(call, &n, &vars, text));
+  return call.Finish(cli::SendTrapVars(call, &n, &typed.vars, typed.text));
 }
 
 int RunInform(cli::Invocation& call) {

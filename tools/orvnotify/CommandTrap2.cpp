@@ -14,17 +14,14 @@ namespace {
 // as OCTET STRINGs named by the trap OID.
 int RunTypedTrap2(cli::Invocation& call, const std::string& to) {
   const cli::Args& args = call.Options();
-  cli::TrapVars vars(args);
-  std::string trapOid = cli::VarsTrapOid(args);
-  std::string text = cli::OptionalText(call);
-  if (!args.Has("typed")) vars.AddTextLines(trapOid, text);
+  cli::TypedNotification typed(call);
   std::string community = args.Get("community", "public");
   ORV_SnmpNotification n{};
   n.destination = to.c_str();
   n.version = 2;
   n.community = community.c_str();
-  n.trapOid = trapOid.c_str();
-  return call.Finish(cli::SendTrapVars(call, &n, &vars, text));
+  n.trapOid = typed.trapOid.c_str();
+  return call.Finish(cli::SendTrapVars(call, &n, &typed.vars, typed.text));
 }
 
 int RunTrap2(cli::Invocation& call) {

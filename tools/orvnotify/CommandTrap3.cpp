@@ -12,18 +12,14 @@
 namespace {
 
 int RunTypedTrap3(cli::Invocation& call, const std::string& to) {
-  const cli::Args& args = call.Options();
-  cli::TrapVars vars(args);
-  std::string trapOid = cli::VarsTrapOid(args);
-  std::string text = cli::OptionalText(call);
-  if (!args.Has("typed")) vars.AddTextLines(trapOid, text);
+  cli::TypedNotification typed(call);
   cli::SnmpUserArgs user(call);
   ORV_SnmpNotification n{};
   n.destination = to.c_str();
   n.version = 3;
   n.user = user.User();
-  n.trapOid = trapOid.c_str();
-  return call.Finish(cli::SendTrapVars(call, &n, &vars, text));
+  n.trapOid = typed.trapOid.c_str();
+  return call.Finish(cli::SendTrapVars(call, &n, &typed.vars, typed.text));
 }
 
 int RunTrap3(cli::Invocation& call) {

@@ -121,6 +121,11 @@ std::string OptionalText(Invocation& call) {
   return args.Operands().empty() ? std::string() : call.Message(args.Operands()[0]);
 }
 
+TypedNotification::TypedNotification(Invocation& call)
+    : vars(call.Options()), trapOid(VarsTrapOid(call.Options())), text(OptionalText(call)) {
+  if (!call.Options().Has("typed")) vars.AddTextLines(trapOid, text);
+}
+
 int SendTrapVars(Invocation& call, ORV_SnmpNotification* n, TrapVars* vars, const std::string& text) {
   const Args& args = call.Options();
   n->vars = vars->Data();

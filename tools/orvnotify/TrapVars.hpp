@@ -49,6 +49,15 @@ std::string VarsTrapOid(const Args& args);
 // The TEXT operand, which the typed path may leave out: "" without one.
 std::string OptionalText(Invocation& call);
 
+// The typed bindings of a v2c or v3 command: --var, the trap OID (VarsTrapOid) and
+// TEXT's lines named by it (unless --typed, which takes TEXT as title and body).
+struct TypedNotification {
+  explicit TypedNotification(Invocation& call);
+  TrapVars vars;
+  std::string trapOid;
+  std::string text;
+};
+
 // Sends n with the bindings, or the typed event when --typed: the first line of text the
 // title, the rest the body. Returns the library's code.
 int SendTrapVars(Invocation& call, ORV_SnmpNotification* n, TrapVars* vars, const std::string& text);

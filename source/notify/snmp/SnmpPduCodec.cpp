@@ -119,14 +119,18 @@ int32_t NextRequestId() {
   return static_cast<int32_t>(id == 0 ? 1 : id);
 }
 
+VarBind UpTimeBinding(uint32_t upTime) {
+  VarBind b;
+  ber::ParseOid(kSysUpTime, &b.name.content);
+  b.value.syntax = ber::kTimeTicks;
+  b.value.number = upTime;
+  return b;
+}
+
 bool NotificationBindings(const char* enterprise, const char* suffix, const char* text, uint32_t upTime,
                           std::vector<VarBind>* out) {
   out->clear();
-  VarBind upTimeBinding;
-  ber::ParseOid(kSysUpTime, &upTimeBinding.name.content);
-  upTimeBinding.value.syntax = ber::kTimeTicks;
-  upTimeBinding.value.number = upTime;
-  out->push_back(std::move(upTimeBinding));
+  out->push_back(UpTimeBinding(upTime));
 
   std::string joined;
   if (!JoinTrapOid(enterprise, suffix, &joined)) return false;

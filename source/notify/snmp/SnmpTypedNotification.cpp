@@ -21,7 +21,6 @@ namespace snmp {
 namespace {
 
 const char kDefaultV1Enterprise[] = "1.3.6.1.4.1.5931.141";
-const char kSysUpTime[] = "1.3.6.1.2.1.1.3.0";
 const char kSnmpTrapOid[] = "1.3.6.1.6.3.1.1.4.1.0";
 constexpr int kMaxGenericTrap = 6;  // enterpriseSpecific (RFC 1157)
 
@@ -89,11 +88,7 @@ int SendNotification(const ORV_SnmpNotification& n) {
 bool BindingsOf(const Notification& n, uint32_t upTime, std::vector<VarBind>* out) {
   if (n.bindings == nullptr) return NotificationBindings(n.enterprise, n.suffix, n.text, upTime, out);
   out->clear();
-  VarBind upTimeBinding;
-  ber::ParseOid(kSysUpTime, &upTimeBinding.name.content);
-  upTimeBinding.value.syntax = ber::kTimeTicks;
-  upTimeBinding.value.number = upTime;
-  out->push_back(std::move(upTimeBinding));
+  out->push_back(UpTimeBinding(upTime));
   out->insert(out->end(), n.bindings->begin(), n.bindings->end());
   return true;
 }
