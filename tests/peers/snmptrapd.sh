@@ -51,7 +51,7 @@ snmptrapd_users() {
 }
 
 peer_start() {
-  local dir=$1 i
+  local dir=$1
   peer_wait_udp_free "$SNMPTRAPD_PORT" 110
   mkdir -p "$dir/persist"
   cat >"$dir/snmptrapd.conf" <<CONF
@@ -74,17 +74,7 @@ CONF
     -F 'TRAP|v=%s|c=%u|e=%N|a=%a|g=%w|s=%q|b=%V;;%v\n' \
     "udp:$SNMPTRAPD_ADDRESS:$SNMPTRAPD_PORT,udp6:[::1]:$SNMPTRAPD_PORT" >snmptrapd.out 2>&1 &
   echo $! >pid
-  # Ready once a probe trap shows up in the log.
-  for ((i = 0; i < 150; i++)); do
-    MIBS= snmptrap -v 2c -c public -m '' "$SNMPTRAPD_ADDRESS:$SNMPTRAPD_PORT" '' .1.3.6.1.4.1.99999.0.1 \
-      >/dev/null 2>&1 || true
-    grep -q '99999' "$dir/traps.log" 2>/dev/null && return 0
-    kill -0 "$(cat pid)" 2>/dev/null || break
-    sleep 0.2
-  done
-  echo "peer: snmptrapd on $SNMPTRAPD_ADDRESS:$SNMPTRAPD_PORT did not log a probe trap within 30s" >&2
-  cat snmptrapd.out "$dir/traps.log" >&2 || true
-  return 1
+  peer_wait_trap_probe "$SNMPTRAPD_ADDRESS" "$SNMPTRAPD_PORT" "$dir/traps.log"
 }
 
 peer_main "$@"

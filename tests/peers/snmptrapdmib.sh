@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 PORT=10162
 
 peer_start() {
-  local dir=$1 i
+  local dir=$1
   peer_wait_udp_free "$PORT"
   mkdir -p "$dir/modules" "$dir/persist"
   cp "$here/../data/mibs/"*.txt "$dir/modules/"
@@ -25,15 +25,7 @@ peer_start() {
     -M "+$dir/modules" -m +ORVNOTIFY-MIB -Lf "$dir/traps.log" \
     -F 'TRAP|v=%s|e=%N|s=%q|b=%V;;%v\n' "udp:127.0.0.1:$PORT" >snmptrapd.out 2>&1 &
   echo $! >pid
-  for ((i = 0; i < 150; i++)); do
-    MIBS= snmptrap -v 2c -c public -m '' "127.0.0.1:$PORT" '' .1.3.6.1.4.1.99999.0.1 >/dev/null 2>&1 || true
-    grep -q '99999' "$dir/traps.log" 2>/dev/null && return 0
-    kill -0 "$(cat pid)" 2>/dev/null || break
-    sleep 0.2
-  done
-  echo "peer: snmptrapd on 127.0.0.1:$PORT did not log a probe trap within 30s" >&2
-  cat snmptrapd.out "$dir/traps.log" >&2 || true
-  return 1
+  peer_wait_trap_probe 127.0.0.1 "$PORT" "$dir/traps.log"
 }
 
 peer_main "$@"
