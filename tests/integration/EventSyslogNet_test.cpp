@@ -106,6 +106,7 @@ TEST_F(EventSyslogNetTest, FailuresHaveTheirOwnExitStatus) {
        "orvnotify: event: -6000051 the TLS handshake with the syslog server failed or its certificate was refused"},
       {" --server 127.0.0.1:1 --transport tcp", 5,
        "orvnotify: event: -6000008 the syslog server could not be reached or refused the connection"},
+      {" --server 127.0.0.1:1", 5, "orvnotify: event: -6000008 "},
       {" --server no-such-host.invalid", 4, "orvnotify: event: -6000006 the syslog server's host name could not be "
                                             "resolved"},
       {" --server no-such-host.invalid --transport tls", 4, "orvnotify: event: -6000006 "},

@@ -40,10 +40,10 @@ TEST(SyslogConnection, AClosedPortAndAnUnknownNameHaveTheirCodes) {
   EXPECT_EQ(tls.Open(), ORV_EVENT_CONNECT_FAILED);
   SyslogConnection unknown({"no-such-host.invalid", 0}, SyslogTransport::kUdp, 2000);
   EXPECT_EQ(unknown.Open(), ORV_EVENT_UNRESOLVED);
-  // A datagram needs no listener: a closed UDP port takes it.
+  // A datagram to a closed UDP port on this machine is refused at once (ICMP).
   SyslogConnection udp({"127.0.0.1", 1}, SyslogTransport::kUdp, 2000);
   EXPECT_EQ(udp.Open(), ORV_OK);
-  EXPECT_EQ(udp.Send("<13>1 - - - - - - x"), ORV_OK);
+  EXPECT_EQ(udp.Send("<13>1 - - - - - - x"), ORV_EVENT_CONNECT_FAILED);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 
 constexpr unsigned short kUdpTcpPort = 514;   // RFC 5426, RFC 6587
 constexpr unsigned short kTlsPort = 6514;     // RFC 5425
+constexpr int kRefusalWaitMs = 1;
 
 bool ParsePort(const std::string& text, unsigned short* port) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -68,6 +69,16 @@ int SyslogConnection::Failure() const {
 
 int SyslogConnection::Open() { return Connect(); }
 
+int SyslogConnection::Refused() {
+  // A receiver never answers; what arrives within a moment is the ICMP port unreachable
+  // of a host that runs none (on this machine and its link it is there at once), which
+  // the connected socket reports as a failed read.
+  char byte = 0;
+  if (m_socket->_recv(&byte, 1, 0, kRefusalWaitMs) != OrvSocket::ERR_RECV) return ORV_OK;
+  m_socket.Reset();
+  return ORV_EVENT_CONNECT_FAILED;
+}
+
 int SyslogConnection::Connect() {
   m_socket.Reset(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
   if (!m_socket) return ORV_EVENT_NO_MEMORY;
@@ -102,7 +113,7 @@ int SyslogConnection::Send(const std::string& record) {
     }
     m_socket->setDeadline(Deadline::In(m_timeoutMs));
     int sent = m_socket->send(bytes.data(), static_cast<int>(bytes.size()), true, 0);
-    if (sent == static_cast<int>(bytes.size())) return ORV_OK;
+    if (sent == static_cast<int>(bytes.size())) return m_transport == SyslogTransport::kUdp ? Refused() : ORV_OK;
     m_socket.Reset();
   }
   return m_transport == SyslogTransport::kUdp ? ORV_EVENT_CONNECT_FAILED : ORV_EVENT_SEND_FAILED;

@@ -27,6 +27,8 @@ class SyslogConnection {
   // ORV_OK, or ORV_EVENT_UNRESOLVED, _CONNECT_FAILED, _TIMEOUT, _TLS_FAILED.
   int Open();
   // One whole record (unframed); ORV_OK or a code as Open's, or ORV_EVENT_SEND_FAILED.
+  // A datagram that a host refuses at once (no receiver on its port) is
+  // ORV_EVENT_CONNECT_FAILED; one refused later goes unnoticed, as UDP has it.
   int Send(const std::string& record);
   // The most bytes of one record: a datagram's worth over UDP, more on a stream.
   size_t MaxRecord() const;
@@ -34,6 +36,7 @@ class SyslogConnection {
  private:
   int Connect();
   int Failure() const;  // the event code of the socket's last error
+  int Refused();        // after a datagram: ORV_EVENT_CONNECT_FAILED when it was refused
 
   SyslogServer m_server;
   SyslogTransport m_transport;
