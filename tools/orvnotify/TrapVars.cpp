@@ -65,7 +65,9 @@ std::vector<Option> TypedOptionTable() {
 }
 
 bool TrapVars::Wanted(const Args& args) {
-  return args.Has("var") || args.Has("trap-oid") || args.Has("generic") || args.Has("typed");
+  for (const char* option : {"var", "trap-oid", "generic", "typed", "severity", "source", "event-id"})
+    if (args.Has(option)) return true;
+  return false;
 }
 
 TrapVars::TrapVars(const Args& args) {
@@ -83,8 +85,8 @@ TrapVars::TrapVars(const Args& args) {
     m_triples.push_back(std::move(t));
   }
   Refresh();
-  if ((args.Has("severity") || args.Has("event-id")) && !args.Has("typed"))
-    throw UsageError("--severity and --event-id need --typed");
+  if ((args.Has("severity") || args.Has("source") || args.Has("event-id")) && !args.Has("typed"))
+    throw UsageError("--severity, --source and --event-id need --typed");
 }
 
 void TrapVars::AddTextLines(const std::string& oid, const std::string& text) {
