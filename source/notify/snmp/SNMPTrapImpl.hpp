@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPLimits.hpp"
 #include "source/util/net/SocketRef.hpp"
 
@@ -30,6 +31,10 @@ class CSNMPTrapImpl {
   int SentenceCount() const { return m_sentenceCount; }
   const std::string& Sentence(int i) const { return m_sentences[i]; }
   const char* Community() const { return m_community; }
+  uint32_t SpecificTrap() const { return m_specificTrap; }
+  // SendTrap with typed bindings first (CSNMPTrap.hpp).
+  int SendTrap(const char* address, const char* enterprise, int genericTrap, const ORV_SnmpVarBind* vars,
+               unsigned count);
   void SetAgentAddress(const uint8_t address[4]);
   void SetTimeStamp(uint32_t ticks) { m_timeStamp = ticks; }
 
