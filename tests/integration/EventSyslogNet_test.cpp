@@ -64,8 +64,9 @@ TEST_F(EventSyslogNetTest, EachTransportCarriesFacilityLevelAndStructuredData) {
         "udp|155|19|3|My_App|[orvnotify@32473 category=\"0\" id=\"327690\" source=\"My App\"]|second %M"}},
       // Without -p: facility user, the level from the event type; the parameter values
       // escaped, so that the message starts where the structured data ends.
-      {"--source 'a\"b]c\\d' --type warning --category 3 --id 7" + Server("tcp"), "tcp ] \"x\" %M",
-       {"tcp|12|1|4|a\"b]c\\d|[orvnotify@32473 category=\"3\" id=\"7\" source=\"a\\\"b\\]c\\\\d\"]|tcp ] \"x\" %M"}},
+      // (A source name holds no backslash: it names a registry key.)
+      {"--source 'a\"b]c' --type warning --category 3 --id 7" + Server("tcp"), "tcp ] \"x\" %M",
+       {"tcp|12|1|4|a\"b]c|[orvnotify@32473 category=\"3\" id=\"7\" source=\"a\\\"b\\]c\"]|tcp ] \"x\" %M"}},
       // One record keeps its line end (rsyslog shows it as #012).
       {"--source tlssrc -p daemon.notice --one-record" + tls, "tls a\nb %M",
        {"tls|29|3|5|tlssrc|[orvnotify@32473 category=\"0\" id=\"327690\" source=\"tlssrc\"]|tls a#012b %M"}},
