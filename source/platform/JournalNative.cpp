@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 namespace journal {
 
 namespace {
+
+constexpr int kSendTimeoutSeconds = 5;
 
 // Closes a descriptor on every way out.
 struct Fd {
@@ -114,6 +117,10 @@ int Send(const std::string& path, const std::string& entry) {
   if (!Address(path, &address)) return ENAMETOOLONG;
   Fd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (fd.fd < 0) return errno;
+  // A journal that stops reading fills its queue; a report then fails (EAGAIN) instead of
+  // waiting for it for ever.
+  timeval limit{kSendTimeoutSeconds, 0};
+  if (::setsockopt(fd.fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) return errno;
   int error = SendDatagram(fd.fd, address, entry);
   // EMSGSIZE: over the socket's datagram limit; ENOBUFS: over what the buffers take.
   if (error == EMSGSIZE || error == ENOBUFS) error = SendMemfd(fd.fd, address, entry);

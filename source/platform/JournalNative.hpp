@@ -22,7 +22,8 @@ std::string SocketPath();
 bool IsSocket(const std::string& path);
 // The entry's bytes, each field in the form its value allows.
 std::string Serialize(const Fields& fields);
-// Sends one serialised entry; 0 or the system's error number.
+// Sends one serialised entry; 0 or the system's error number (EAGAIN when the journal
+// took nothing within 5 s).
 int Send(const std::string& path, const std::string& entry);
 
 }  // namespace journal

@@ -9,6 +9,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -113,6 +115,22 @@ TEST_F(JournalSourceTest, TheFrontEndSendsOneEntryPerLine) {
   ASSERT_TRUE(journal.Receive(&got));
   EXPECT_EQ(WithoutPid(got.bytes), Fields("a\nb", 6, 1, "cli", 0, 0x0005000A, ""));
   EXPECT_FALSE(journal.Receive(&got, 200));
+}
+
+// A journal that reads nothing: once its queue is full a report fails within the send
+// limit (5 s) instead of hanging.
+TEST_F(JournalSourceTest, AJournalThatStopsReadingFailsTheReportInTime) {
+  orvtest::JournalReceiver journal(m_path);
+  ASSERT_TRUE(journal.Bound());
+  void* handle = nullptr;
+  ASSERT_EQ(OpenEventSource(nullptr, "Stuck", &handle), ORV_OK);
+  auto start = std::chrono::steady_clock::now();
+  int rc = ORV_OK;
+  for (int i = 0; i < 1000 && rc == ORV_OK; ++i)
+    rc = ReportEventLogEx(handle, 4, 0, 0x0005000A, "queued", (const char*)nullptr);
+  EXPECT_EQ(rc, ORV_EVENT_SYSTEM - EAGAIN);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  CloseEventSource(handle);
 }
 
 // A socket left behind by a journal that is gone: the report goes to syslog(3) instead.

@@ -24,7 +24,8 @@ const Option* FindShort(const std::vector<Option>& table, char c) {
 std::string Spelling(const Option& o) { return std::string("--") + o.name; }
 
 // Words an option's value takes: one, or as many as its placeholder names ("OID TYPE
-// VALUE" takes three, joined with '\0' into one value). A quoted placeholder is one word.
+// VALUE" takes three, joined with spaces into one value, as a URL or JSON writes it; only
+// the last may hold spaces). A quoted placeholder is one word.
 int ValueWords(const Option& o) {
   if (o.value == nullptr || o.value[0] == '\'') return 1;
   int words = 1;
@@ -37,7 +38,7 @@ std::string TakeValue(const Option& o, int argc, char** argv, int* i) {
   int words = ValueWords(o);
   if (*i + words >= argc) throw UsageError("option '" + Spelling(o) + "' needs " + (words == 1 ? std::string("a value") : std::string(o.value)));
   std::string value = argv[++*i];
-  for (int k = 1; k < words; ++k) value += std::string(1, '\0') + argv[++*i];
+  for (int k = 1; k < words; ++k) value += std::string(" ") + argv[++*i];
   return value;
 }
 

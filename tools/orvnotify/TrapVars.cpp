@@ -72,8 +72,11 @@ bool TrapVars::Wanted(const Args& args) {
 
 TrapVars::TrapVars(const Args& args) {
   for (const std::string& value : args.All("var")) {
-    size_t first = value.find('\0'), second = value.find('\0', first + 1);
-    Triple t{value.substr(0, first), value.substr(first + 1, second - first - 1), value.substr(second + 1)};
+    // "OID TYPE VALUE": the value is all after the second space, spaces and all.
+    size_t first = value.find(' ');
+    size_t second = first == std::string::npos ? first : value.find(' ', first + 1);
+    Triple t{value.substr(0, first), first == std::string::npos ? "" : value.substr(first + 1, second - first - 1),
+             second == std::string::npos ? "" : value.substr(second + 1)};
     const std::string shown = "--var " + t.oid + " " + t.type + " '" + t.value + "'";
     ORV_SnmpVarBind var{t.oid.c_str(), t.type.size() == 1 ? t.type[0] : '\0', t.value.c_str()};
     switch (CheckSNMPVarBind(&var)) {
