@@ -32,6 +32,11 @@ const CodeStatus kCodes[] = {
     {ORV_MAIL_TLS_FAILED, kExitTls},
     {ORV_MAIL_NO_STARTTLS, kExitTls},
     {ORV_WEB_TLS_FAILED, kExitTls},
+    {ORV_WEB_RATE_LIMITED, kExitRefused},
+    {ORV_WEB_SERVICE_ERROR, kExitRefused},
+    {ORV_WEB_BAD_DESTINATION, kExitUsage},
+    {ORV_WEB_NO_SECRET, kExitUsage},
+    {ORV_WEB_TEMPLATE_FAILED, kExitUsage},
     {ORV_EVENT_TLS_FAILED, kExitTls},
     {ORV_SNMP_BAD_VAR_OID, kExitUsage},  // what the command line gave
     {ORV_SNMP_BAD_VAR_TYPE, kExitUsage},
