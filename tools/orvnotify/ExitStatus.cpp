@@ -42,6 +42,8 @@ const CodeStatus kCodes[] = {
     {ORV_SNMP_BAD_VAR_TYPE, kExitUsage},
     {ORV_SNMP_BAD_VAR_VALUE, kExitUsage},
     {ORV_SNMP_BAD_NOTIFICATION, kExitUsage},
+    {ORV_SNMP_TOO_BIG, kExitUsage},
+    {ORV_EVENT_BAD_OPTION, kExitUsage},
 };
 
 constexpr int kFamilySpan = 1000000;
