@@ -52,6 +52,21 @@ TEST(ExitStatus, EachCodeHasTheStatusAScriptBranchesOn) {
       {ORV_SNMP_TOO_BIG, 2},
       {ORV_SNMP_INIT_FAILED, 1},
       {ORV_SNMP_EX_SEND, 1},
+      // The mail and SNMP codes that say what happened more exactly than their reason.
+      {ORV_MAIL_DEFERRED, 7},
+      {ORV_MAIL_AUTH_NEEDS_TLS, 7},
+      {ORV_MAIL_ADDRESS_TOO_LONG, 2},
+      {ORV_MAIL_BAD_TEXT, 2},
+      {ORV_SNMP_NOT_ACKNOWLEDGED, 6},
+      {ORV_SNMP_DISCOVERY_FAILED, 6},
+      {ORV_SNMP_AUTH_FAILED, 7},
+      {ORV_SNMP_TEXT_TOO_LONG, 2},
+      {ORV_SNMP_PASSPHRASE_TOO_LONG, 2},
+      {ORV_SNMP_USER_NAME_TOO_LONG, 2},
+      {ORV_SNMP_BAD_ENGINE_ID, 2},
+      {ORV_SNMP_ZERO_ENGINE_ID, 2},
+      {ORV_SNMP_BAD_OID, 2},
+      {ORV_SNMP_EX_TRAP_OID, 2},
   };
   for (const Case& c : cases) EXPECT_EQ(cli::ExitStatusFor(c.code), c.status) << c.code;
 }

@@ -13,19 +13,20 @@ int CSNMPTrapImpl::SendTrap(const char* address, const char* enterprise, int gen
                             const ORV_SnmpVarBind* vars, unsigned count) {
   if (count > 0 && vars == nullptr) return ORV_SNMP_MISSING_ARGUMENT;
   if (m_communityTooLong) return ORV_SNMP_MISSING_ARGUMENT;
+  if (m_textCut) return ORV_SNMP_TEXT_TOO_LONG;
   if (enterprise == nullptr || *enterprise == '\0') enterprise = kEnterprise;
   std::vector<ORV_SnmpVarBind> all(vars, vars + count);
-  for (int i = 0; i < m_sentenceCount; ++i) all.push_back({enterprise, 's', m_sentences[i].c_str()});
+  for (int i = 0; i < SentenceCount(); ++i) all.push_back({enterprise, 's', Sentence(i).c_str()});
   ORV_SnmpNotification n{};
   n.destination = address;
   n.version = 1;
   n.community = m_community;
   n.enterprise = enterprise;
   n.genericTrap = genericTrap;
-  n.specificTrap = m_specificTrap;
+  n.specificTrap = m_fields.specificTrap;
   n.vars = all.data();
   n.varCount = static_cast<unsigned>(all.size());
   int rc = SendSNMPNotification(&n);
-  if (rc == ORV_OK) m_sentenceCount = 0;
+  if (rc == ORV_OK) ResetBuffer();
   return rc;
 }

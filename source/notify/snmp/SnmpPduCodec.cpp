@@ -25,6 +25,11 @@ size_t ListContent(const std::vector<VarBind>& bindings) {
   return n;
 }
 
+size_t TrapV1Content(const TrapV1Fields& f, size_t list) {
+  return ber::TlvSize(f.enterprise.size()) + ber::TlvSize(4) + ber::IntegerSize(f.genericTrap) +
+         ber::IntegerSize(f.specificTrap) + ber::UnsignedSize(f.timeStamp) + ber::TlvSize(list);
+}
+
 size_t PduContent(const PduFields& f, size_t list) {
   return ber::IntegerSize(static_cast<uint32_t>(f.requestId)) +
          ber::IntegerSize(static_cast<uint32_t>(f.errorStatus)) +
@@ -37,18 +42,51 @@ size_t PduSize(const PduFields& fields, const std::vector<VarBind>& bindings) {
   return ber::TlvSize(PduContent(fields, ListContent(bindings)));
 }
 
-void WritePdu(ber::Writer* w, const PduFields& f, const std::vector<VarBind>& bindings) {
-  size_t list = ListContent(bindings);
-  w->Header(f.type, PduContent(f, list));
-  w->Integer(ber::kInteger, static_cast<uint32_t>(f.requestId));
-  w->Integer(ber::kInteger, static_cast<uint32_t>(f.errorStatus));
-  w->Integer(ber::kInteger, static_cast<uint32_t>(f.errorIndex));
+size_t VarBindSize(const VarBind& binding) { return ber::TlvSize(BindingContent(binding)); }
+
+namespace {
+
+void WriteBindings(ber::Writer* w, size_t list, const std::vector<VarBind>& bindings) {
   w->Header(ber::kSequence, list);
   for (const VarBind& b : bindings) {
     w->Header(ber::kSequence, BindingContent(b));
     w->ObjectId(b.name.content);
     WriteValue(w, b.value);
   }
+}
+
+}  // namespace
+
+void WritePdu(ber::Writer* w, const PduFields& f, const std::vector<VarBind>& bindings) {
+  size_t list = ListContent(bindings);
+  w->Header(f.type, PduContent(f, list));
+  w->Integer(ber::kInteger, static_cast<uint32_t>(f.requestId));
+  w->Integer(ber::kInteger, static_cast<uint32_t>(f.errorStatus));
+  w->Integer(ber::kInteger, static_cast<uint32_t>(f.errorIndex));
+  WriteBindings(w, list, bindings);
+}
+
+size_t TrapV1MessageSize(size_t communityLength, const TrapV1Fields& fields, const std::vector<VarBind>& bindings) {
+  const size_t pdu = TrapV1Content(fields, ListContent(bindings));
+  return ber::TlvSize(ber::IntegerSize(0) + ber::TlvSize(communityLength) + ber::TlvSize(pdu));
+}
+
+bool WriteTrapV1Message(uint8_t* out, size_t capacity, const char* community, size_t communityLength,
+                        const TrapV1Fields& fields, const std::vector<VarBind>& bindings) {
+  const size_t list = ListContent(bindings);
+  const size_t pdu = TrapV1Content(fields, list);
+  ber::Writer w(out, capacity);
+  w.Header(ber::kSequence, ber::IntegerSize(0) + ber::TlvSize(communityLength) + ber::TlvSize(pdu));
+  w.Integer(ber::kInteger, 0);  // version-1
+  w.Bytes(ber::kOctetString, community, communityLength);
+  w.Header(ber::kTrapV1, pdu);
+  w.ObjectId(fields.enterprise);
+  w.Bytes(ber::kIpAddress, fields.agentAddress, 4);
+  w.Integer(ber::kInteger, fields.genericTrap);
+  w.Integer(ber::kInteger, fields.specificTrap);
+  w.Unsigned(ber::kTimeTicks, fields.timeStamp);  // a positive INTEGER (RFC 2578 7.1.8)
+  WriteBindings(&w, list, bindings);
+  return w.Ok();
 }
 
 std::string EncodePdu(const PduFields& fields, const std::vector<VarBind>& bindings) {
@@ -138,7 +176,7 @@ bool NotificationBindings(const char* enterprise, const char* suffix, const char
   ber::ParseOid(kSnmpTrapOid, &trapOid.name.content);
   trapOid.value.syntax = ber::kObjectId;
   if (!ber::ParseOid(joined.c_str(), &trapOid.value.oid.content)) return false;
-  winsnmp::Oid textName = trapOid.value.oid;
+  Oid textName = trapOid.value.oid;
   out->push_back(std::move(trapOid));
 
   ForEachLine(text, std::strlen(text), [&](const char* line, size_t n) {

@@ -12,7 +12,6 @@
 #include "source/notify/snmp/SnmpDestination.hpp"
 #include "source/notify/snmp/SnmpNotifications.hpp"
 #include "source/notify/snmp/SnmpUdpPeer.hpp"
-#include "source/notify/snmp/SnmpV1Message.hpp"
 #include "source/notify/snmp/SnmpVarBindText.hpp"
 #include "source/util/net/LocalHostCache.hpp"
 
@@ -34,19 +33,22 @@ int Send(const Destination& destination, const std::string& message) {
   return rc != 0 ? rc : peer.Send(message);
 }
 
-int SendV1(const ORV_SnmpNotification& n, const Destination& destination, std::vector<VarBind> bindings) {
-  V1Trap trap;
-  trap.community = n.community;
-  if (!ber::ParseOid(Given(n.enterprise) ? n.enterprise : kDefaultV1Enterprise, &trap.enterprise) ||
+int SendV1(const ORV_SnmpNotification& n, const Destination& destination, const std::vector<VarBind>& bindings) {
+  TrapV1Fields fields;
+  if (!ber::ParseOid(Given(n.enterprise) ? n.enterprise : kDefaultV1Enterprise, &fields.enterprise) ||
       n.genericTrap < 0 || n.genericTrap > kMaxGenericTrap)
     return ORV_SNMP_BAD_NOTIFICATION;
-  trap.genericTrap = n.genericTrap;
-  trap.specificTrap = static_cast<int32_t>(static_cast<uint32_t>(n.specificTrap));
-  trap.timeStamp = UpTimeCounter();
+  fields.genericTrap = static_cast<uint32_t>(n.genericTrap);
+  fields.specificTrap = static_cast<uint32_t>(n.specificTrap);
+  fields.timeStamp = UpTimeCounter();
   LocalHostAnswer local;
-  if (CachedLocalHost(&local) && local.hasIpv4) std::memcpy(trap.agentAddress, local.ipv4, 4);
-  trap.bindings = std::move(bindings);
-  return Send(destination, EncodeV1Trap(trap));
+  if (CachedLocalHost(&local) && local.hasIpv4) std::memcpy(fields.agentAddress, local.ipv4, 4);
+  const size_t communityLength = std::strlen(n.community);
+  std::string message(TrapV1MessageSize(communityLength, fields, bindings), '\0');
+  if (!WriteTrapV1Message(reinterpret_cast<uint8_t*>(&message[0]), message.size(), n.community, communityLength,
+                          fields, bindings))
+    message.clear();
+  return Send(destination, message);
 }
 
 int SendNotification(const ORV_SnmpNotification& n) {
@@ -59,7 +61,7 @@ int SendNotification(const ORV_SnmpNotification& n) {
   if ((n.version != 1 && n.version != 2 && !v3) || (n.version == 1 && n.inform)) return ORV_SNMP_BAD_NOTIFICATION;
   if (!v3 && n.community == nullptr) return ORV_SNMP_BAD_NOTIFICATION;
   if (v3 && n.user == nullptr) return ORV_SNMP_BAD_NOTIFICATION;
-  if (n.version == 1) return SendV1(n, destination, std::move(vars));
+  if (n.version == 1) return SendV1(n, destination, vars);
 
   VarBind trapOid;
   ber::ParseOid(kSnmpTrapOid, &trapOid.name.content);

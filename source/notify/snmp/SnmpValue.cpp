@@ -3,7 +3,7 @@
 
 namespace snmp {
 
-size_t ValueSize(const winsnmp::Value& v) {
+size_t ValueSize(const Value& v) {
   switch (v.syntax) {
     case ber::kInteger:
       return ber::IntegerSize(v.number);
@@ -21,7 +21,7 @@ size_t ValueSize(const winsnmp::Value& v) {
   }
 }
 
-void WriteValue(ber::Writer* w, const winsnmp::Value& v) {
+void WriteValue(ber::Writer* w, const Value& v) {
   switch (v.syntax) {
     case ber::kInteger:
       w->Integer(ber::kInteger, v.number);

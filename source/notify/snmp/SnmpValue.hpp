@@ -11,13 +11,13 @@
 
 #include <cstddef>
 
-#include "source/notify/snmp/WinSnmp.hpp"
+#include "source/notify/snmp/SnmpPduCodec.hpp"
 #include "source/util/wire/BerWriter.hpp"
 
 namespace snmp {
 
 // Bytes of the whole value (tag, length and content).
-size_t ValueSize(const winsnmp::Value& value);
-void WriteValue(ber::Writer* w, const winsnmp::Value& value);
+size_t ValueSize(const Value& value);
+void WriteValue(ber::Writer* w, const Value& value);
 
 }  // namespace snmp

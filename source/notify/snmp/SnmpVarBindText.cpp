@@ -77,7 +77,7 @@ bool ParseBits(const std::string& text, std::string* out) {
   return true;
 }
 
-bool ParseValue(char type, const std::string& text, winsnmp::Value* v) {
+bool ParseValue(char type, const std::string& text, Value* v) {
   int64_t number = 0;
   std::vector<int64_t> list;
   switch (type) {
@@ -131,7 +131,7 @@ int ParseVarBind(const ORV_SnmpVarBind& text, VarBind* out) {
   if (text.oid == nullptr || !ber::ParseOid(text.oid, &out->name.content)) return ORV_SNMP_BAD_VAR_OID;
   if (text.type == '\0' || std::strchr("iucsxdnotab", text.type) == nullptr) return ORV_SNMP_BAD_VAR_TYPE;
   if (text.value == nullptr && text.type != 'n') return ORV_SNMP_BAD_VAR_VALUE;
-  out->value = winsnmp::Value{};
+  out->value = Value{};
   if (!ParseValue(text.type, text.value != nullptr ? text.value : "", &out->value)) return ORV_SNMP_BAD_VAR_VALUE;
   return ORV_OK;
 }

@@ -1,5 +1,5 @@
-// An SNMPv1 trap with typed bindings, byte for byte (RFC 1157 section 4.1.6).
-#include "source/notify/snmp/SnmpV1Message.hpp"
+// An SNMPv1 trap of the codec with typed bindings, byte for byte (RFC 1157 section 4.1.6).
+#include "source/notify/snmp/SnmpPduCodec.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,8 @@
 
 namespace {
 
-TEST(SnmpV1Message, TheTrapPduCarriesEnterpriseGenericSpecificAndTypedBindings) {
-  snmp::V1Trap trap;
-  trap.community = "public";
+TEST(SnmpPduCodecTrapV1, TheTrapPduCarriesEnterpriseGenericSpecificAndTypedBindings) {
+  snmp::TrapV1Fields trap;
   ASSERT_TRUE(ber::ParseOid("1.3.6.1.4.1.32473", &trap.enterprise));
   const uint8_t agent[4] = {127, 0, 0, 1};
   std::copy(agent, agent + 4, trap.agentAddress);
@@ -17,8 +16,10 @@ TEST(SnmpV1Message, TheTrapPduCarriesEnterpriseGenericSpecificAndTypedBindings) 
   trap.specificTrap = 3;
   trap.timeStamp = 0x80000000u;  // past 2^31 ticks: still a positive INTEGER
   ORV_SnmpVarBind vars[] = {{"1.3.6.1.4.1.32473.9.1", 'i', "42"}, {"1.3.6.1.4.1.32473.9.2", 's', "ok"}};
-  ASSERT_EQ(snmp::ParseVarBinds(vars, 2, &trap.bindings), ORV_OK);
-  std::string got = snmp::EncodeV1Trap(trap);
+  std::vector<snmp::VarBind> bindings;
+  ASSERT_EQ(snmp::ParseVarBinds(vars, 2, &bindings), ORV_OK);
+  std::string got(snmp::TrapV1MessageSize(6, trap, bindings), '\0');
+  ASSERT_TRUE(snmp::WriteTrapV1Message(reinterpret_cast<uint8_t*>(&got[0]), got.size(), "public", 6, trap, bindings));
   const uint8_t expected[] = {
       0x30, 0x4f,                                            // Message
       0x02, 0x01, 0x00,                                      // version-1
