@@ -15,6 +15,12 @@ install(FILES ${CMAKE_BINARY_DIR}/ORVNotifyConfig.cmake ${CMAKE_BINARY_DIR}/ORVN
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ORVNotify)
 configure_file(cmake/orvnotify.pc.in ${CMAKE_BINARY_DIR}/orvnotify.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/orvnotify.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The outbox worker's systemd unit, in PREFIX/lib/systemd/system (a directory systemd
+# reads for /usr and /usr/local alike), written when installing.
+install(CODE "set(ORV_UNIT_TEMPLATE \"${CMAKE_SOURCE_DIR}/cmake/orvnotify-outbox.service.in\")
+  set(ORV_UNIT_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(ORV_UNIT_DIR \"lib/systemd/system\")")
+install(SCRIPT cmake/InstallOutboxUnit.cmake)
 # The MIB of the typed traps, under the enterprise number of this build.
 configure_file(mibs/ORVNOTIFY-MIB.txt.in ${CMAKE_BINARY_DIR}/share/snmp/mibs/ORVNOTIFY-MIB.txt @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/share/snmp/mibs/ORVNOTIFY-MIB.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/snmp/mibs)
