@@ -62,14 +62,18 @@ const cli::Command kCommand{
     "event",
     "write an event-log entry (syslog)",
     "[options] TEXT|-\n       orvnotify event [--source S] --create-source | --remove-source",
-    "Reports one event under an event source (syslog on this machine, or RFC 5424\n"
-    "syslog over UDP port 514 to --server). A source needs no registration: the report\n"
+    "Reports one event under an event source: on this machine into the journal (its\n"
+    "native protocol) when its socket is there, else through syslog(3); with --server as\n"
+    "RFC 5424 syslog (structured data orvnotify@PEN with category, id and source) over\n"
+    "UDP, TCP or TLS. A text of several lines is one record per line, as logger sends\n"
+    "it, unless --one-record. The event type gives the level unless -p names one; the\n"
+    "facility is user unless -p names one. A source needs no registration: the report\n"
     "goes out under its name. Registrations live under ORVNOTIFY_REGISTRY_DIR, else\n"
     "/var/lib/orvnotify/registry for root and $XDG_STATE_HOME/orvnotify/registry\n"
     "(~/.local/state/orvnotify/registry) for anyone else.\n",
     cli::ChannelOptions("event", {{"create-source", 0, nullptr, "register the source with the library's own message file"},
                                   {"remove-source", 0, nullptr, "remove the source's registration"}}),
-    0,
+    cli::ChannelTimeout("event"),
     RunEvent};
 const cli::Registration kRegistration(kCommand);
 

@@ -10,6 +10,9 @@
 #include "Command.hpp"
 #include "Invocation.hpp"
 #include "RequestRun.hpp"
+#include "TrapOptions.hpp"
+#include "TrapTyped.hpp"
+#include "TrapVars.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -19,8 +22,25 @@ struct Preset {
   bool inform;
 };
 
+// --var, --trap-oid, --enterprise with --generic or --typed: typed bindings, sent
+// directly (the request has no field for them yet).
+int RunTyped(cli::Invocation& call, const std::string& version, bool inform) {
+  const cli::Args& args = call.Options();
+  if (cli::QueueMode()) throw cli::UsageError("typed bindings (--var, --trap-oid, --typed) are not queued: send them directly");
+  const std::string to = cli::TrapDestination(args);
+  if (inform) return cli::RunTypedInform(call, to, version == "3");
+  if (version == "3") return cli::RunTypedTrapV3(call, to);
+  if (version == "2c") return cli::RunTypedTrapV2c(call, to);
+  return cli::RunTypedTrapV1(call, to, args.Number("specific", 0, 0, 0xFFFFFFFFul));
+}
+
 int RunWith(cli::Invocation& call, const Preset& preset) {
   const cli::Args& args = call.Options();
+  {
+    const std::string version = args.Has("v3") ? "3" : preset.version != nullptr ? preset.version : args.Get("version", "1");
+    const bool inform = preset.inform || args.Has("inform");
+    if (cli::TrapVars::Wanted(args) || (version == "1" && args.Has("enterprise"))) return RunTyped(call, version, inform);
+  }
   nlohmann::json request = cli::ChannelRequest("trap", call);
   if (preset.version != nullptr) request["version"] = preset.version;
   if (preset.inform) request["inform"] = true;
@@ -69,9 +89,20 @@ const char kDescription[] =
     "this program's engine (ORVNOTIFY_SNMP_ENGINE_ID, else the one kept in the registry).\n"
     "--inform waits --timeout seconds for the acknowledgement and sends it again up to\n"
     "--retries times; exit status 0 only when it was acknowledged. A TEXT of - is read\n"
-    "from standard input; passphrases come from files or the environment.\n";
+    "from standard input; passphrases come from files or the environment. --var OID TYPE\n"
+    "VALUE adds typed bindings (snmptrap's letters), --enterprise and --generic set the v1\n"
+    "fields; --typed sends the event of ORVNOTIFY-MIB instead.\n";
 
-const std::vector<cli::Option> kV3 = {{"v3", 0, nullptr, "the same as --version 3 (inform)"}};
+// The options of the typed bindings besides the request's own.
+std::vector<cli::Option> TrapExtras() {
+  std::vector<cli::Option> extras = {{"v3", 0, nullptr, "the same as --version 3 (inform)"},
+                                     {"generic", 0, "N", "v1: generic-trap number 0..6 (default 6, enterpriseSpecific)"}};
+  for (const cli::Option& o : cli::TrapVarOptionTable(false)) extras.push_back(o);
+  for (const cli::Option& o : cli::TypedOptionTable()) extras.push_back(o);
+  return extras;
+}
+
+const std::vector<cli::Option> kV3 = TrapExtras();
 
 const cli::Command kTrap{"trap", "an SNMP trap or inform (--version 1|2c|3, --inform)",
                          "--to HOST[:PORT] [--version 1|2c|3] [--inform] [options] TEXT...", kDescription,

@@ -5,7 +5,9 @@
 #include "orvnotify/orvnotify_event.h"
 #include "orvnotify/orvnotify_send.h"
 #include "source/request/Request.hpp"
+#include "source/notify/eventlog/SyslogPriority.hpp"
 #include "source/request/UrlScheme.hpp"
+#include "source/util/net/TrustStore.hpp"
 
 namespace {
 
@@ -13,12 +15,19 @@ using K = FieldKind;
 
 const RequestField kFields[] = {
     // name, kind, flags, fallback, max, choices, short, value, help
-    {"source", K::kText, kOptional, nullptr, 256, nullptr, 0, "S", "event source (default ORVNotify)"},
+    {"source", K::kText, kOptional, nullptr, 256, nullptr, 0, "S", "event source (default ORVNotify): the identity and APP-NAME"},
+    {"priority", K::kText, kOptional, nullptr, 64, nullptr, 'p', "FAC.LEVEL",
+     "facility and level as logger takes them (local3.err,\ndaemon.warning; a level alone keeps facility user)"},
     {"server", K::kText, kOptional, nullptr, 256, nullptr, 0, "HOST[:PORT]", "send to the syslog receiver on HOST instead of this machine"},
+    {"transport", K::kChoice, kOptional, nullptr, 0, "udp|tcp|tls", 0, "T", "udp (default), tcp or tls; port 514, or 6514 for tls"},
+    {"cacert", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "trust the CA certificates in FILE (PEM) for tls instead of\nthe system store"},
+    {"rfc3164", K::kFlag, kOptional, nullptr, 0, nullptr, 0, nullptr, "write the old BSD syslog format (RFC 3164) to --server"},
+    {"one_record", K::kFlag, kOptional, nullptr, 0, nullptr, 0, nullptr, "send a text of several lines as one record"},
     {"type", K::kChoice, kOptional, "information", 0, "error|warning|information|success|audit-success|audit-failure", 0, "T",
      "error, warning, information (default), success,\naudit-success or audit-failure"},
     {"category", K::kNumber, kOptional, "0", 65535, nullptr, 0, "N", "category 0..65535 (default 0; 1..6 are the built-in ones)"},
     {"id", K::kNumber, kOptional, "327690", 4294967295UL, nullptr, 0, "ID", "event identifier, decimal or 0x hex (default 0x0005000A)"},
+    {"timeout", K::kNumber, kNonZero, "10", 86400, nullptr, 0, "S", "seconds for a remote server, 1..86400"},
     {"body", K::kText, kOperand | kHidden, nullptr, 0, nullptr, 0, "TEXT", "the text"},
 };
 
@@ -38,26 +47,94 @@ int EventType(const std::string& name) {
 
 int Validate(const CRequest& r, std::string* error) {
   if (!r.Has("body")) return *error = "TEXT or - is missing", ORV_DEST_MISSING_FIELD;
+  for (const char* field : {"transport", "rfc3164", "cacert"})
+    if (r.Has(field) && !r.Has("server")) return *error = r.Spelling(field) + " needs " + r.Spelling("server"), ORV_DEST_BAD_FIELD;
+  if (r.Has("cacert") && r.Text("transport") != "tls")
+    return *error = r.Spelling("cacert") + " needs " + r.Spelling("transport") + " tls", ORV_DEST_BAD_FIELD;
+  eventlog::SyslogPriority priority;
+  if (r.Has("priority") && !eventlog::ParsePriority(r.Text("priority"), &priority, error)) return ORV_DEST_BAD_FIELD;
   return 0;
+}
+
+// The records of a text: one per line, as logger(1) sends what it reads, unless asked for
+// one record (the line ends then stay inside it).
+std::vector<std::string> Records(const std::string& text, bool oneRecord) {
+  if (oneRecord) return {text};
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (end == std::string::npos) {
+      if (!line.empty() || lines.empty()) lines.push_back(line);
+      return lines;
+    }
+    lines.push_back(line);
+    start = end + 1;
+  }
 }
 
 std::string Destination(const CRequest& r) { return "event:" + r.Text("server", "localhost"); }
 
 int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome*) {
+  ORVEventLogOptions options;
+  InitEventLogOptions(&options);
+  eventlog::SyslogPriority priority;
+  std::string error;
+  if (r.Has("priority") && eventlog::ParsePriority(r.Text("priority"), &priority, &error)) {
+    if (priority.facility >= 0) options.facility = priority.facility;
+    options.level = priority.level;
+  }
+  const std::string transport = r.Text("transport", "udp");
+  options.transport = transport == "tcp" ? ORV_SYSLOG_TCP : transport == "tls" ? ORV_SYSLOG_TLS : ORV_SYSLOG_UDP;
+  if (r.Flag("rfc3164")) options.format = ORV_SYSLOG_RFC3164;
+  options.timeoutMs = static_cast<int>(r.Number("timeout") * 1000);
+  ScopedCaFile trust(r.Text("cacert"));
   CEventLogger logger(r.Text("source").c_str(), r.Text("server").c_str());
-  int rc = logger.OpenSource(0, 0);
-  if (rc == ORV_OK)
+  int rc = logger.SetOptions(&options);
+  if (rc == ORV_OK) rc = logger.OpenSource(0, 0);
+  for (const std::string& record : Records(r.Text("body"), r.Flag("one_record"))) {
+    if (rc != ORV_OK) break;
     rc = logger.ReportEventA(EventType(r.Text("type")), static_cast<int>(r.Number("category")), r.Number("id"),
-                             r.Text("body").c_str());
+                             record.c_str());
+  }
   return rc;
+}
+
+// The server's port rides with its name ("host:port"), as the event logger takes it.
+int ParseEventUrl(const UrlScheme& scheme, const DestinationUrl& url, const std::string& text, CRequest* out,
+                  std::string* error) {
+  DestinationUrl portless = url;
+  portless.port = 0;
+  if (int rc = ParseShapedUrl(scheme, portless, text, out, error)) return rc;
+  if (url.port == 0 || url.host.empty()) return 0;
+  const std::string host = url.ipv6 ? "[" + url.host + "]" : url.host;
+  out->Clear("server");
+  return out->Set("server", host + ":" + std::to_string(url.port), error);
+}
+
+std::string FormatEventUrl(const UrlScheme& scheme, const CRequest& request, bool withSecrets,
+                           std::vector<std::string>* written) {
+  std::string url = FormatShapedUrl(scheme, request, withSecrets, written);
+  // "host:port" and "[v6]:port" are the URL's authority as they stand (the shape took the
+  // text for an IPv6 literal and bracketed it).
+  const std::string server = request.Text("server");
+  const bool withPort = (server[0] == '[' && server.find("]:") != std::string::npos) ||
+                        (server[0] != '[' && server.find(':') != std::string::npos && server.find(':') == server.rfind(':'));
+  const std::string bracketed = "event://[" + server + "]/";
+  if (withPort && url.compare(0, bracketed.size(), bracketed) == 0)
+    url = "event://" + server + "/" + url.substr(bracketed.size());
+  return url;
 }
 
 const RequestChannel kChannel{"event", "write an event-log entry (syslog)", kFields, FieldCount(kFields), nullptr, "body",
                               Validate, Deliver, Destination};
 const RequestChannelRegistration kRegistration(kChannel);
 
-const UrlScheme kEvent{"event", "event", "an event-log entry: this host's syslog, or RFC 5424 to host",
-                       "event:///?source=billing&type=error", nullptr, nullptr, "server", nullptr, nullptr, "", nullptr};
+const UrlScheme kEvent{"event", "event", "an event-log entry: this host's log, or RFC 5424 syslog to host[:port]",
+                       "event://logs.example.test:6514/?source=billing&type=error&transport=tls", nullptr, nullptr,
+                       "server", nullptr, nullptr, "", nullptr, ParseEventUrl, FormatEventUrl};
 const UrlSchemeRegistration kEventRegistration(kEvent);
 
 }  // namespace

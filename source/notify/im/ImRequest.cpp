@@ -8,7 +8,7 @@
 #include "orvnotify/orvnotify_send.h"
 #include "source/request/Request.hpp"
 #include "source/request/UrlScheme.hpp"
-#include "source/util/net/OrvCertStore.hpp"
+#include "source/util/net/TrustStore.hpp"
 
 namespace {
 

@@ -13,11 +13,13 @@
 #include "orvnotify/orvnotify_proxy.h"
 #include "orvnotify/orvnotify_send.h"
 #include "source/notify/mail/SMTPComposer.hpp"
+#include "source/notify/mail/SMTPMailImpl.hpp"
+#include "source/outbox/DeliverySessions.hpp"
 #include "source/request/Request.hpp"
 #include "source/request/RequestHeaders.hpp"
 #include "source/request/UrlScheme.hpp"
 #include "source/util/oauth/OAuthProviders.hpp"
-#include "source/util/net/OrvCertStore.hpp"
+#include "source/util/net/TrustStore.hpp"
 
 namespace {
 
@@ -196,12 +198,67 @@ std::string Destination(const CRequest& r) {
   return key;
 }
 
+// One server, port, security and login: what may share an SMTP session of the worker.
+std::string SessionKey(const CRequest& r) {
+  return r.Text("server") + ":" + r.Text("port") + " tls " + r.Text("tls") + " trusting " + r.Text("cacert") + " as " +
+         r.Text("user") + " by " + r.Text("auth");
+}
+
+// The mail over the worker's session to its server: opened on first use, then one
+// transaction after another (the session sends RSET between them, RFC 5321 4.1.1.5). A
+// kept session the server dropped meanwhile fails at once: the mail goes again over a new one.
+int DeliverInSession(const CRequest& r, const DeliveryContext& context, const std::string& password,
+                     const std::vector<std::string>& headers, const std::string& html, DeliveryOutcome* outcome) {
+  CSMTPMailImpl& smtp = *context.sessions->MailSession(SessionKey(r));
+  const std::string charset = r.Text("charset"), attachments = Joined(r.List("attach"), "|");
+  smtp.SetLoginUncut(r.Text("server"), r.Text("user"), password);
+  smtp.SetPort(static_cast<unsigned short>(r.Number("port")));
+  smtp.SetAuthMethod(AuthMethod(r));
+  smtp.SetSecurity(Security(r));
+  smtp.SetTimeout(static_cast<int>(r.Number("timeout") * 1000));
+  smtp.SetCharset(charset.c_str());
+  smtp.SetCopies(Joined(r.List("cc"), ","), Joined(r.List("bcc"), ","));
+  smtp.ClearHeaderFields();
+  for (const std::string& line : headers)
+    if (!smtp.AddHeaderField(line)) return outcome->detail = "a header field was refused", ORV_MAIL_BAD_ARGUMENT;
+  smtp.SetHtml(html);
+  if (!smtp.SetMessageId(context.messageId.c_str()))
+    return outcome->detail = "the kept Message-ID is not valid", ORV_MAIL_BAD_ARGUMENT;
+  int rc = 0;
+  for (int round = 0; round < 2; ++round) {
+    const bool reused = smtp.IsSessionOpen();
+    rc = reused ? 0 : smtp.OpenSession();
+    if (rc == 0)
+      rc = smtp.SendComposed(r.Text("from").c_str(), Joined(r.List("to"), ",").c_str(), r.Text("subject").c_str(),
+                             CrLfLines(r.Text("body")).c_str(), attachments.empty() ? nullptr : attachments.c_str(),
+                             charset.empty() ? nullptr : charset.c_str());
+    if (!(reused && rc == ORV_MAIL_IO_FAILED && !smtp.IsSessionOpen())) break;
+  }
+  outcome->status = smtp.LastReplyCode();
+  if (rc != 0 && !smtp.ErrorMessage().empty()) outcome->detail = "refused recipients: " + smtp.ErrorMessage();
+  outcome->partial = rc == ORV_MAIL_BAD_TO && !smtp.ErrorMessage().empty();
+  return rc;
+}
+
 int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* outcome) {
   std::string password, error;
   const ORV_AuthMethod method = AuthMethod(r);
   if (method != AUTH_NONE && !IsOAuth(method) && !r.Secret("password", &password, &error)) {
     outcome->detail = error;
     return ORV_MAIL_BAD_ARGUMENT;
+  }
+  std::vector<std::string> headers;
+  if (!RequestHeaderLines(r, &headers, &error)) return outcome->detail = error, ORV_MAIL_BAD_ARGUMENT;
+  std::string html;
+  if (r.Has("html")) {
+    std::ifstream in(r.Text("html"), std::ios::binary);
+    if (!in) return outcome->detail = "cannot read " + r.Text("html"), ORV_MAIL_FILE_FAILED;
+    html = CrLfLines(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  // A kept session logs in once with the password; OAuth2 tokens are fetched for each mail.
+  if (context.sessions != nullptr && !IsOAuth(method)) {
+    ScopedCaFile trust(r.Text("cacert"));
+    return DeliverInSession(r, context, password, headers, html, outcome);
   }
   const std::string attachments = Joined(r.List("attach"), "|");
   const std::string charset = r.Text("charset");
@@ -219,15 +276,9 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   if (!context.messageId.empty() && !mail.SetMessageID(context.messageId.c_str()))
     return outcome->detail = "the kept Message-ID is not valid", ORV_MAIL_BAD_ARGUMENT;
   mail.SetCopyRecipients(Joined(r.List("cc"), ",").c_str(), Joined(r.List("bcc"), ",").c_str());
-  std::vector<std::string> headers;
-  if (!RequestHeaderLines(r, &headers, &error)) return outcome->detail = error, ORV_MAIL_BAD_ARGUMENT;
   for (const std::string& line : headers)
     if (!mail.AddHeaderField(line.c_str())) return outcome->detail = "a header field was refused: " + line.substr(0, line.find(':')), ORV_MAIL_BAD_ARGUMENT;
-  if (r.Has("html")) {
-    std::ifstream in(r.Text("html"), std::ios::binary);
-    if (!in) return outcome->detail = "cannot read " + r.Text("html"), ORV_MAIL_FILE_FAILED;
-    mail.SetHtmlText(CrLfLines(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())).c_str());
-  }
+  mail.SetHtmlText(html.c_str());
   ScopedCaFile trust(r.Text("cacert"));
   const int rc = mail.SendMail(r.Text("from").c_str(), Joined(r.List("to"), ",").c_str(), r.Text("subject").c_str(),
                                CrLfLines(r.Text("body")).c_str(), attachments.empty() ? nullptr : attachments.c_str(),

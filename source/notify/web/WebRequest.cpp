@@ -17,7 +17,7 @@
 #include "source/request/Request.hpp"
 #include "source/request/RequestHeaders.hpp"
 #include "source/request/UrlScheme.hpp"
-#include "source/util/net/OrvCertStore.hpp"
+#include "source/util/net/TrustStore.hpp"
 
 namespace {
 
