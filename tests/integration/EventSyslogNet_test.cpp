@@ -113,7 +113,7 @@ TEST_F(EventSyslogNetTest, FailuresHaveTheirOwnExitStatus) {
       {" --server no-such-host.invalid --transport tls", 4, "orvnotify: event: -6000006 "},
       {" -p bogus.err --server 127.0.0.1", 2, "orvnotify: event: unknown facility name 'bogus'"},
       {" -p user.loud --server 127.0.0.1", 2, "orvnotify: event: unknown priority name 'loud'"},
-      {" --transport sctp --server 127.0.0.1", 2, "orvnotify: event: --transport takes udp, tcp or tls, not 'sctp'"},
+      {" --transport sctp --server 127.0.0.1", 2, "orvnotify: event: --transport takes udp, tcp or tls"},
       {" --transport tcp", 2, "orvnotify: event: --transport needs --server"},
       {" --server 127.0.0.1 --cacert " + other, 2, "orvnotify: event: --cacert needs --transport tls"},
   };

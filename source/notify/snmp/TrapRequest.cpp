@@ -27,7 +27,7 @@ const RequestField kFields[] = {
      "v1: the specific-trap number; else the suffix 141.0.N"},
     {"suffix", K::kText, kOptional, nullptr, 256, nullptr, 0, "S", "suffix S of the trap OID, dotted numbers (2c, 3)"},
     {"enterprise", K::kText, kOptional, nullptr, 256, nullptr, 0, "OID", "enterprise (default .1.3.6.1.4.1.5931; 2c, 3)"},
-    {"user", K::kText, kOptional, nullptr, 32, nullptr, 'u', "U", "the SNMPv3 user name"},
+    {"user", K::kText, kOptional, nullptr, 0, nullptr, 'u', "U", "the SNMPv3 user name (the library checks its length)"},
     {"auth", K::kChoice, kOptional, nullptr, 0, "none|md5|sha|sha1|sha256|sha384|sha512", 0, "PROTO",
      "md5, sha, sha256, sha384, sha512 or none (default sha with a\npassphrase, else none)"},
     {"auth_password", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "the authentication passphrase"},
