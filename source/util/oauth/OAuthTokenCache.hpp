@@ -6,7 +6,8 @@
 //   {"token_url":..., "client_id":..., "scope":..., "refresh_token_file":...,
 //    "access_token":..., "expires_at": UNIX-SECONDS}
 // A token is handed out until kEarlySeconds before expires_at; one without a known
-// lifetime is not cached. Safe on any thread (files are replaced atomically).
+// lifetime is not cached. Beside each entry, "<name>.lock" serialises its grants
+// (GrantLock). Safe on any thread (files are replaced atomically).
 #pragma once
 
 #include <ctime>
