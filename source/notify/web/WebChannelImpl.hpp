@@ -21,6 +21,8 @@ class CWebChannelImpl : public CBaseChannel {
   int SendWebNotify(int method, const char* path, const char* headers, const char* data, unsigned int length,
                     char* buffer, int* bufferLength);
   int RecvResponse() const { return m_lastResult; }
+  // The status of the last send's final answer; 0 when none was read.
+  int HttpStatus() const { return m_httpStatus; }
 
  private:
   int send(int method, const char* path, const char* headers, const char* data, unsigned int length, char* buffer,
@@ -38,4 +40,5 @@ class CWebChannelImpl : public CBaseChannel {
   bool m_proxyValid = true;
   bool m_credentialsValid = true;
   bool m_tls = false;
+  int m_httpStatus = 0;
 };

@@ -25,13 +25,10 @@ int SocketByteSource::readLine(char* buffer, int capacity) {
     return n;
   }
   int count = 0;
-  bool any = false;
   for (;;) {
-    if (m_begin == m_end && !fill()) {
-      if (!any) return m_socket->internalError() != 0 ? m_socket->internalError() : -1;
-      break;
-    }
-    any = true;
+    // A line the peer's close (or a failure) cuts before its LF is no line: the answer
+    // was cut, which is not the same as a malformed one.
+    if (m_begin == m_end && !fill()) return m_socket->internalError() != 0 ? m_socket->internalError() : -1;
     char c = m_buffer[m_begin++];
     if (c == '\n') break;
     if (count == capacity) return capacity;  // the byte just read is dropped, as recvln does
@@ -61,8 +58,9 @@ int SecureByteSource::readLine(char* buffer, int capacity) {
   int n = m_handler->readLine(buffer, capacity);
   if (n < 0) return n;
   if (n == capacity) return capacity;
-  // The handler stops at a line feed (stored at n) or at the end of the data.
-  if (buffer[n] != '\n' && n == 0) return -1;
+  // The handler stops at a line feed (stored at n) or at the end of the data: a line cut
+  // there is no line.
+  if (buffer[n] != '\n') return -1;
   if (n > 0 && buffer[n - 1] == '\r') --n;
   buffer[n] = '\0';
   return n;

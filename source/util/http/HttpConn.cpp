@@ -25,6 +25,26 @@ bool SameEndpoint(const CByteString& host, int port, const CURL& url) {
          StrNICmp(host, url.getHost(), static_cast<size_t>(host.GetLength())) == 0;
 }
 
+// The code for an answer that arrived malformed; 0 when the read failed otherwise.
+int MalformedAnswerCode(CHttpResponse::Failure failure) {
+  switch (failure) {
+    case CHttpResponse::Failure::kBadStatusLine:
+      return CHttpConn::CONN_BAD_STATUS_LINE;
+    case CHttpResponse::Failure::kBadChunk:
+      return CHttpConn::CONN_BAD_CHUNK;
+    case CHttpResponse::Failure::kBadContentLength:
+      return CHttpConn::CONN_BAD_CONTENT_LENGTH;
+    case CHttpResponse::Failure::kHeaderTooLong:
+      return CHttpConn::CONN_HEADER_TOO_LONG;
+    case CHttpResponse::Failure::kBadHeader:
+      return CHttpConn::CONN_BAD_HEADER;
+    case CHttpResponse::Failure::kNone:
+    case CHttpResponse::Failure::kIoFailed:
+      break;
+  }
+  return 0;
+}
+
 // Scheme, host and port: an origin (RFC 6454).
 bool SameOrigin(const CByteString& host, int port, bool secure, const CURL& url) {
   return secure == url.isSecure() && SameEndpoint(host, port, url);
@@ -222,7 +242,13 @@ int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
         DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Kept-alive connection closed unanswered; sending again on a new one\n");
         continue;
       }
-      result = timedOut ? CONN_TIMEOUT : m_viaHttpProxy && !m_insideTunnel ? CONN_PROXY_FAILED : CONN_NO_EXCHANGE;
+      const int malformed = MalformedAnswerCode(response.failure());
+      if (timedOut)
+        result = CONN_TIMEOUT;
+      else if (malformed != 0)
+        result = malformed;
+      else
+        result = m_viaHttpProxy && !m_insideTunnel ? CONN_PROXY_FAILED : CONN_NO_EXCHANGE;
       break;
     }
     if (!response.isKeepAlive()) disconnect();
