@@ -5,6 +5,7 @@
 #include "source/util/http/HttpURL.hpp"
 
 #include <cstring>
+#include <string>
 
 #include "source/util/text/TextHelpers.hpp"
 
@@ -37,20 +38,16 @@ bool StandsForItself(unsigned char c) {
 // The request target from the first "/" on: up to any "#", every other byte (spaces,
 // controls, non-ASCII, a "%" that starts no %XX) written %XX; an existing %XX stays.
 CByteString WireTarget(const CByteString& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  CByteString out;
+  std::string out;
   const int n = text.GetLength();
   for (int i = 0; i < n && text[i] != '#'; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (StandsForItself(c) || (c == '%' && i + 2 < n && IsHex(text[i + 1]) && IsHex(text[i + 2]))) {
+    if (StandsForItself(c) || (c == '%' && i + 2 < n && IsHex(text[i + 1]) && IsHex(text[i + 2])))
       out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
+    else
+      AppendPercentEncoded(&out, c);
   }
-  return out;
+  return CByteString(out.data(), static_cast<int>(out.size()));
 }
 
 }  // namespace
