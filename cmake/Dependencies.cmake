@@ -2,9 +2,12 @@
 find_package(Threads REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(PkgConfig REQUIRED)
+# JSON documents (header only): the hosted services' requests and answers.
+find_package(nlohmann_json 3.11 REQUIRED)
 
 add_library(orv_deps INTERFACE)
-target_link_libraries(orv_deps INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(orv_deps INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS}
+  nlohmann_json::nlohmann_json)
 
 # Drawing and spooling for printed tables (cairo, pango, CUPS): only the print module
 # (modules/print) links them; the library loads that module on the first print call.

@@ -13,6 +13,7 @@
 /* X(name, value, meaning): see orvnotify_codes.h. */
 #define ORVNOTIFY_WEB_CODES(X)                                                                 \
   X(ORV_WEB_BODY_CUT, 8000002, "the server answered 2xx, but the body was cut to the buffer or no buffer was given") \
+  X(ORV_WEB_LEFT_OUT, 8000003, "not sent: the destination's min_severity is above the notification's severity") \
   X(ORV_WEB_NO_SENDER, -8000002, "no web sender is available")                                \
   X(ORV_WEB_CREATE_FAILED, -8000007, "the socket could not be created or opened")             \
   X(ORV_WEB_BAD_REQUEST, -8000023, "the path, the extra header lines or the POST data were refused") \
@@ -28,7 +29,12 @@
   X(ORV_WEB_BAD_CHUNK, -8000061, "the server's chunked body has a malformed chunk size or chunk end") \
   X(ORV_WEB_BAD_CONTENT_LENGTH, -8000062, "the server's Content-Length is malformed, conflicting or too large") \
   X(ORV_WEB_HEADER_TOO_LONG, -8000063, "the server's answer has a header line over 8192 bytes or too many lines") \
-  X(ORV_WEB_BAD_HEADER, -8000064, "the server's answer has a header line that is not NAME: VALUE")
+  X(ORV_WEB_BAD_HEADER, -8000064, "the server's answer has a header line that is not NAME: VALUE") \
+  X(ORV_WEB_RATE_LIMITED, -8000070, "the service limits the rate and asked for a wait longer than the time left (retry_after_s)") \
+  X(ORV_WEB_SERVICE_ERROR, -8000071, "the service answered without taking the notification (its own error text says why)") \
+  X(ORV_WEB_BAD_DESTINATION, -8000072, "the destination URL or one of its options is malformed, missing or unknown") \
+  X(ORV_WEB_NO_SECRET, -8000073, "a secret (inline, *_file or *_env) is missing, cannot be read or has the wrong form") \
+  X(ORV_WEB_TEMPLATE_FAILED, -8000074, "the body template cannot be read or names an unknown field")
 
 enum { ORVNOTIFY_WEB_CODES(ORVNOTIFY_ENUM_CODE) ORV_WEB_CODES_END_ = 0 };
 /* A method other than GET or POST: the family's "not supported" code, explained with the

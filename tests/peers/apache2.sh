@@ -5,6 +5,7 @@
 # from a CA made here. Files live in a /tmp directory that www-data can read.
 #   http 18080, proxy 18081 (open), 18082 (Basic 407),
 #   https 18443 (good), 18444 (self-signed), 18445 (expired), 18446 (other host name),
+#   18450 (good, and a client certificate from the test CA required: mutual TLS),
 #   with a Secure cookie page and a Basic page that redirects to plain http,
 #   on 127.0.0.1 and, for the https ports, ::1 as well: tests reach them as "localhost",
 #   which /etc/hosts may give as ::1 first (as Debian writes it)
@@ -127,6 +128,7 @@ Listen [::1]:18443
 Listen [::1]:18444
 Listen [::1]:18445
 Listen [::1]:18446
+Listen 127.0.0.1:18450
 SSLSessionCache "shmcb:$r/run/ssl_cache(512000)"
 
 <Directory />
@@ -234,6 +236,42 @@ CONF
 </VirtualHost>
 CONF
   done
+  # Mutual TLS: the handshake fails unless the client shows a certificate of the test CA.
+  cat >> "$r/httpd.conf" <<CONF
+<VirtualHost 127.0.0.1:18450>
+  DocumentRoot "$r/htdocs"
+  ScriptAlias /cgi-bin/ "$r/cgi-bin/"
+  SSLEngine on
+  SSLCertificateFile "$r/pki/localhost.pem"
+  SSLCertificateKeyFile "$r/pki/localhost.key"
+  SSLCACertificateFile "$r/pki/ca.pem"
+  SSLVerifyClient require
+  SSLVerifyDepth 1
+  <Directory "$r/htdocs">
+    Require all granted
+  </Directory>
+  <Directory "$r/cgi-bin">
+    Require all granted
+    Options +ExecCGI
+  </Directory>
+</VirtualHost>
+CONF
+}
+
+# Client certificates for the mutual-TLS vhost: client.pem (and .key) from the test CA,
+# otherclient.pem from the second CA, which the vhost does not trust.
+make_client_certs() {
+  local d=$1
+  (
+    cd "$d"
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=clientAuth\n' > client.ext
+    for pair in client:ca otherclient:otherca; do
+      local name=${pair%%:*} ca=${pair#*:}
+      openssl req -newkey rsa:2048 -nodes -keyout "$name.key" -out "$name.csr" -subj "/CN=orvnotify-$name" 2>/dev/null
+      openssl x509 -req -in "$name.csr" -CA "$ca.pem" -CAkey "$ca.key" -CAcreateserial -out "$name.pem" -days 3 \
+        -extfile client.ext 2>/dev/null
+    done
+  )
 }
 
 peer_start() {
@@ -243,6 +281,7 @@ peer_start() {
   chmod 755 "$r"
   echo "$r" > "$dir/root"
   peer_make_ca "$r/pki"
+  make_client_certs "$r/pki"
   write_site "$r"
   write_conf "$r"
   chown -R www-data:www-data "$r/htdocs" "$r/logs"
@@ -257,8 +296,11 @@ peer_start() {
   echo 18444 > "$dir/selfsigned_port"
   echo 18445 > "$dir/expired_port"
   echo 18446 > "$dir/otherhost_port"
+  echo 18450 > "$dir/mtls_port"
+  for name in client otherclient; do cp "$r/pki/$name.pem" "$r/pki/$name.key" "$dir/"; done
   echo "$r/logs/access.log" > "$dir/access_log"
-  peer_wait_tcp 127.0.0.1 18080 30 && peer_wait_tcp 127.0.0.1 18446 30 && peer_wait_tcp ::1 18446 30
+  peer_wait_tcp 127.0.0.1 18080 30 && peer_wait_tcp 127.0.0.1 18446 30 && peer_wait_tcp ::1 18446 30 &&
+    peer_wait_tcp 127.0.0.1 18450 30
 }
 
 peer_stop() {

@@ -100,8 +100,11 @@ TEST(HttpRequest, MethodRules) {
   CHttpRequest r;
   EXPECT_TRUE(r.setMethod(" post "));
   EXPECT_STREQ(r.getMethod(), "POST");
-  EXPECT_FALSE(r.setMethod("PUT"));
+  EXPECT_FALSE(r.setMethod("DELETE"));
   EXPECT_STREQ(r.getMethod(), "POST");
+  // PUT carries a body like POST (a Matrix event).
+  EXPECT_TRUE(r.setMethod("put"));
+  EXPECT_STREQ(r.getMethod(), "PUT");
 }
 
 TEST(HttpRequest, PostDataAndCapacity) {

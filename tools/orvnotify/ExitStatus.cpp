@@ -44,6 +44,11 @@ const CodeStatus kCodes[] = {
     {ORV_MAIL_BAD_TO, kExitRefused},  // also what refused recipients leave (3 when some took it)
     {ORV_WEB_TLS_FAILED, kExitTls},
     {ORV_WEB_BAD_PROXY, kExitUsage},               // proxy settings refused before connecting
+    {ORV_WEB_RATE_LIMITED, kExitRefused},
+    {ORV_WEB_SERVICE_ERROR, kExitRefused},
+    {ORV_WEB_BAD_DESTINATION, kExitUsage},
+    {ORV_WEB_NO_SECRET, kExitUsage},
+    {ORV_WEB_TEMPLATE_FAILED, kExitUsage},
     {ORV_SNMP_NOT_ACKNOWLEDGED, kExitTimeout},     // no Response within the retries
     {ORV_SNMP_DISCOVERY_FAILED, kExitTimeout},     // no Report to the engine discovery
     {ORV_SNMP_AUTH_FAILED, kExitRefused},          // a usmStats Report: the user refused

@@ -50,6 +50,10 @@ CHttpRequest& CHttpRequest::operator=(const CHttpRequest& other) {
   m_urlValid = other.m_urlValid;
   m_viaProxy = other.m_viaProxy;
   m_multipart = other.m_multipart;
+  m_bodySecret = other.m_bodySecret;
+  m_tracedTarget = other.m_tracedTarget;
+  m_secretHeaders.RemoveAll();
+  for (int i = 0; i < other.m_secretHeaders.GetSize(); ++i) m_secretHeaders.Add(other.m_secretHeaders[i]);
   emptyBody();
   if (other.m_bodyLength > 0) appendBody(other.body(), static_cast<size_t>(other.m_bodyLength));
   return *this;
@@ -63,6 +67,9 @@ void CHttpRequest::clear() {
   m_urlValid = false;
   m_viaProxy = false;
   m_multipart = false;
+  m_bodySecret = false;
+  m_tracedTarget.Empty();
+  m_secretHeaders.RemoveAll();
   m_method = "GET";
   m_version = "1.1";
   m_url.reset();
@@ -77,7 +84,7 @@ bool CHttpRequest::setMethod(const char* method) {
   CByteString m(method);
   m.Trim();
   m.MakeUpper();
-  if (m != "GET" && m != "POST" && m != "CONNECT") return false;
+  if (m != "GET" && m != "POST" && m != "PUT" && m != "CONNECT") return false;
   m_method = m;
   return true;
 }
@@ -295,10 +302,27 @@ CByteString CHttpRequest::toConnectText() const {
   return out;
 }
 
+bool CHttpRequest::setSecretHeader(const char* name, const char* value) {
+  if (!setHeader(name, value)) return false;
+  m_secretHeaders.Add(name);
+  return true;
+}
+
 CByteString CHttpRequest::maskedText(const CByteString& text) const {
   CByteString out(text);
-  static const char* const kSecret[] = {"Authorization", "Proxy-Authorization"};
-  for (const char* name : kSecret) {
+  if (!m_tracedTarget.IsEmpty()) {
+    // The request line's target: between the first blank and the " HTTP/" after it.
+    const int space = out.Find(' ');
+    const int version = out.Find(" HTTP/");
+    if (space > 0 && version > space)
+      out = out.Left(space + 1) + m_tracedTarget + out.Mid(version);
+  }
+  CByteStringArray names;
+  names.Add("Authorization");
+  names.Add("Proxy-Authorization");
+  for (int k = 0; k < m_secretHeaders.GetSize(); ++k) names.Add(m_secretHeaders[k]);
+  for (int k = 0; k < names.GetSize(); ++k) {
+    const char* name = names[k];
     int i = find(name);
     if (i < 0) continue;
     const CByteString& value = headerValue(i);
@@ -322,8 +346,12 @@ bool CHttpRequest::writeToSocket(OrvSocket* socket) const {
     DebugTrace(ORV_TRACE_ERROR, kLabel, "Failed to write request headers!\n");
     return false;
   }
-  if (m_method == "POST" && m_bodyLength > 0) {
-    DebugTrace(ORV_TRACE_INFO, kLabel, "%s\n----- POST DATA END --------------\n", body());
+  if (m_method != "GET" && m_bodyLength > 0) {
+    if (m_bodySecret)
+      DebugTrace(ORV_TRACE_INFO, kLabel, "(%d bytes holding credentials, not shown)\n----- POST DATA END --------------\n",
+                 m_bodyLength);
+    else
+      DebugTrace(ORV_TRACE_INFO, kLabel, "%s\n----- POST DATA END --------------\n", body());
     if (socket->send(body(), m_bodyLength, true, 0) != m_bodyLength) {
       DebugTrace(ORV_TRACE_ERROR, kLabel, "Failed to write post data, code=%d!\n", socket->LastError());
       return false;

@@ -38,6 +38,15 @@ class CHttpRequest : public CHttpHeader {
   void setViaProxy(bool viaProxy) { m_viaProxy = viaProxy; }
   bool isViaProxy() const { return m_viaProxy; }
 
+  // A field whose value is a credential (an API key, a signature): traces show it masked,
+  // as they show Authorization.
+  bool setSecretHeader(const char* name, const char* value);
+  // The request target traces show in place of the real one, whose path or query holds a
+  // credential (a webhook's secret segment).
+  void setTracedTarget(const CByteString& target) { m_tracedTarget = target; }
+  // The body holds credentials: traces give its length only.
+  void setBodySecret(bool secret) { m_bodySecret = secret; }
+
   bool setContentType(const char* type);
   bool setPostData(const void* data, int length);
   bool addPostField(const char* name, const char* value, int length, int encoding);
@@ -74,4 +83,7 @@ class CHttpRequest : public CHttpHeader {
   bool m_urlValid = false;
   bool m_viaProxy = false;
   bool m_multipart = false;
+  bool m_bodySecret = false;
+  CByteString m_tracedTarget;
+  CByteStringArray m_secretHeaders;
 };
