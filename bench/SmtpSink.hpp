@@ -1,5 +1,6 @@
 // SinkServer: an SMTP server for the benchmarks, on a free loopback port: one thread,
-// one connection at a time, every reply at once, the data discarded. What the clients
+// one connection at a time (or, concurrent, a thread per connection, as a real server
+// serves several clients), every reply at once, the data discarded. What the clients
 // measure against it is their own cost.
 #pragma once
 
@@ -20,7 +21,7 @@
 
 class SinkServer {
  public:
-  SinkServer() {
+  explicit SinkServer(bool concurrent = false) : m_concurrent(concurrent) {
     m_fd = BindLoopback(SOCK_STREAM, &m_port);
     m_thread = std::thread([this] { Run(); });
   }
@@ -28,10 +29,12 @@ class SinkServer {
     m_stop = true;
     ::shutdown(m_fd, SHUT_RDWR);
     m_thread.join();
+    for (std::thread& t : m_sessions) t.join();
     ::close(m_fd);
   }
   unsigned short Port() const { return m_port; }
   long Messages() const { return m_messages.load(); }
+  long Connections() const { return m_connections.load(); }
 
  private:
   void Run() {
@@ -40,6 +43,14 @@ class SinkServer {
       if (::poll(&p, 1, 200) <= 0) continue;
       int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) continue;
+      ++m_connections;
+      if (m_concurrent) {
+        m_sessions.emplace_back([this, c] {
+          Serve(c);
+          ::close(c);
+        });
+        continue;
+      }
       Serve(c);
       ::close(c);
     }
@@ -84,6 +95,9 @@ class SinkServer {
   unsigned short m_port = 0;
   std::atomic<bool> m_stop{false};
   std::atomic<long> m_messages{0};
+  std::atomic<long> m_connections{0};
+  bool m_concurrent;
+  std::vector<std::thread> m_sessions;
   std::thread m_thread;
 };
 

@@ -27,3 +27,9 @@ foreach(dir LIBDIR INCLUDEDIR)
 endforeach()
 configure_file(cmake/orvnotify.pc.in ${CMAKE_BINARY_DIR}/orvnotify.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/orvnotify.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The outbox worker's systemd unit, in PREFIX/lib/systemd/system (a directory systemd
+# reads for /usr and /usr/local alike), written when installing.
+install(CODE "set(ORV_UNIT_TEMPLATE \"${CMAKE_SOURCE_DIR}/cmake/orvnotify-outbox.service.in\")
+  set(ORV_UNIT_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(ORV_UNIT_DIR \"lib/systemd/system\")")
+install(SCRIPT cmake/InstallOutboxUnit.cmake)

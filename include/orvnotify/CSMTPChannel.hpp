@@ -25,11 +25,10 @@ class ORVNOTIFY_API CSMTPChannel {
   // failure to create or connect the socket is not returned but kept for RecvResponse.
   int SendMail(const char* subject, unsigned subjectLength, const char* message, unsigned messageLength,
                const char* attachments);
-  // The connection-stage result of the last send that failed there; 0 when none did.
+  // The result of the last send that failed (SendMail returns it too); 0 when none did.
   int RecvResponse();
-  // Seconds; 0 or less gives 30. It bounds each step of the session (the connection with
-  // the greeting, each command with its whole reply, each write of message data), however
-  // slowly the server sends; see CSMTPMail::SetTimeout for the whole session's bound.
+  // Seconds; 0 or less gives 30. It bounds the whole send, however slowly the server
+  // sends (see CSMTPMail::SetTimeout).
   void SetTimeout(int seconds);
   void SetAuth(ORV_AuthMethod method, const char* user, const char* password);
   // Plain (the default), STARTTLS or implicit TLS for later sends.

@@ -56,12 +56,9 @@ class ORVNOTIFY_API CSMTPMail {
   // "501 5.1.3 bad address"): a recipient's refusal when the others got the message,
   // else the last reply the server sent; "" when the server sent none.
   const char* GetLastReply() const;
-  // Milliseconds; returns the previous value. The time-out T bounds each step of the
-  // session on the monotonic clock, however slowly the server sends: the connection with
-  // its greeting, each command with its whole reply, each piece (at most 2 KiB) of the
-  // message data (the last with the reply to the end of data). A session for R
-  // recipients and P pieces thus ends within T x (6 + R + A + P), where A (at most 9)
-  // counts the AUTH exchanges. 0 means no limit.
+  // Milliseconds; returns the previous value. The time-out bounds the whole send on the
+  // monotonic clock, however slowly the server sends: every wait from the connection to
+  // the reply to QUIT shares it. 0 means no limit.
   int SetTimeout(int ms);
   // A fixed Message-ID ("left@right", without <>) for the composed messages that follow,
   // so that a message sent again is recognisable; null or "" = a fresh id per message.

@@ -24,7 +24,11 @@
   X(ORV_MAIL_FILE_FAILED, -4000041, "an attachment file cannot be opened or read")              \
   X(ORV_MAIL_CALLBACK_FAILED, -4000042, "the message data callback reported an error")      \
   X(ORV_MAIL_NO_STARTTLS, -4000050, "STARTTLS is required, but the SMTP server does not offer it or refused it") \
-  X(ORV_MAIL_TLS_FAILED, -4000051, "the TLS handshake with the SMTP server failed or its certificate was refused")
+  X(ORV_MAIL_TLS_FAILED, -4000051, "the TLS handshake with the SMTP server failed or its certificate was refused") \
+  X(ORV_MAIL_DEFERRED, -4000064, "the SMTP server refused for now (a 4yz reply): try again later")  \
+  X(ORV_MAIL_ADDRESS_TOO_LONG, -4000065, "an address is over the RFC 5321 limits (local part 64, domain 255, path 256 octets)") \
+  X(ORV_MAIL_AUTH_NEEDS_TLS, -4000066, "the SMTP server offers authentication only after STARTTLS") \
+  X(ORV_MAIL_BAD_TEXT, -4000067, "a text is not valid in its charset")
 
 enum { ORVNOTIFY_MAIL_CODES(ORVNOTIFY_ENUM_CODE) ORV_MAIL_CODES_END_ = 0 };
 
@@ -71,7 +75,7 @@ typedef struct ORV_MailStruct {
 ORVNOTIFY_EXTERN_C_BEGIN
 
 /* Sets the e-mail time-out (milliseconds) of later calls; returns the previous one.
- * It bounds each step of a session, not each byte: see CSMTPMail::SetTimeout. */
+ * It bounds each whole call: see CSMTPMail::SetTimeout. */
 ORVNOTIFY_API int SetEMailTimeout(int ms);
 
 /* Each sends one message in one SMTP session and returns 0 or an e-mail result code.

@@ -10,7 +10,8 @@
  *                             $XDG_STATE_HOME/orvnotify/outbox.db (~/.local/state/...),
  *                             for root /var/lib/orvnotify/outbox.db
  *   "postgresql://..."        a libpq connection URI (also "postgres://...")
- *   anything else             the path of a SQLite database file (created when missing)
+ *   anything else             the path of a SQLite database file (created when missing;
+ *                             a database of another program is refused unchanged)
  * libsqlite3 and libpq are loaded on first use; without them the calls answer
  * ORV_OUTBOX_NO_DRIVER.
  *
@@ -37,7 +38,9 @@
   X(ORV_OUTBOX_STORE_CORRUPT, -2000047, "the outbox database is damaged or is not an outbox")        \
   X(ORV_OUTBOX_STORE_BUSY, -2000048, "the outbox database stayed locked by another process")         \
   X(ORV_OUTBOX_STORE_FAILED, -2000049, "a statement on the outbox database failed")                  \
-  X(ORV_OUTBOX_NOT_FOUND, -2000050, "no such item, or the item is not in a state that allows it")
+  X(ORV_OUTBOX_NOT_FOUND, -2000050, "no such item, or the item is not in a state that allows it")      \
+  X(ORV_OUTBOX_STORE_FOREIGN, -2000061, "the file is a database of another program, not an outbox; it is left as it is") \
+  X(ORV_OUTBOX_CANCELLED, -2000062, "the item was cancelled before it was delivered")
 
 enum { ORVNOTIFY_OUTBOX_CODES(ORVNOTIFY_ENUM_CODE) ORV_OUTBOX_CODES_END_ = 0 };
 
@@ -58,6 +61,39 @@ typedef struct ORV_OutboxItem {
   const char* payload;     /* the notification's JSON object */
 } ORV_OutboxItem;
 
+/* One request of a batch: a channel, its JSON object and an idempotency key (null or ""
+ * for none). A key already in the store queues nothing and answers the first item's id.
+ * With channel null the object names its own: {"channel": "mail", "key": "K",
+ * "title": subject, "body": the message text, ...the channel's fields}. */
+typedef struct ORV_OutboxRequest {
+  const char* channel;
+  const char* payload;
+  const char* key;
+} ORV_OutboxRequest;
+
+/* The upper bounds of the delivery time buckets, in milliseconds; the last bucket holds
+ * everything above the last bound. */
+#define ORV_OUTBOX_DURATION_BOUNDS_MS {5, 10, 25, 50, 100, 250, 500, 1000, 2500, 5000, 10000, 30000, 60000}
+#define ORV_OUTBOX_DURATION_BUCKETS 14
+
+/* A snapshot of the store's counters. */
+typedef struct ORV_OutboxStats {
+  long long queued, delivering, done, dead; /* items in each state now */
+  long long oldestQueuedCreated;            /* submit time of the oldest queued item; 0: none */
+  long long now;                            /* the time of the snapshot */
+} ORV_OutboxStats;
+
+/* The attempts made since the store was created, by channel and result ("done": delivered,
+ * "retry": queued again, "dead"), with their duration: count[i] attempts took at most
+ * bound i (the last: longer), and sumUs their total time in microseconds. Texts valid during the call. */
+typedef struct ORV_OutboxDeliveryStats {
+  const char* channel;
+  const char* result;
+  long long count[ORV_OUTBOX_DURATION_BUCKETS];
+  long long sumUs;
+} ORV_OutboxDeliveryStats;
+typedef int (*ORV_OutboxStatsVisitor)(void* context, const ORV_OutboxDeliveryStats* row);
+
 /* Called for each item; a non-zero return stops the walk. */
 typedef int (*ORV_OutboxVisitor)(void* context, const ORV_OutboxItem* item);
 
@@ -70,6 +106,19 @@ ORVNOTIFY_EXTERN_C_BEGIN
 ORVNOTIFY_API int ORVOutboxSubmit(const char* store, const char* channel, const char* payload, long long* id,
                                   char* errorBuffer, unsigned errorBufferSize);
 
+/* Checks every request first, then stores them all in one transaction: either all are
+ * queued or none is. ids (count entries) receive the items' ids. A refused request
+ * leaves *failedIndex (may be null) at its index and its reason in errorBuffer; count is
+ * 1 to 100000. Returns 0 or an ORV_OUTBOX_* code. */
+ORVNOTIFY_API int ORVOutboxSubmitBatch(const char* store, const ORV_OutboxRequest* requests, unsigned count,
+                                       long long* ids, unsigned* failedIndex, char* errorBuffer,
+                                       unsigned errorBufferSize);
+
+/* The counters of the store: *stats, and each row of delivery counts through visit (may
+ * be null). */
+ORVNOTIFY_API int ORVOutboxGetStats(const char* store, ORV_OutboxStats* stats, ORV_OutboxStatsVisitor visit,
+                                    void* context);
+
 /* Delivers up to maxItems due items (1 to 100000), one after the other, on the calling
  * thread, and records each result: done, queued again with a later attempt (a failure
  * that can succeed later), or dead. onAttempt (may be null) sees each item after its
@@ -79,11 +128,35 @@ ORVNOTIFY_API int ORVOutboxSubmit(const char* store, const char* channel, const 
 ORVNOTIFY_API int ORVOutboxRunOnce(const char* store, int maxItems, ORV_OutboxVisitor onAttempt, void* context,
                                    int* handled);
 
+/* How ORVOutboxRun works. */
+typedef struct ORV_OutboxRunOptions {
+  int concurrency;             /* deliveries at the same time, 1 to 256; 0: 8 */
+  int once;                    /* non-zero: return when nothing is due (else run until stopped) */
+  int (*stop)(void* context);  /* polled often; non-zero: take no further item (may be null) */
+  ORV_OutboxVisitor onAttempt; /* each item after its attempt, one call at a time (may be null) */
+  void* context;
+} ORV_OutboxRunOptions;
+
+/* Delivers due items with up to concurrency workers: items of different destinations in
+ * parallel, those of one destination one after the other in submit order. When stop
+ * answers non-zero no further item is taken; the items in hand end within their own
+ * time-outs. *attempts (may be null) receives the attempts made. */
+ORVNOTIFY_API int ORVOutboxRun(const char* store, const ORV_OutboxRunOptions* options, long long* attempts);
+
 /* Walks the items, oldest first; state null or "" for all, else one of the four states. */
 ORVNOTIFY_API int ORVOutboxList(const char* store, const char* state, ORV_OutboxVisitor visit, void* context);
 
 /* Makes a queued or dead item due now (a dead one gets a fresh time to live). */
 ORVNOTIFY_API int ORVOutboxRetry(const char* store, long long id);
+
+/* Makes every dead item due now with a fresh time to live, except cancelled ones;
+ * *retried (may be null) receives their number. */
+ORVNOTIFY_API int ORVOutboxRetryDead(const char* store, int* retried);
+
+/* Cancels a queued item: it goes dead with ORV_OUTBOX_CANCELLED and is never tried again
+ * unless retried by its id. An item being delivered cannot be cancelled
+ * (ORV_OUTBOX_NOT_FOUND). */
+ORVNOTIFY_API int ORVOutboxCancel(const char* store, long long id);
 
 /* Removes the items in state ("done" or "dead") that ended more than olderThanSeconds
  * ago (0: all of them); *removed (may be null) receives their number. */

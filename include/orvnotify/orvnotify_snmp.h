@@ -35,7 +35,14 @@
   X(ORV_SNMP_AUTH_FAILED, -5000061, "the receiver refused the SNMPv3 user, its keys or its digest") \
   X(ORV_SNMP_DISCOVERY_FAILED, -5000062, "the receiver's SNMPv3 engine ID and time could not be discovered") \
   X(ORV_SNMP_UNSUPPORTED_SECURITY, -5000063,                                                        \
-    "unsupported SNMPv3 security parameters (protocol, level or passphrase under 8 characters)")
+    "unsupported SNMPv3 security parameters (protocol, level or passphrase under 8 characters)") \
+  X(ORV_SNMP_TEXT_TOO_LONG, -5000064,                                                               \
+    "the trap text is over what one trap carries (50 lines of 2500 characters, 8192 bytes in all)") \
+  X(ORV_SNMP_PASSPHRASE_TOO_LONG, -5000065, "an SNMPv3 passphrase is over 256 characters")          \
+  X(ORV_SNMP_USER_NAME_TOO_LONG, -5000066, "the SNMPv3 user name is over 32 octets (RFC 3414)")     \
+  X(ORV_SNMP_BAD_ENGINE_ID, -5000067, "the SNMPv3 engine ID is not 5 to 32 bytes of hex (RFC 3411)") \
+  X(ORV_SNMP_ZERO_ENGINE_ID, -5000068, "the SNMPv3 engine ID is all zeros, which RFC 3411 does not allow") \
+  X(ORV_SNMP_BAD_OID, -5000069, "the trap identifier (enterprise and suffix) is not a valid OID")
 
 enum { ORVNOTIFY_SNMP_CODES(ORVNOTIFY_ENUM_CODE) ORV_SNMP_CODES_END_ = 0 };
 
@@ -43,7 +50,8 @@ ORVNOTIFY_EXTERN_C_BEGIN
 
 /* Sends an SNMPv1 trap (enterprise 1.3.6.1.4.1.5931.141, generic trap 6) to UDP port 162
  * of address: one binding per line of the texts that follow community, a null pointer
- * ending the list. At most 50 bindings; each text is cut to 2500 characters. */
+ * ending the list. At most 50 bindings, each text at most 2500 characters, the message
+ * at most 8192 bytes: a text over that is refused (ORV_SNMP_TEXT_TOO_LONG), never cut. */
 ORVNOTIFY_API int SendSNMPTrap(const char* address, unsigned long trapType, const char* community, ...);
 
 /* SNMPv2c traps (community-based, RFC 1901) to UDP port 162 of destination, with the

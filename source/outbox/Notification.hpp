@@ -17,11 +17,15 @@ struct DeliveryOutcome {
   int code = 0;
   int status = 0;
   std::string detail;
+  long long retryAfterMs = 0;  // the peer asked not to be tried again before this (0: no wish)
 };
 
-// Kept across attempts of one item.
+class CDeliverySessions;
+
+// Kept across attempts of one item, and what the worker keeps open between items.
 struct DeliveryContext {
   std::string messageId;  // mail: the Message-ID of every attempt ("" = a fresh one)
+  CDeliverySessions* sessions = nullptr;  // the worker's kept connections (may be null)
 };
 
 class CNotification;

@@ -20,12 +20,22 @@ constexpr const char* kInsert =
     "INSERT INTO items (created, channel, destination, payload, message_id, state, next_attempt, expires, history) "
     "VALUES ($1, $2, $3, $4, $5, 'queued', $6, $7, $8) RETURNING id";
 
-// $1 now. The oldest due item whose destination has nothing older still open.
+// $1 now. The oldest due item whose destination has nothing older still open. The term
+// "state IN ('queued', 'delivering')" on both sides lets the partial indexes of the open
+// items serve the search (ORV_OUTBOX_OPEN_INDEXES): finished items, however many, are
+// never read.
 #define ORV_OUTBOX_DUE_ITEM                                                                        \
   "SELECT " ORV_OUTBOX_COLUMNS " FROM items i "                                                    \
-  "WHERE ((i.state = 'queued' AND i.next_attempt <= $1) OR (i.state = 'delivering' AND i.lease_until <= $1)) " \
+  "WHERE i.state IN ('queued', 'delivering') "                                                     \
+  "AND ((i.state = 'queued' AND i.next_attempt <= $1) OR (i.state = 'delivering' AND i.lease_until <= $1)) " \
   "AND NOT EXISTS (SELECT 1 FROM items j WHERE j.destination = i.destination AND j.id < i.id "     \
   "AND j.state IN ('queued', 'delivering')) ORDER BY i.id LIMIT 1"
+
+// The open items in submit order, and per destination (both backends take partial indexes).
+#define ORV_OUTBOX_OPEN_INDEXES                                                                    \
+  "CREATE INDEX IF NOT EXISTS items_open ON items (id) WHERE state IN ('queued', 'delivering');"  \
+  "CREATE INDEX IF NOT EXISTS items_open_destination ON items (destination, id) "                 \
+  "WHERE state IN ('queued', 'delivering');"
 
 // $1 owner, $2 lease until, $3 history line, $4 id.
 constexpr const char* kLease =
@@ -53,7 +63,38 @@ constexpr const char* kRetry =
     "expires = CASE WHEN state = 'dead' THEN $2 ELSE expires END, finished = 0, history = history || $3 "
     "WHERE id = $4 AND state IN ('queued', 'dead')";
 
+// $1 now, $2 expires, $3 history line, $4 the cancelled code (those stay dead).
+constexpr const char* kRetryDead =
+    "UPDATE items SET state = 'queued', next_attempt = $1, expires = $2, finished = 0, history = history || $3 "
+    "WHERE state = 'dead' AND last_code <> $4";
+
+// $1 code, $2 text, $3 finished, $4 history line, $5 id.
+constexpr const char* kCancel =
+    "UPDATE items SET state = 'dead', last_code = $1, last_text = $2, finished = $3, history = history || $4 "
+    "WHERE id = $5 AND state = 'queued'";
+
+// $1 lease until, $2 id, $3 owner.
+constexpr const char* kRenewLease =
+    "UPDATE items SET lease_until = $1 WHERE id = $2 AND state = 'delivering' AND lease_owner = $3";
+
 // $1 state, $2 finished before.
 constexpr const char* kPurge = "DELETE FROM items WHERE state = $1 AND finished < $2";
+// A purged item's key is forgotten with it.
+constexpr const char* kPurgeKeys = "DELETE FROM item_keys WHERE item_id NOT IN (SELECT id FROM items)";
+
+// Idempotency keys. $1 key; $1 key, $2 item id.
+constexpr const char* kFindKey = "SELECT item_id FROM item_keys WHERE key = $1";
+constexpr const char* kInsertKey = "INSERT INTO item_keys (key, item_id) VALUES ($1, $2)";
+
+// The counters: items by state, the oldest queued one, attempts by channel, result and
+// duration bucket.
+constexpr const char* kCountStates = "SELECT state, COUNT(*) FROM items GROUP BY state";
+constexpr const char* kOldestQueued = "SELECT COALESCE(MIN(created), 0) FROM items WHERE state = 'queued'";
+constexpr const char* kDeliveryCounts = "SELECT channel, result, bucket, count, sum_us FROM delivery_stats";
+// $1 channel, $2 result, $3 bucket, $4 milliseconds.
+constexpr const char* kCountDelivery =
+    "INSERT INTO delivery_stats (channel, result, bucket, count, sum_us) VALUES ($1, $2, $3, 1, $4) "
+    "ON CONFLICT (channel, result, bucket) DO UPDATE SET count = delivery_stats.count + 1, "
+    "sum_us = delivery_stats.sum_us + excluded.sum_us";
 
 }  // namespace outbox_sql

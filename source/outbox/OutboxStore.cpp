@@ -50,6 +50,43 @@ int OpenOutboxStore(const std::string& location, std::unique_ptr<COutboxStore>* 
   return OpenSqliteOutboxStore(where, store, error);
 }
 
+int COutboxStore::Add(OutboxItem* item) {
+  std::vector<OutboxItem> items{*item};
+  const int code = AddAll(&items);
+  if (code == 0) *item = items[0];
+  return code;
+}
+
+int COutboxStore::Listen() { return ORV_OUTBOX_NOT_FOUND; }
+
+int COutboxStore::WaitForNotice(int, bool* noticed) {
+  *noticed = false;
+  return ORV_OUTBOX_NOT_FOUND;
+}
+
+const char* CancelledText() { return "cancelled"; }
+
+void CountState(const std::string& state, long long n, OutboxCounts* counts) {
+  if (state == "queued") counts->queued += n;
+  if (state == "delivering") counts->delivering += n;
+  if (state == "done") counts->done += n;
+  if (state == "dead") counts->dead += n;
+}
+
+int DurationBucket(long long microseconds) {
+  const long long bounds[] = ORV_OUTBOX_DURATION_BOUNDS_MS;
+  int bucket = 0;
+  for (long long bound : bounds) {
+    if (microseconds <= bound * 1000) return bucket;
+    ++bucket;
+  }
+  return bucket;
+}
+
+const char* AttemptResult(const std::string& state) {
+  return state == "done" ? "done" : state == "dead" ? "dead" : "retry";
+}
+
 std::string OutboxTimeText(long long ms) {
   const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
   std::tm utc{};

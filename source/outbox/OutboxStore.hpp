@@ -24,6 +24,20 @@ struct OutboxItem {
   long long leaseUntil = 0;
   long long finished = 0;
   std::string history;  // "TIME TEXT\n" lines
+  std::string key;      // the idempotency key it was submitted with ("" none)
+  bool existed = false;  // AddAll: the key was known; id is the first item's
+};
+
+// The counts behind the metrics (see ORV_OutboxStats).
+struct OutboxDeliveryCount {
+  std::string channel, result;
+  int bucket = 0;
+  long long count = 0, sumUs = 0;
+};
+struct OutboxCounts {
+  long long queued = 0, delivering = 0, done = 0, dead = 0;
+  long long oldestQueuedCreated = 0;
+  std::vector<OutboxDeliveryCount> deliveries;
 };
 
 // How an attempt ended, for Finish.
@@ -35,14 +49,29 @@ struct OutboxAttemptEnd {
   std::string text;
   long long at = 0;
   std::string historyLine;
+  std::string channel;  // for the delivery counts
+  long long durationUs = 0;  // microseconds
 };
+
+// The last text of a cancelled item.
+const char* CancelledText();
+// Adds n items in state to counts.
+void CountState(const std::string& state, long long n, OutboxCounts* counts);
+// The bucket of a delivery that took so many microseconds (ORV_OUTBOX_DURATION_BOUNDS_MS).
+int DurationBucket(long long microseconds);
+// The result label of an attempt that ended in state: "done", "retry" or "dead".
+const char* AttemptResult(const std::string& state);
 
 class COutboxStore {
  public:
   virtual ~COutboxStore() = default;
 
-  // Adds a queued item; fills item->id.
-  virtual int Add(OutboxItem* item) = 0;
+  // Adds queued items in one transaction, all or none; fills each id. An item whose key
+  // the store knows (from an earlier call or earlier in items) is not added: it gets the
+  // first item's id and existed = true.
+  virtual int AddAll(std::vector<OutboxItem>* items) = 0;
+  // AddAll of one item.
+  int Add(OutboxItem* item);
   // Picks the oldest item that is due at now (queued and past its next attempt, or
   // delivering with a lease that ran out) and whose destination has no older item still
   // queued or delivering, and leases it to owner until leaseUntil. *found false when
@@ -57,8 +86,24 @@ class COutboxStore {
   virtual int List(const std::string& state, std::vector<OutboxItem>* items) = 0;
   // A queued or dead item becomes due at now; a dead one expires at expires.
   virtual int Retry(long long id, long long now, long long expires, const std::string& historyLine) = 0;
+  // Every dead item whose last code is not ORV_OUTBOX_CANCELLED becomes due at now;
+  // *retried their number.
+  virtual int RetryDead(long long now, long long expires, const std::string& historyLine, int* retried) = 0;
+  // A queued item goes dead as cancelled (finished at now).
+  virtual int Cancel(long long id, long long now, const std::string& historyLine) = 0;
+  // Moves the lease of an item that owner still delivers to until.
+  virtual int RenewLease(long long id, const std::string& owner, long long until) = 0;
   // Removes the items in state that finished before before; *removed their number.
   virtual int Purge(const std::string& state, long long before, int* removed) = 0;
+  // The counts of items by state and of attempts by channel, result and duration.
+  virtual int Counts(OutboxCounts* counts) = 0;
+
+  // Wake-ups from other processes (PostgreSQL LISTEN/NOTIFY): after Listen, WaitForNotice
+  // returns when a submit or retry anywhere may have made an item due (*noticed) or
+  // after timeoutMs. A store without them answers ORV_OUTBOX_NOT_FOUND to Listen: its
+  // workers look again from time to time instead.
+  virtual int Listen();
+  virtual int WaitForNotice(int timeoutMs, bool* noticed);
 
   const std::string& LastError() const { return m_error; }
 

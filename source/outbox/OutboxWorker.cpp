@@ -15,6 +15,9 @@
 
 #include "orvnotify/orvnotify.h"
 #include "source/notify/mail/SMTPMessageId.hpp"
+#include "source/outbox/DeliverySessions.hpp"
+#include "source/outbox/FileReferences.hpp"
+#include "source/outbox/LeaseKeeper.hpp"
 #include "source/outbox/Notification.hpp"
 #include "source/outbox/RetryPolicy.hpp"
 #include "source/util/net/LocalHost.hpp"
@@ -44,32 +47,52 @@ long long OutboxSystemClock() {
 
 int SubmitNotification(COutboxStore& store, const std::string& channel, const std::string& payload, long long now,
                        long long* id, std::string* error) {
-  CNotification n;
-  if (int code = CNotification::Parse(channel, payload, &n, error)) return code;
-  OutboxItem item;
-  item.created = now;
-  item.channel = n.Channel();
-  item.destination = n.Destination();
-  item.payload = payload;
-  // One Message-ID for every attempt of a mail item.
-  if (item.channel == "mail") item.messageId = NewMessageId(n.Text("from"));
-  item.nextAttempt = now;
-  item.expires = now + (n.Has("ttl") ? static_cast<long long>(n.Number("ttl", 0)) * 1000 : COutboxWorker::kDefaultTtlMs);
-  item.history = OutboxTimeText(now) + " submitted\n";
-  if (int code = store.Add(&item)) {
+  std::vector<OutboxItem> items;
+  size_t failed = 0;
+  const int code = SubmitNotifications(store, {{channel, payload, ""}}, now, &items, &failed, error);
+  if (code == 0 && id != nullptr) *id = items[0].id;
+  return code;
+}
+
+int SubmitNotifications(COutboxStore& store, const std::vector<OutboxRequest>& requests, long long now,
+                        std::vector<OutboxItem>* items, size_t* failed, std::string* error) {
+  items->clear();
+  for (size_t i = 0; i < requests.size(); ++i) {
+    *failed = i;
+    std::string payload = requests[i].payload;
+    CNotification n;
+    if (int code = CNotification::Parse(requests[i].channel, payload, &n, error)) return code;
+    if (int code = AnchorFileReferences(&payload, error)) return code;
+    OutboxItem item;
+    item.created = now;
+    item.channel = n.Channel();
+    item.destination = n.Destination();
+    item.payload = payload;
+    item.key = requests[i].key;
+    // One Message-ID for every attempt of a mail item.
+    if (item.channel == "mail") item.messageId = NewMessageId(n.Text("from"));
+    item.nextAttempt = now;
+    item.expires =
+        now + (n.Has("ttl") ? static_cast<long long>(n.Number("ttl", 0)) * 1000 : COutboxWorker::kDefaultTtlMs);
+    item.history = OutboxTimeText(now) + " submitted\n";
+    items->push_back(std::move(item));
+  }
+  *failed = requests.size();
+  if (int code = store.AddAll(items)) {
     *error = store.LastError();
     return code;
   }
-  if (id != nullptr) *id = item.id;
   return 0;
 }
 
 COutboxWorker::COutboxWorker(COutboxStore& store, OutboxClock clock)
-    : m_store(store), m_clock(std::move(clock)), m_host(LocalHostName()) {
+    : m_store(store), m_clock(std::move(clock)), m_sessions(std::make_unique<CDeliverySessions>()), m_host(LocalHostName()) {
   static std::atomic<int> workers{0};
   if (m_host.empty()) m_host = "localhost";
   m_owner = m_host + ":" + std::to_string(::getpid()) + "/" + std::to_string(++workers);
 }
+
+COutboxWorker::~COutboxWorker() = default;
 
 int COutboxWorker::ReleaseLeasesOfGoneWorkers() {
   std::vector<OutboxItem> delivering;
@@ -83,20 +106,30 @@ int COutboxWorker::ReleaseLeasesOfGoneWorkers() {
   return 0;
 }
 
+void COutboxWorker::KeepLeasesWith(CLeaseKeeper* keeper, long long leaseMs) {
+  m_keeper = keeper;
+  m_leaseMs = leaseMs;
+}
+
 int COutboxWorker::RunOnce(int maxItems, const std::function<void(const OutboxItem&)>& onAttempt, int* handled) {
   *handled = 0;
   if (int code = ReleaseLeasesOfGoneWorkers()) return code;
   while (*handled < maxItems) {
-    const long long now = m_clock();
     OutboxItem item;
     bool found = false;
-    if (int code = m_store.Claim(now, m_owner, now + kLeaseMs, &item, &found)) return code;
+    if (int code = DeliverOne(&item, &found)) return code;
     if (!found) break;
     ++*handled;
-    if (int code = Handle(&item, now)) return code;
     if (onAttempt) onAttempt(item);
   }
   return 0;
+}
+
+int COutboxWorker::DeliverOne(OutboxItem* item, bool* found) {
+  const long long now = m_clock();
+  if (int code = m_store.Claim(now, m_owner, now + m_leaseMs, item, found)) return code;
+  if (!*found) return 0;
+  return Handle(item, now);
 }
 
 int COutboxWorker::Handle(OutboxItem* item, long long now) {
@@ -117,16 +150,26 @@ int COutboxWorker::Handle(OutboxItem* item, long long now) {
     } else {
       DeliveryContext context;
       context.messageId = item->messageId;
+      context.sessions = m_sessions.get();
+      const auto started = std::chrono::steady_clock::now();
+      if (m_keeper != nullptr) m_keeper->Hold(item->id, m_owner);
       n.Deliver(context, &outcome);
+      if (m_keeper != nullptr) m_keeper->Release(item->id);
+      end.durationUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+                           .count();
     }
     const RetryJudgement judgement = JudgeOutcome(outcome);
     end.code = outcome.code;
     end.text = AttemptText(outcome, judgement);
     end.state = judgement.verdict == RetryVerdict::kDone ? "done" : judgement.verdict == RetryVerdict::kDead ? "dead" : "queued";
-    // The last attempt falls on the expiry, not after it.
-    end.nextAttempt = std::min(m_clock() + RetryDelayMs(item->attempts + 1), item->expires);
+    // The last attempt falls on the expiry, not after it; but never before the time the
+    // peer asked for (Retry-After, RFC 9110 10.2.3): past the expiry the item dies unattempted.
+    const long long after = m_clock();
+    end.nextAttempt = std::min(after + RetryDelayMs(item->attempts + 1), item->expires);
+    if (outcome.retryAfterMs > 0) end.nextAttempt = std::max(end.nextAttempt, after + outcome.retryAfterMs);
   }
   end.at = m_clock();
+  end.channel = item->channel;
   end.historyLine = OutboxTimeText(end.at) + " " + end.state + ": " + end.text + "\n";
   if (int code = m_store.Finish(item->id, m_owner, end)) return code;
   item->state = end.state;

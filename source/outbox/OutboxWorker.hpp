@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "source/outbox/OutboxStore.hpp"
 
@@ -18,6 +20,18 @@ long long OutboxSystemClock();
 int SubmitNotification(COutboxStore& store, const std::string& channel, const std::string& payload, long long now,
                        long long* id, std::string* error);
 
+// One notification of a batch; key "" for none.
+struct OutboxRequest {
+  std::string channel, payload, key;
+};
+// Checks every request, then adds them all in one transaction. *items receives them as
+// stored (ids, and existed for a known key). A refused request: its index in *failed.
+int SubmitNotifications(COutboxStore& store, const std::vector<OutboxRequest>& requests, long long now,
+                        std::vector<OutboxItem>* items, size_t* failed, std::string* error);
+
+class CDeliverySessions;
+class CLeaseKeeper;
+
 class COutboxWorker {
  public:
   // How long a claimed item stays leased: longer than any one delivery takes.
@@ -26,6 +40,16 @@ class COutboxWorker {
   static constexpr long long kDefaultTtlMs = 24LL * 3600 * 1000;
 
   explicit COutboxWorker(COutboxStore& store, OutboxClock clock = OutboxSystemClock);
+  ~COutboxWorker();
+  COutboxWorker(const COutboxWorker&) = delete;
+  COutboxWorker& operator=(const COutboxWorker&) = delete;
+
+  // Leases of this worker's deliveries are kept alive by keeper (may be null: a delivery
+  // longer than the lease may then be taken over); leaseMs is the lease's length.
+  void KeepLeasesWith(CLeaseKeeper* keeper, long long leaseMs);
+
+  // Takes one due item and delivers it; *found false when nothing was due.
+  int DeliverOne(OutboxItem* item, bool* found);
 
   // Delivers up to maxItems due items; onAttempt (may be empty) sees each item as its
   // attempt left it. *handled receives the number of items taken.
@@ -40,5 +64,8 @@ class COutboxWorker {
 
   COutboxStore& m_store;
   OutboxClock m_clock;
+  CLeaseKeeper* m_keeper = nullptr;
+  std::unique_ptr<CDeliverySessions> m_sessions;
+  long long m_leaseMs = kLeaseMs;
   std::string m_host, m_owner;
 };

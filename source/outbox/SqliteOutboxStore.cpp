@@ -3,6 +3,7 @@
 // in a BEGIN IMMEDIATE transaction: the pick and the lease are one write, so two
 // workers never hold one item.
 #include <chrono>
+#include <utility>
 #include <memory>
 #include <thread>
 
@@ -29,8 +30,19 @@ const char kSchema[] =
     " last_code INTEGER NOT NULL DEFAULT 0, last_text TEXT NOT NULL DEFAULT '',"
     " lease_owner TEXT NOT NULL DEFAULT '', lease_until INTEGER NOT NULL DEFAULT 0,"
     " finished INTEGER NOT NULL DEFAULT 0, history TEXT NOT NULL DEFAULT '');"
-    "CREATE INDEX IF NOT EXISTS items_due ON items (state, next_attempt);"
-    "CREATE INDEX IF NOT EXISTS items_destination ON items (destination, id);";
+    // Indexes of all items by state or destination led the planners to read every due
+    // item for each claim; the partial indexes of the open items replace them.
+    "DROP INDEX IF EXISTS items_due;"
+    "DROP INDEX IF EXISTS items_destination;"
+    "CREATE TABLE IF NOT EXISTS item_keys (key TEXT PRIMARY KEY, item_id INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS delivery_stats (channel TEXT NOT NULL, result TEXT NOT NULL,"
+    " bucket INTEGER NOT NULL, count INTEGER NOT NULL, sum_us INTEGER NOT NULL,"
+    " PRIMARY KEY (channel, result, bucket));" ORV_OUTBOX_OPEN_INDEXES;
+// What an outbox of an earlier version lacks.
+const char kTablesOfThisVersion[] =
+    "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE name IN ('item_keys', 'delivery_stats', 'items_open', "
+    "'items_open_destination')) - (SELECT COUNT(*) FROM sqlite_master WHERE name IN ('items_due', "
+    "'items_destination'))";
 
 int CodeOf(int sqliteCode) {
   switch (sqliteCode & 0xFF) {
@@ -123,12 +135,25 @@ class CSqliteOutboxStore : public COutboxStore {
                                   nullptr);
     if (rc != SQLITE_OK) return Failed(rc, ORV_OUTBOX_STORE_OPEN);
     m_api->busy_handler(m_db, &CSqliteOutboxStore::OnBusy, this);
-    // The first read of the file tells a database from anything else.
-    long long applicationId = 0;
-    if (int code = QueryInt("PRAGMA application_id", &applicationId)) return code;
-    if (applicationId != 0 && applicationId != kApplicationId) {
-      m_error = path + " is a database of another program";
-      return ORV_OUTBOX_STORE_CORRUPT;
+    // The first read of the file tells a database from anything else. Nothing is
+    // written before the file is known to be an outbox or empty: another program's
+    // database stays byte for byte as it was (even WAL mode rewrites the header).
+    // One statement reads both, from one snapshot: a process that is making the outbox
+    // right now is seen either not at all or with its mark.
+    long long applicationId = 0, objects = 0;
+    {
+      CStatement s(m_api, m_db, "SELECT (SELECT application_id FROM pragma_application_id()), "
+                                "(SELECT COUNT(*) FROM sqlite_master)");
+      const int rc = s.Step();
+      if (rc != SQLITE_ROW) return Failed(rc);
+      applicationId = s.Int(0);
+      objects = s.Int(1);
+    }
+    if (applicationId != kApplicationId && (applicationId != 0 || objects != 0)) {
+      m_error = path + " is a database of another program (" +
+                (applicationId != 0 ? "application id " + std::to_string(applicationId) : "tables but no outbox mark") +
+                ")";
+      return ORV_OUTBOX_STORE_FOREIGN;
     }
     std::string mode;
     if (int code = QueryText("PRAGMA journal_mode=WAL", &mode)) return code;
@@ -137,7 +162,10 @@ class CSqliteOutboxStore : public COutboxStore {
       return ORV_OUTBOX_STORE_OPEN;
     }
     if (int code = Exec("PRAGMA synchronous=FULL")) return code;
-    if (applicationId == 0) {
+    long long tables = 0;
+    if (applicationId != 0)
+      if (int code = QueryInt(kTablesOfThisVersion, &tables)) return code;
+    if (applicationId == 0 || tables < 4) {
       const std::string setup = std::string("BEGIN IMMEDIATE;") + kSchema + "PRAGMA application_id=" +
                                 std::to_string(kApplicationId) + ";COMMIT;";
       if (int code = Exec(setup.c_str())) return Exec("ROLLBACK"), code;
@@ -145,37 +173,40 @@ class CSqliteOutboxStore : public COutboxStore {
     return 0;
   }
 
-  int Add(OutboxItem* item) override {
+  int AddAll(std::vector<OutboxItem>* items) override {
     return Write([&] {
-      CStatement s(m_api, m_db, outbox_sql::kInsert);
-      s.Bind(item->created).Bind(item->channel).Bind(item->destination).Bind(item->payload).Bind(item->messageId);
-      s.Bind(item->nextAttempt).Bind(item->expires).Bind(item->history);
-      const int rc = s.Step();
-      if (rc != SQLITE_ROW) return Failed(rc);
-      item->id = s.Int(0);
-      item->state = "queued";
+      for (OutboxItem& item : *items)
+        if (int code = AddInTransaction(&item)) return code;
       return 0;
     });
   }
 
   int Claim(long long now, const std::string& owner, long long leaseUntil, OutboxItem* item, bool* found) override {
     *found = false;
-    const int code = Write([&] { return ClaimInTransaction(now, owner, leaseUntil, item, found); });
+    const int code = Write(kLeaseWrite, [&] { return ClaimInTransaction(now, owner, leaseUntil, item, found); });
     if (code != 0) *found = false;
     return code;
   }
 
   int Finish(long long id, const std::string& owner, const OutboxAttemptEnd& end) override {
-    return Write([&] {
-      CStatement s(m_api, m_db, outbox_sql::kFinish);
-      s.Bind(end.state).Bind(end.attempted ? 1 : 0).Bind(end.nextAttempt).Bind(end.code).Bind(end.text);
-      s.Bind(end.state == "queued" ? 0 : end.at).Bind(end.historyLine).Bind(id).Bind(owner);
-      return Done(s);
+    return Write(kLeaseWrite, [&] {
+      {
+        CStatement s(m_api, m_db, outbox_sql::kFinish);
+        s.Bind(end.state).Bind(end.attempted ? 1 : 0).Bind(end.nextAttempt).Bind(end.code).Bind(end.text);
+        s.Bind(end.state == "queued" ? 0 : end.at).Bind(end.historyLine).Bind(id).Bind(owner);
+        if (int code = Done(s)) return code;
+      }
+      // Only an attempt this owner finished counts.
+      if (!end.attempted || m_api->changes(m_db) != 1) return 0;
+      CStatement count(m_api, m_db, outbox_sql::kCountDelivery);
+      count.Bind(end.channel).Bind(std::string(AttemptResult(end.state))).Bind(DurationBucket(end.durationUs));
+      count.Bind(end.durationUs);
+      return Done(count);
     });
   }
 
   int ExpireLease(long long id, const std::string& owner) override {
-    return Write([&] {
+    return Write(kLeaseWrite, [&] {
       CStatement s(m_api, m_db, outbox_sql::kExpireLease);
       s.Bind(id).Bind(owner);
       return Done(s);
@@ -199,17 +230,89 @@ class CSqliteOutboxStore : public COutboxStore {
     });
   }
 
+  int RetryDead(long long now, long long expires, const std::string& historyLine, int* retried) override {
+    return Write([&] {
+      CStatement s(m_api, m_db, outbox_sql::kRetryDead);
+      s.Bind(now).Bind(expires).Bind(historyLine).Bind(static_cast<long long>(ORV_OUTBOX_CANCELLED));
+      if (int code = Done(s)) return code;
+      *retried = m_api->changes(m_db);
+      return 0;
+    });
+  }
+
+  int Cancel(long long id, long long now, const std::string& historyLine) override {
+    return Write([&] {
+      CStatement s(m_api, m_db, outbox_sql::kCancel);
+      s.Bind(static_cast<long long>(ORV_OUTBOX_CANCELLED)).Bind(std::string(CancelledText())).Bind(now);
+      s.Bind(historyLine).Bind(id);
+      if (int code = Done(s)) return code;
+      return m_api->changes(m_db) == 1 ? 0 : ORV_OUTBOX_NOT_FOUND;
+    });
+  }
+
+  int RenewLease(long long id, const std::string& owner, long long until) override {
+    return Write(kLeaseWrite, [&] {
+      CStatement s(m_api, m_db, outbox_sql::kRenewLease);
+      s.Bind(until).Bind(id).Bind(owner);
+      if (int code = Done(s)) return code;
+      return m_api->changes(m_db) == 1 ? 0 : ORV_OUTBOX_NOT_FOUND;
+    });
+  }
+
   int Purge(const std::string& state, long long before, int* removed) override {
     return Write([&] {
       CStatement s(m_api, m_db, outbox_sql::kPurge);
       s.Bind(state).Bind(before);
       if (int code = Done(s)) return code;
       *removed = m_api->changes(m_db);
-      return 0;
+      return Exec(outbox_sql::kPurgeKeys);
     });
   }
 
+  int Counts(OutboxCounts* counts) override {
+    *counts = OutboxCounts();
+    {
+      CStatement s(m_api, m_db, outbox_sql::kCountStates);
+      int rc;
+      while ((rc = s.Step()) == SQLITE_ROW) CountState(s.Text(0), s.Int(1), counts);
+      if (rc != SQLITE_DONE) return Failed(rc);
+    }
+    if (int code = QueryInt(outbox_sql::kOldestQueued, &counts->oldestQueuedCreated)) return code;
+    CStatement s(m_api, m_db, outbox_sql::kDeliveryCounts);
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW)
+      counts->deliveries.push_back({s.Text(0), s.Text(1), static_cast<int>(s.Int(2)), s.Int(3), s.Int(4)});
+    return rc == SQLITE_DONE ? 0 : Failed(rc);
+  }
+
  private:
+  int AddInTransaction(OutboxItem* item) {
+    if (!item->key.empty()) {
+      CStatement find(m_api, m_db, outbox_sql::kFindKey);
+      find.Bind(item->key);
+      const int rc = find.Step();
+      if (rc == SQLITE_ROW) {
+        item->id = find.Int(0);
+        item->existed = true;
+        return 0;
+      }
+      if (rc != SQLITE_DONE) return Failed(rc);
+    }
+    {
+      CStatement s(m_api, m_db, outbox_sql::kInsert);
+      s.Bind(item->created).Bind(item->channel).Bind(item->destination).Bind(item->payload).Bind(item->messageId);
+      s.Bind(item->nextAttempt).Bind(item->expires).Bind(item->history);
+      const int rc = s.Step();
+      if (rc != SQLITE_ROW) return Failed(rc);
+      item->id = s.Int(0);
+      item->state = "queued";
+    }
+    if (item->key.empty()) return 0;
+    CStatement key(m_api, m_db, outbox_sql::kInsertKey);
+    key.Bind(item->key).Bind(item->id);
+    return Done(key);
+  }
+
   int ClaimInTransaction(long long now, const std::string& owner, long long leaseUntil, OutboxItem* item,
                          bool* found) {
     {
@@ -237,6 +340,19 @@ class CSqliteOutboxStore : public COutboxStore {
   // writer would fail at once instead of waiting.
   template <class Body>
   int Write(Body&& body) {
+    return Write(kSubmitWrite, std::forward<Body>(body));
+  }
+  // Only what loses a notification when lost must reach the disk before the call returns
+  // (submits, retries, cancels: synchronous=FULL). A lost lease or attempt end comes
+  // back after a power failure as an item delivered once more, which at-least-once
+  // delivery allows: those commit with synchronous=NORMAL, which WAL keeps consistent
+  // and writes out with the next full commit or checkpoint.
+  template <class Body>
+  int Write(bool durable, Body&& body) {
+    if (durable != m_durable) {
+      if (int code = Exec(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL")) return code;
+      m_durable = durable;
+    }
     if (int code = Exec("BEGIN IMMEDIATE")) return code;
     int code = body();
     if (code == 0) code = Exec("COMMIT");
@@ -291,6 +407,8 @@ class CSqliteOutboxStore : public COutboxStore {
   const SqliteApi* m_api;
   sqlite3* m_db = nullptr;
   std::chrono::steady_clock::time_point m_busySince;
+  bool m_durable = true;  // synchronous=FULL is set in Open
+  static constexpr bool kSubmitWrite = true, kLeaseWrite = false;
 };
 
 }  // namespace
@@ -298,11 +416,22 @@ class CSqliteOutboxStore : public COutboxStore {
 int OpenSqliteOutboxStore(const std::string& path, std::unique_ptr<COutboxStore>* store, std::string* error) {
   const SqliteApi* api = LoadSqlite(error);
   if (api == nullptr) return ORV_OUTBOX_NO_DRIVER;
-  auto sqlite = std::make_unique<CSqliteOutboxStore>(api);
-  if (int code = sqlite->Open(path)) {
-    *error = path + ": " + sqlite->LastError();
-    return code;
+  // Processes that make a new file at the same moment can meet in a lock upgrade
+  // (switching to WAL needs the file to themselves), where SQLite answers busy at once
+  // rather than wait (a wait could deadlock): the whole set-up is tried again, bounded.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    auto sqlite = std::make_unique<CSqliteOutboxStore>(api);
+    const int code = sqlite->Open(path);
+    if (code == 0) {
+      *store = std::move(sqlite);
+      return 0;
+    }
+    if (code != ORV_OUTBOX_STORE_BUSY || std::chrono::steady_clock::now() > until) {
+      *error = path + ": " + sqlite->LastError();
+      return code;
+    }
+    sqlite.reset();
+    std::this_thread::sleep_for(std::chrono::microseconds(1000 + RandomNext() % 4000));
   }
-  *store = std::move(sqlite);
-  return 0;
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "orvnotify/orvnotify_web.h"
+#include "source/notify/web/WebFactory.hpp"
+#include "source/outbox/DeliverySessions.hpp"
 #include "source/outbox/Notification.hpp"
 
 namespace {
@@ -42,7 +44,14 @@ std::string Destination(const CNotification& n) {
   return "web:" + n.Text("host") + ":" + std::to_string(n.Number("port", 80));
 }
 
-int Deliver(const CNotification& n, const DeliveryContext&, DeliveryOutcome* outcome) {
+// One origin by one route as one user: what may share a kept-alive connection.
+std::string ConnectionKey(const CNotification& n) {
+  return "http://" + n.Text("host") + ":" + std::to_string(n.Number("port", 80)) + " via " + n.Text("proxy") + ":" +
+         n.Text("proxy-host") + ":" + std::to_string(n.Number("proxy-port", 0)) + ":" + n.Text("proxy-user") +
+         " as " + n.Text("user");
+}
+
+int Deliver(const CNotification& n, const DeliveryContext& context, DeliveryOutcome* outcome) {
   std::string password, proxyPassword, error;
   if (!n.Secret("password", &password, &error) || !n.Secret("proxy-password", &proxyPassword, &error))
     return outcome->detail = error, ORV_WEB_BAD_REQUEST;
@@ -59,13 +68,15 @@ int Deliver(const CNotification& n, const DeliveryContext&, DeliveryOutcome* out
   const std::string user = n.Text("user"), proxyUser = n.Text("proxy-user");
   std::vector<char> body(kBodyBuffer, '\0');
   int length = kBodyBuffer;
-  int rc = WebNotify(host.c_str(), static_cast<unsigned short>(n.Number("port", 80)), 0,
-                     isPost ? WEB_METHOD_POST : WEB_METHOD_GET, path.c_str(), ProxyType(n.Text("proxy")),
-                     proxyHost.c_str(), static_cast<unsigned short>(n.Number("proxy-port", 0)),
-                     proxyUser.empty() ? nullptr : proxyUser.c_str(), proxyPassword.c_str(),
-                     user.empty() ? nullptr : user.c_str(), password.c_str(), body.data(), &length,
-                     headers.empty() ? nullptr : headers.c_str(), isPost ? post.data() : nullptr,
-                     static_cast<unsigned>(post.size()), static_cast<int>(n.Number("timeout", 0)));
+  int rc = NotifyWebOnce(host.c_str(), static_cast<unsigned short>(n.Number("port", 80)), false,
+                         isPost ? WEB_METHOD_POST : WEB_METHOD_GET, path.c_str(), ProxyType(n.Text("proxy")),
+                         proxyHost.c_str(), static_cast<unsigned short>(n.Number("proxy-port", 0)),
+                         proxyUser.empty() ? nullptr : proxyUser.c_str(), proxyPassword.c_str(),
+                         user.empty() ? nullptr : user.c_str(), password.c_str(), body.data(), &length,
+                         headers.empty() ? nullptr : headers.c_str(), isPost ? post.data() : nullptr,
+                         static_cast<unsigned>(post.size()), static_cast<int>(n.Number("timeout", 0)),
+                         &outcome->retryAfterMs,
+                         context.sessions != nullptr ? context.sessions->HttpConnection(ConnectionKey(n)) : nullptr);
   if (rc == ORV_WEB_BODY_CUT) rc = 0;
   // -8200000 - n carries the HTTP status n.
   if (rc <= ORVNOTIFY_WEB_STATUS_BASE && rc > ORVNOTIFY_WEB_STATUS_BASE - 1000) outcome->status = ORVNOTIFY_WEB_STATUS_BASE - rc;

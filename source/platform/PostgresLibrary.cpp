@@ -21,7 +21,11 @@ const PostgresApi* LoadPostgres(std::string* error) {
                bind("PQntuples", &a->ntuples) &&
                bind("PQgetvalue", &a->getvalue) &&
                bind("PQgetlength", &a->getlength) &&
-               bind("PQcmdTuples", &a->cmdTuples);
+               bind("PQcmdTuples", &a->cmdTuples) &&
+               bind("PQsocket", &a->socket) &&
+               bind("PQconsumeInput", &a->consumeInput) &&
+               bind("PQnotifies", &a->notifies) &&
+               bind("PQfreemem", &a->freemem);
       },
       error);
 }

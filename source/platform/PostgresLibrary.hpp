@@ -22,6 +22,11 @@ struct PostgresApi {
   decltype(&PQgetvalue) getvalue;
   decltype(&PQgetlength) getlength;
   decltype(&PQcmdTuples) cmdTuples;
+  // LISTEN/NOTIFY: the connection's socket, input read without blocking, the notices.
+  decltype(&PQsocket) socket;
+  decltype(&PQconsumeInput) consumeInput;
+  decltype(&PQnotifies) notifies;
+  decltype(&PQfreemem) freemem;
 };
 
 // The loaded functions, or null with the loader's reason in *error.

@@ -42,6 +42,9 @@ TEST(CommandTrap, ExitStatuses) {
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 --specific -1 x 2>&1", &out), 2);
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 '' 2>&1", &out), 1);
   EXPECT_NE(out.find("-5000024"), std::string::npos) << out;
+  // A text over what one v1 trap carries is refused, never sent cut.
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 " + std::string(2501, 'x') + " 2>&1", &out), 2);
+  EXPECT_NE(out.find("-5000064"), std::string::npos) << out;
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --help", &out), 0);
   EXPECT_NE(out.find("--community"), std::string::npos);
 }
@@ -69,7 +72,7 @@ TEST(CommandTrap2, SuffixEnterpriseAndStandardInput) {
       << out;
   ASSERT_TRUE(
       Logged("OID: .1.3.6.1.4.1.5931.141.0.6;;.1.3.6.1.4.1.5931.141.0.6 = STRING: \"" + marker + "-six\""));
-  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap2 --to 127.0.0.1 --suffix 1..2 x 2>&1", &out), 1);
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap2 --to 127.0.0.1 --suffix 1..2 x 2>&1", &out), 2);  // no OID: an argument error
   EXPECT_EQ(
       out,
       "orvnotify: trap2: -10 SNMP v2c: the trap identifier (enterprise and suffix) is not a valid OID\n");

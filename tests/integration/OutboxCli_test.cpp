@@ -58,7 +58,12 @@ TEST_F(OutboxCli, AddPrintsTheIdAndRunDeliversWithThePasswordFromItsFile) {
             "mail:127.0.0.1:" + orvtest::PeerValue("exim", "port") + ":" + token + "@orv.test");
 
   ASSERT_EQ(orvtest::RunCommand(Outbox("run --once -v 2>&1"), &out), 0) << out;
-  EXPECT_NE(out.find("item 1 (mail, attempt 1): done"), std::string::npos) << out;
+  // The attempt's line, and the dialogue with -v.
+  EXPECT_NE(out.find("item 1 mail:127.0.0.1:" + orvtest::PeerValue("exim", "port") + ":" + token +
+                     "@orv.test attempt 1: done"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("> RCPT TO: <" + token), std::string::npos) << out;
   orvtest::DeliveredMail mail = orvtest::FindDelivered(token);
   EXPECT_EQ(mail.Get("part.0.text"), "from stdin\n\n");
   EXPECT_NE(orvtest::ArrivalLogLine(token).find("A=cram:orvuser"), std::string::npos);

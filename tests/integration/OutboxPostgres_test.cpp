@@ -1,12 +1,16 @@
 // The PostgreSQL store against a private cluster: the scenarios every store passes, three
-// worker processes delivering the same 1,000 web notifications exactly once, and an
-// unreachable server or a foreign table answered with their codes.
+// worker processes delivering the same 1,000 web notifications exactly once, idle
+// workers woken by LISTEN/NOTIFY, and an unreachable server or a foreign table answered
+// with their codes.
 // peers: postgresql apache2
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -14,7 +18,9 @@
 
 #include "orvnotify/orvnotify.h"
 #include "source/outbox/OutboxStore.hpp"
+#include "source/outbox/OutboxRunner.hpp"
 #include "source/outbox/OutboxWorker.hpp"
+#include "support/HttpSink.hpp"
 #include "support/MailCheck.hpp"
 #include "support/OutboxStoreScenarios.hpp"
 #include "support/TestEnv.hpp"
@@ -63,6 +69,18 @@ TEST_F(OutboxPostgres, RetryAndPurge) {
   auto store = Open();
   ASSERT_TRUE(store);
   orvtest::RetryAndPurge(*store);
+}
+
+TEST_F(OutboxPostgres, KeysAndBatches) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  orvtest::KeysAndBatches(*store);
+}
+
+TEST_F(OutboxPostgres, CancelRetryDeadRenewAndCount) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  orvtest::CancelRetryDeadRenewAndCount(*store);
 }
 
 TEST_F(OutboxPostgres, ThreeWorkersNeverHoldOneItemTwice) {
@@ -140,6 +158,45 @@ TEST_F(OutboxPostgres, TheExportsUseTheDatabaseThatOrvnotifyOutboxNames) {
   ::unsetenv("ORVNOTIFY_OUTBOX");
 }
 
+TEST_F(OutboxPostgres, IdleWorkersWakeOnASubmitThroughListenNotify) {
+  orvtest::HttpSink sink;
+  std::atomic<bool> stop{false};
+  OutboxRunSettings settings;
+  settings.concurrency = 2;
+  // Their own looks come a minute apart: only the notice can explain a quick delivery.
+  settings.idlePollMs = 60000;
+  settings.stop = [&] { return stop.load(); };
+  long long attempts = 0;
+  std::thread run([&] { EXPECT_EQ(RunOutboxWorkers(m_uri, settings, &attempts), 0); });
+  // The workers find nothing and wait; the listener has its LISTEN in place by then.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  auto store = Open();
+  ASSERT_TRUE(store);
+  long long slowest = 0;
+  for (size_t i = 0; i < 5; ++i) {
+    const auto submitted = std::chrono::steady_clock::now();
+    long long id = 0;
+    std::string error;
+    ASSERT_EQ(SubmitNotification(*store, "web",
+                                 "{\"host\":\"127.0.0.1\",\"port\":" + std::to_string(sink.Port()) + ",\"path\":\"/" +
+                                     std::to_string(i) + "\"}",
+                                 OutboxSystemClock(), &id, &error),
+              0)
+        << error;
+    ASSERT_TRUE(orvtest::WaitUntil([&] { return sink.Requests().size() == i + 1; }, std::chrono::seconds(10)));
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(sink.Requests()[i].at - submitted).count();
+    slowest = std::max(slowest, ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  stop = true;
+  run.join();
+  std::printf("slowest wake-up from submit to delivery: %lld ms\n", slowest);
+  // The goal is 100 ms; the bound leaves room for a loaded machine.
+  EXPECT_LT(slowest, 1500);
+  EXPECT_EQ(attempts, 5);
+}
+
 TEST_F(OutboxPostgres, AnUnreachableServerOrAForeignTableIsAnsweredWithItsCode) {
   ASSERT_EQ(Psql("CREATE TABLE items (x int)", m_uri), 0);
   struct Case {
@@ -149,7 +206,7 @@ TEST_F(OutboxPostgres, AnUnreachableServerOrAForeignTableIsAnsweredWithItsCode) 
       {"postgresql://postgres@127.0.0.1:1/postgres", ORV_OUTBOX_STORE_OPEN},
       {"postgresql://postgres@127.0.0.1:" + PeerValue("postgresql", "port") + "/no_such_database",
        ORV_OUTBOX_STORE_OPEN},
-      {m_uri, ORV_OUTBOX_STORE_CORRUPT},
+      {m_uri, ORV_OUTBOX_STORE_FOREIGN},
   };
   for (const Case& c : kCases) {
     std::unique_ptr<COutboxStore> store;

@@ -109,13 +109,16 @@ TEST(SMTPChannelExim, SendMessageUsesTheDefaultSubjectAndSevenBitText) {
   EXPECT_EQ(mail.Get("part.0.text"), "\n" + text);  // the body starts with an empty line
 }
 
-TEST(SMTPChannelExim, WrongPasswordIsNotReportedAndTheMessageStillGoesOut) {
+// A refused login is the send's failure, as on the mail object: nothing goes out
+// unauthenticated, although this server would take it.
+TEST(SMTPChannelExim, WrongPasswordIsRefusedAndNothingGoesOut) {
   const std::string token = orvtest::UniqueToken("badpw");
   CSMTPChannel* c = Channel(token + "@orv.test");
   c->SetAuth(AUTH_LOGIN, "orvuser", "wrong");
-  EXPECT_EQ(c->SendMessage("x", 1), 0);
+  EXPECT_EQ(c->SendMessage("x", 1), ORV_MAIL_REFUSED);
+  EXPECT_EQ(c->RecvResponse(), ORV_MAIL_REFUSED);
   c->Release();
-  EXPECT_EQ(FindDelivered(token).count, 1);  // this server also takes unauthenticated mail
+  EXPECT_EQ(FindDelivered(token, 0).count, 0);
 }
 
 TEST(SMTPChannelExim, ManyThreadsSendingThroughTheirOwnHandlesAllDeliver) {

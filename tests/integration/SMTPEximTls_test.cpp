@@ -84,12 +84,51 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(EximTls, WithoutTlsTheStartTlsPortOffersNoLogin) {
-  // The reason to upgrade: the same port in the clear has no AUTH to offer.
+  // The reason to upgrade: the same port in the clear has no AUTH to offer, and a login
+  // asked for that cannot happen fails (naming STARTTLS) rather than send without it.
   const std::string token = orvtest::UniqueToken("clear");
-  EXPECT_EQ(SendSecure("starttls_port", ORV_MAIL_PLAIN, AUTH_PLAIN, token), 0);
-  std::string entry = orvtest::ArrivalLogLine(token);
-  EXPECT_EQ(entry.find("A=plain"), std::string::npos) << entry;
-  EXPECT_EQ(entry.find(" X=TLS"), std::string::npos) << entry;
+  EXPECT_EQ(SendSecure("starttls_port", ORV_MAIL_PLAIN, AUTH_PLAIN, token), ORV_MAIL_AUTH_NEEDS_TLS);
+  EXPECT_EQ(orvtest::FindDelivered(token, 0).count, 0);
+  // The channel, through the same session.
+  const std::string to = "ch" + token + "@orv.test";
+  CSMTPChannel* channel = CORVNotify::EstabChannelSMTP("ops@orv.test", 0, to.c_str(), 0, "127.0.0.1",
+                                                      EximPort("starttls_port"), "us-ascii", "us-ascii");
+  ASSERT_NE(channel, nullptr);
+  channel->SetAuth(AUTH_PLAIN, "orvuser", "orvsecret");
+  EXPECT_EQ(channel->SendMessage("x", 1), ORV_MAIL_AUTH_NEEDS_TLS);
+  channel->Release();
+  EXPECT_EQ(orvtest::FindDelivered("ch" + token, 0).count, 0);
+}
+
+// The channel's mail path through STARTTLS with each mechanism: it logs in inside TLS
+// and the message arrives whole.
+TEST_F(EximTls, ChannelLogsInInsideStartTlsWithEachMechanism) {
+  const struct {
+    ORV_AuthMethod method;
+    const char* logged;
+  } mechanisms[] = {{AUTH_LOGIN, "A=login:orvuser"}, {AUTH_PLAIN, "A=plain:orvuser"}, {AUTH_CRAM_MD5, "A=cram:orvuser"}};
+  for (const auto& m : mechanisms) {
+    const std::string token = orvtest::UniqueToken("chtls");
+    const std::string to = token + "@orv.test";
+    CSMTPChannel* channel = CORVNotify::EstabChannelSMTP("Ops <ops@orv.test>", 0, to.c_str(), 0, "127.0.0.1",
+                                                        EximPort("starttls_port"), "utf-8", "utf-8");
+    ASSERT_NE(channel, nullptr);
+    channel->SetSecurity(ORV_MAIL_STARTTLS);
+    channel->SetAuth(m.method, "orvuser", "orvsecret");
+    const std::string subject = "TLS " + token;
+    const std::string text = "inside TLS \xC3\xA9";
+    EXPECT_EQ(channel->SendMail(subject.c_str(), static_cast<unsigned>(subject.size()), text.c_str(),
+                                static_cast<unsigned>(text.size()), nullptr),
+              0)
+        << m.logged;
+    channel->Release();
+    orvtest::DeliveredMail mail = orvtest::FindDelivered(token);
+    EXPECT_EQ(mail.Get("header.Subject"), subject);
+    EXPECT_EQ(mail.Get("part.0.text"), text);  // base64: the empty line before it is no part of it
+    const std::string entry = orvtest::ArrivalLogLine(token);
+    EXPECT_NE(entry.find(" X=TLS"), std::string::npos) << entry;
+    EXPECT_NE(entry.find(m.logged), std::string::npos) << entry;
+  }
 }
 
 struct Refusal {

@@ -55,7 +55,11 @@ TEST(SNMPTrapDelivery, FiftyBindingsAndTheDefaultCommunity) {
   std::string marker = Marker("fifty");
   CSNMPTrap trap;
   trap.SetConfig(0x80000000ul, "public");
+  // Sixty lines are more than one trap carries: refused, nothing sent, never cut to fifty.
   for (int i = 0; i < 60; ++i) trap.InsertOneSentence((marker + " #" + std::to_string(i)).c_str());
+  ASSERT_EQ(trap.SendTrap("localhost"), ORV_SNMP_TEXT_TOO_LONG);
+  trap.ResetBuffer();
+  for (int i = 0; i < 50; ++i) trap.InsertOneSentence((marker + " #" + std::to_string(i)).c_str());
   ASSERT_EQ(trap.SendTrap("localhost"), 0);
   LoggedTrap logged;
   ASSERT_TRUE(FindTrap(marker, &logged));

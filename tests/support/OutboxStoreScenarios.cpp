@@ -123,6 +123,91 @@ void RetryAndPurge(COutboxStore& store) {
   EXPECT_EQ(removed, 1);
 }
 
+void KeysAndBatches(COutboxStore& store) {
+  auto make = [](const std::string& destination, const std::string& key) {
+    OutboxItem item;
+    item.created = 100;
+    item.channel = "web";
+    item.destination = destination;
+    item.payload = "{}";
+    item.nextAttempt = 100;
+    item.expires = 100000;
+    item.key = key;
+    return item;
+  };
+  std::vector<OutboxItem> batch{make("a", "k1"), make("b", ""), make("c", "k1"), make("d", "k2")};
+  ASSERT_EQ(store.AddAll(&batch), 0) << store.LastError();
+  EXPECT_FALSE(batch[0].existed);
+  EXPECT_FALSE(batch[1].existed);
+  EXPECT_TRUE(batch[2].existed);
+  EXPECT_EQ(batch[2].id, batch[0].id);
+  std::vector<OutboxItem> again{make("e", "k2"), make("f", "k3")};
+  ASSERT_EQ(store.AddAll(&again), 0) << store.LastError();
+  EXPECT_TRUE(again[0].existed);
+  EXPECT_EQ(again[0].id, batch[3].id);
+  EXPECT_FALSE(again[1].existed);
+  std::vector<OutboxItem> all;
+  ASSERT_EQ(store.List("", &all), 0);
+  ASSERT_EQ(all.size(), 4u);  // a, b, d, f
+  EXPECT_EQ(all[2].destination, "d");
+  // A purged item's key may be used again.
+  OutboxItem item;
+  bool found = false;
+  ASSERT_EQ(store.Claim(100, "w", 1000, &item, &found), 0);
+  ASSERT_EQ(item.id, batch[0].id);
+  ASSERT_EQ(store.Finish(item.id, "w", End("done", 150)), 0);
+  int removed = 0;
+  ASSERT_EQ(store.Purge("done", 200, &removed), 0);
+  ASSERT_EQ(removed, 1);
+  std::vector<OutboxItem> reused{make("g", "k1")};
+  ASSERT_EQ(store.AddAll(&reused), 0);
+  EXPECT_FALSE(reused[0].existed);
+}
+
+void CancelRetryDeadRenewAndCount(COutboxStore& store) {
+  const long long a = AddItem(store, "a", 100), b = AddItem(store, "b", 100), c = AddItem(store, "c", 100);
+  ASSERT_EQ(store.Cancel(a, 110, "cancelled\n"), 0);
+  EXPECT_EQ(store.Cancel(a, 110, "cancelled\n"), ORV_OUTBOX_NOT_FOUND);
+  OutboxItem item;
+  bool found = false;
+  ASSERT_EQ(store.Claim(120, "w1", 1000, &item, &found), 0);
+  ASSERT_EQ(item.id, b);
+  EXPECT_EQ(store.Cancel(b, 120, "cancelled\n"), ORV_OUTBOX_NOT_FOUND);  // in hand
+  // A renewed lease is not taken over when the first one would have run out.
+  ASSERT_EQ(store.RenewLease(b, "w1", 5000), 0);
+  EXPECT_EQ(store.RenewLease(b, "w2", 5000), ORV_OUTBOX_NOT_FOUND);
+  OutboxAttemptEnd dead = End("dead", 1200);
+  dead.channel = "web";
+  dead.durationUs = 30000;
+  ASSERT_EQ(store.Claim(1100, "w2", 9000, &item, &found), 0);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(item.id, c);
+  ASSERT_EQ(store.Finish(b, "w1", dead), 0);
+  OutboxAttemptEnd done = End("done", 1300);
+  done.channel = "web";
+  done.durationUs = 7000000;
+  ASSERT_EQ(store.Finish(c, "w2", done), 0);
+  // Only the dead item that was not cancelled comes back.
+  int retried = 0;
+  ASSERT_EQ(store.RetryDead(1400, 90000, "retry\n", &retried), 0);
+  EXPECT_EQ(retried, 1);
+  OutboxCounts counts;
+  ASSERT_EQ(store.Counts(&counts), 0) << store.LastError();
+  EXPECT_EQ(counts.queued, 1);
+  EXPECT_EQ(counts.dead, 1);
+  EXPECT_EQ(counts.done, 1);
+  EXPECT_EQ(counts.delivering, 0);
+  EXPECT_EQ(counts.oldestQueuedCreated, 100);
+  std::map<std::string, OutboxDeliveryCount> byResult;
+  for (const OutboxDeliveryCount& d : counts.deliveries) byResult[d.result] = d;
+  ASSERT_EQ(byResult.size(), 2u);
+  EXPECT_EQ(byResult["dead"].count, 1);
+  EXPECT_EQ(byResult["dead"].bucket, DurationBucket(30000));
+  EXPECT_EQ(byResult["done"].sumUs, 7000000);
+  EXPECT_EQ(byResult["done"].bucket, 10);  // 5 s < 7 s <= 10 s
+  EXPECT_EQ(byResult["done"].channel, "web");
+}
+
 void WorkersNeverHoldOneItemTwice(const std::function<std::unique_ptr<COutboxStore>()>& open, int workers, int items) {
   {
     auto store = open();

@@ -13,6 +13,12 @@ namespace orvtest {
 void ClaimsTheOldestDueItemOfEachDestinationInTurn(COutboxStore& store);
 void ALeaseThatRanOutIsTakenOverAndNoted(COutboxStore& store);
 void RetryAndPurge(COutboxStore& store);
+// A batch is stored whole; a known key queues nothing and answers the first id, also
+// within one batch and after a purge forgets it.
+void KeysAndBatches(COutboxStore& store);
+// Cancel, retry of all the dead but the cancelled, a renewed lease not taken over, and
+// the counts of items and attempts.
+void CancelRetryDeadRenewAndCount(COutboxStore& store);
 // workers threads, each with its own store from open(), over items items.
 void WorkersNeverHoldOneItemTwice(const std::function<std::unique_ptr<COutboxStore>()>& open, int workers, int items);
 

@@ -113,9 +113,11 @@ TEST(HostilePeers, DrippingPeersCannotStretchACall) {
          s.Send("250 HELP\r\n");
        },
        MailObject, ORV_MAIL_TIMEOUT, 2 * kReplyMs},
+      // The channel reads whole replies through the mail session: a greeting that does
+      // not arrive within the time-out is a time-out.
       {"SMTP channel, greeting a byte at a time",
        [](ScriptedServer& s) { s.SendInPieces("220 mail.orv.test ready\r\n", 1, 100); },
-       MailChannel, ORV_MAIL_BAD_GREETING, 1000},
+       MailChannel, ORV_MAIL_TIMEOUT, 1000},
       {"web body a byte at a time",
        [](ScriptedServer& s) {
          s.ExpectUntil("\r\n\r\n").Send("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n");

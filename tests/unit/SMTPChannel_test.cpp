@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -102,7 +103,8 @@ TEST(SMTPFactory, SettingsAndHeaderForms) {
   CSMTPChannel* d = CORVNotify::EstabChannelSMTP("f@x.test", 0, ",t@x.test", 0, "h", 25, "UTF-8", "ISO-8859-1");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(ChannelPeek::Impl(d)->m_mailCharset, "iso-8859-1");
-  EXPECT_EQ(d->SendMessage("x", 1), 0);  // no recipient: nothing is sent
+  EXPECT_EQ(d->SendMessage("x", 1), ORV_MAIL_BAD_TO);  // no recipient: nothing is sent, and it says so
+  EXPECT_EQ(d->RecvResponse(), ORV_MAIL_BAD_TO);
   d->Release();
 }
 
@@ -124,67 +126,87 @@ void Envelope(ScriptedServer& s) {
   s.ExpectUntil("\r\n.\r\n").Send("250 queued\r\n").ExpectLine().Send("221 bye\r\n").Close();
 }
 
-TEST(SMTPChannelSession, GreetingWithoutEsmtpGetsHeloOnlyAndTheDefaultSubject) {
+// The channel speaks through the library's one SMTP session: EHLO with this host's name,
+// HELO only when EHLO is refused; its own message with the default subject, cut to 1024.
+TEST(SMTPChannelSession, HeloAfterRefusedEhloAndTheDefaultSubject) {
   ScriptedServer s;
-  s.Send(kGreetingPlain).ExpectLine().Send("250 hi\r\n");
+  s.Send(kGreetingPlain).ExpectLine().Send("502 no\r\n").ExpectLine().Send("250 hi\r\n");
   Envelope(s);
   s.Start();
   CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port(), "us-ascii", "iso-8859-1");
   ASSERT_NE(c, nullptr);
-  c->SetAuth(AUTH_LOGIN, "u", "p");
   std::string message;
   while (message.size() < 2000) message += std::string(98, 'm') + "\r\n";
   EXPECT_EQ(c->SendMessage(message.c_str(), static_cast<unsigned>(message.size())), 0);
   s.Join();
   auto lines = s.Lines();
-  ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "HELO 127.0.0.1");
-  EXPECT_EQ(lines[1], "MAIL FROM:  <f@x.test>");
-  EXPECT_EQ(lines[2], "RCPT TO:  <t@x.test>");
-  EXPECT_EQ(lines[3], "DATA");
-  EXPECT_EQ(lines[4], "QUIT");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0].compare(0, 5, "EHLO "), 0);
+  EXPECT_EQ(lines[1].compare(0, 5, "HELO "), 0);
+  EXPECT_EQ(lines[2], "MAIL FROM: <f@x.test>");
+  EXPECT_EQ(lines[3], "RCPT TO: <t@x.test>");
+  EXPECT_EQ(lines[4], "DATA");
+  EXPECT_EQ(lines[5], "QUIT");
   std::string data = s.Received();
   EXPECT_NE(data.find("Subject: Halvern Email Notification\r\n"), std::string::npos);
   EXPECT_NE(data.find("charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: 7bit\r\n\r\n\r\n" + message.substr(0, 1024) + "\r\n--"),
             std::string::npos);
   EXPECT_EQ(data.find(message.substr(0, 1025)), std::string::npos);
-  EXPECT_EQ(data.find("AUTH"), std::string::npos);
+  EXPECT_NE(data.find("--\r\n.\r\n"), std::string::npos);  // the closing delimiter, then the end of data
   c->Release();
 }
 
-TEST(SMTPChannelSession, RefusedRecipientEndsTheSendAfterQuit) {
+// A login asked for that the server cannot take fails; nothing goes unauthenticated.
+TEST(SMTPChannelSession, LoginThatCannotHappenFails) {
+  ScriptedServer s;
+  s.Send(kGreetingPlain).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("221 bye\r\n").Close();
+  s.Start();
+  CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port());
+  c->SetAuth(AUTH_LOGIN, "u", "p");
+  EXPECT_EQ(c->SendMessage("x", 1), ORV_MAIL_AUTH_UNSUPPORTED);
+  s.Join();
+  EXPECT_EQ(s.Received().find("MAIL FROM"), std::string::npos);
+  EXPECT_EQ(c->RecvResponse(), ORV_MAIL_AUTH_UNSUPPORTED);
+  c->Release();
+}
+
+// One refused recipient: the others get the message and the send says partial delivery.
+TEST(SMTPChannelSession, RefusedRecipientLeavesTheOthersTheirMail) {
   ScriptedServer s;
   s.Send(kGreetingPlain).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n");
-  s.ExpectLine().Send("550 no such user\r\n").ExpectLine().Send("221 bye\r\n").Close();
+  s.ExpectLine().Send("550 no such user\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("354 go\r\n");
+  s.ExpectUntil("\r\n.\r\n").Send("250 queued\r\n").ExpectLine().Send("221 bye\r\n").Close();
   s.Start();
   CSMTPChannel* c = Make("f@x.test", "a@x.test,b@x.test", s.Port());
-  EXPECT_EQ(c->SendMail("s", 1, "m", 1, nullptr), -4000028);
+  EXPECT_EQ(c->SendMail("s", 1, "m", 1, nullptr), ORV_MAIL_BAD_TO);
   s.Join();
   auto lines = s.Lines();
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[3], "QUIT");
-  EXPECT_EQ(c->RecvResponse(), 0);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[3], "RCPT TO: <b@x.test>");
+  EXPECT_EQ(lines[5], "QUIT");
+  EXPECT_NE(s.Received().find("To: <a@x.test>, <b@x.test>\r\n"), std::string::npos);
+  EXPECT_EQ(c->RecvResponse(), ORV_MAIL_BAD_TO);
+  EXPECT_EQ(ChannelPeek::Impl(c)->m_refusedRecipients, "<a@x.test>");
+  EXPECT_EQ(ChannelPeek::Impl(c)->m_lastReply, "550 no such user");
   c->Release();
 }
 
-TEST(SMTPChannelSession, UnreachableServerIsKeptForRecvResponse) {
+TEST(SMTPChannelSession, UnreachableServerIsReturnedAndKeptForRecvResponse) {
   int port;
   {
     ScriptedServer probe;
     port = probe.Port();
   }
   CSMTPChannel* c = Make("f@x.test", "t@x.test", static_cast<unsigned short>(port));
-  EXPECT_EQ(c->SendMessage("hello", 5), 0);
-  int code = c->RecvResponse();
-  EXPECT_EQ(code, -4000008);  // refused at once or not: the connection could not be made
+  EXPECT_EQ(c->SendMessage("hello", 5), -4000008);  // the connection could not be made
+  EXPECT_EQ(c->RecvResponse(), -4000008);
   c->Release();
 }
 
-TEST(SMTPChannelSession, EsmtpGreetingAuthenticatesThenSendsHelo) {
+TEST(SMTPChannelSession, EsmtpGreetingAuthenticatesThenSends) {
   ScriptedServer s;
   s.Send("220 mail.orv.test ESMTP ready\r\n").ExpectLine();
   s.Send("250-mail.orv.test Hello\r\n250 AUTH PLAIN\r\n").ExpectLine().Send("235 ok\r\n");
-  s.ExpectLine().Send("250 hi\r\n");
   Envelope(s);
   s.Start();
   CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port());
@@ -192,11 +214,25 @@ TEST(SMTPChannelSession, EsmtpGreetingAuthenticatesThenSendsHelo) {
   EXPECT_EQ(c->SendMail("s", 1, ".dot first\r\nline", 16, nullptr), 0);
   s.Join();
   auto lines = s.Lines();
-  EXPECT_EQ(lines[0], "EHLO 127.0.0.1");
+  EXPECT_EQ(lines[0].compare(0, 5, "EHLO "), 0);
   // authorization identity: the user name up to "@"
   EXPECT_EQ(lines[1], "AUTH PLAIN dXNlcgB1c2VyQG9ydi50ZXN0AHB3");
-  EXPECT_EQ(lines[2], "HELO 127.0.0.1");
+  EXPECT_EQ(lines[2], "MAIL FROM: <f@x.test>");
   EXPECT_NE(s.Received().find("\r\n\r\n..dot first\r\nline\r\n--"), std::string::npos);
+  c->Release();
+}
+
+// A time-out in seconds beyond what milliseconds in an int hold no longer overflows
+// into a negative (no limit) or tiny one: the silent server is waited for, then the
+// channel is released without hanging the test (it ends when the server closes).
+TEST(SMTPChannelSession, HugeTimeoutDoesNotOverflow) {
+  ScriptedServer s;
+  s.Send(kGreetingPlain).ExpectLine().Pause(300).Close();
+  s.Start();
+  CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port());
+  c->SetTimeout(INT_MAX / 10);
+  EXPECT_EQ(c->SendMessage("x", 1), ORV_MAIL_IO_FAILED);  // closed by the server, not timed out at once
+  s.Join();
   c->Release();
 }
 
@@ -218,7 +254,7 @@ TEST(SMTPChannelSession, GreetingOtherThan220AndAMissingAttachment) {
     s.Send("554 go away\r\n").ExpectLine().Send("221 bye\r\n").Close();
     s.Start();
     CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port());
-    EXPECT_EQ(c->SendMessage("x", 1), -4000026);
+    EXPECT_EQ(c->SendMessage("x", 1), ORV_MAIL_BAD_GREETING);
     s.Join();
     EXPECT_EQ(s.Lines()[0], "QUIT");
     c->Release();
@@ -226,7 +262,7 @@ TEST(SMTPChannelSession, GreetingOtherThan220AndAMissingAttachment) {
   {
     orvtest::ScriptedServer s;
     s.Send(kGreetingPlain).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("250 ok\r\n");
-    s.ExpectLine().Send("354 go\r\n").ExpectLine().Send("221 bye\r\n").Close();
+    s.ExpectLine().Send("354 go\r\n").Pause(200).Close();
     s.Start();
     CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port());
     EXPECT_EQ(c->SendMail("s", 1, "m", 1, "/nonexistent/report.pdf"), -4000041);
@@ -236,7 +272,7 @@ TEST(SMTPChannelSession, GreetingOtherThan220AndAMissingAttachment) {
 }
 
 // A process that has no file descriptor left cannot create the socket: the send answers
-// 0 and RecvResponse tells why.
+// with the failure, and RecvResponse tells it again.
 TEST(SMTPChannelSession, SocketThatCannotBeCreatedIsKeptForRecvResponse) {
   CSMTPChannel* c = Make("f@x.test", "t@x.test", 25);
   ASSERT_NE(c, nullptr);
@@ -245,7 +281,7 @@ TEST(SMTPChannelSession, SocketThatCannotBeCreatedIsKeptForRecvResponse) {
     rlimit none{0, 0};
     setrlimit(RLIMIT_NOFILE, &none);
     int rc = c->SendMessage("x", 1);
-    _exit(rc == 0 && c->RecvResponse() == -4000007 ? 0 : 1);
+    _exit(rc != 0 && rc == c->RecvResponse() ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);

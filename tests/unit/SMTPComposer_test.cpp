@@ -36,7 +36,6 @@ SMTPComposeInput Input(const std::string& message) {
   in.headerTo = "<t@x.test>";
   in.subject = "s";
   in.message = message;
-  in.server = "mail.x.test";
   return in;
 }
 
@@ -49,7 +48,8 @@ TEST(SMTPComposer, HeaderBlockAndSevenBitText) {
   const size_t boundaryAt = out.find("boundary=\"----");
   ASSERT_NE(boundaryAt, std::string::npos);
   const std::string id = out.substr(boundaryAt + 14, out.find('"', boundaryAt + 14) - boundaryAt - 14);
-  EXPECT_EQ(id.substr(id.size() - 12), "@mail.x.test");
+  // A random token: no host name in it ("@::1" breaks some parsers).
+  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{16}\\.[0-9A-F]+"))) << id;
   EXPECT_NE(out.find("\r\nX-Mailer: Halvern OrvNotify "), std::string::npos);
   EXPECT_NE(out.find("\r\nMIME-Version: 1.0\r\nFrom: <f@x.test>\r\nTo: <t@x.test>\r\nSubject: s\r\n"), std::string::npos);
   EXPECT_NE(out.find("Content-Type: multipart/mixed; boundary=\"----" + id + "\"\r\n\r\n"
@@ -148,6 +148,69 @@ TEST(SMTPComposer, Base64LinesAre76Characters) {
   std::string lines = Base64Lines(std::string(100, 'x'));
   EXPECT_EQ(lines.find("\r\n"), 76u);
   EXPECT_EQ(lines.size(), 76u + 2 + 60 + 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The header block up to its empty line, as lines without their CR LF.
+std::vector<std::string> HeaderLines(const std::string& message) {
+  std::vector<std::string> lines;
+  const std::string head = message.substr(0, message.find("\r\n\r\n"));
+  for (size_t start = 0; start <= head.size();) {
+    size_t end = head.find("\r\n", start);
+    if (end == std::string::npos) end = head.size();
+    lines.push_back(head.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// RFC 5322 2.1.1 and 2.2.3: no header line over 998 octets, folded at blanks, each
+// folded line going on with a blank; RFC 2047: no encoded word over 75 characters.
+TEST(SMTPComposer, LongHeadersAreFolded) {
+  std::string recipients;
+  for (int i = 0; i < 2000; ++i) recipients += (i ? "," : "") + std::string("<r") + std::to_string(i) + "@x.test>";
+  std::string words, run(120 * 1024, 'w'), utf8;
+  while (words.size() < 120 * 1024) words += "word ";
+  while (utf8.size() < 120 * 1024) utf8 += "\xC3\xA9t\xC3\xA9 ";
+  struct Case {
+    const char* what;
+    std::string subject;
+  };
+  const Case cases[] = {{"ASCII words", words}, {"one ASCII run without blanks", run}, {"UTF-8 words", utf8}};
+  for (const Case& c : cases) {
+    SMTPComposeInput in = Input("hello\r\n");
+    in.subject = c.subject;
+    in.headerTo = recipients;
+    const std::string out = Compose(in, "utf-8");
+    const std::vector<std::string> lines = HeaderLines(out);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_LE(lines[i].size(), 998u) << c.what << " line " << i;
+      for (size_t at = lines[i].find("=?"); at != std::string::npos; at = lines[i].find("=?", at + 2)) {
+        const size_t end = lines[i].find("?=", at + 2);  // base64 has no "?"
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end + 2 - at, 75u) << c.what;
+        at = end;
+      }
+    }
+    // Unfolded (RFC 5322 2.2.3: remove each CR LF before a blank), the To field holds every
+    // address, and an ASCII subject reads as it was.
+    std::string unfolded = std::regex_replace(out.substr(0, out.find("\r\n\r\n")), std::regex("\r\n([ \t])"), "$1");
+    EXPECT_NE(unfolded.find("<r0@x.test>"), std::string::npos);
+    EXPECT_NE(unfolded.find("<r1999@x.test>"), std::string::npos);
+    if (c.subject == words) {
+      EXPECT_NE(unfolded.find("\r\nSubject: " + words.substr(0, words.size() - 1)), std::string::npos);
+    }
+  }
+}
+
+// A bare LF in 7bit text is no line end on the wire: it goes as CR LF.
+TEST(SMTPComposer, BareLineFeedsInSevenBitTextBecomeCrLf) {
+  const std::string out = Compose(Input("one\ntwo\r\nthree\rfour\n"), "iso-8859-1");
+  EXPECT_NE(out.find("7bit\r\n\r\none\r\ntwo\r\nthree\r\nfour\r\n"), std::string::npos) << out;
+  EXPECT_EQ(std::regex_search(out, std::regex("[^\r]\n")), false);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 
@@ -42,25 +43,29 @@ int SendText(CSMTPMail& mail, const char* to = "rcpt@x.test") {
   return mail.SendMail("from@x.test", to, "subject", "body", nullptr, nullptr);
 }
 
-TEST(SMTPSession, Ehlo502FallsBackToHeloAndSendsWithoutAuth) {
-  ScriptedServer s;
-  s.Send(kGreeting).ExpectLine().Send("502 no EHLO here\r\n").ExpectLine().Send("250 hello\r\n");
-  Envelope(s);
-  s.Start();
-  MAIL_FOR(s);
-  mail.SetUserName("u");
-  mail.SetPassword("p");
-  mail.SetAuthMethod(AUTH_LOGIN);
-  EXPECT_EQ(SendText(mail), 0);
-  s.Join();
-  auto lines = s.Lines();
-  ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[0].compare(0, 5, "EHLO "), 0);
-  EXPECT_EQ(lines[1].compare(0, 5, "HELO "), 0);
-  EXPECT_EQ(lines[2], "MAIL FROM: <from@x.test>");
-  EXPECT_EQ(lines[3], "RCPT TO: <rcpt@x.test>");
-  EXPECT_EQ(lines[4], "DATA");
-  EXPECT_EQ(s.Received().find("AUTH"), std::string::npos);
+// EHLO refused: HELO, and the message goes without the extensions; a login asked for
+// cannot happen then, and the send fails before any envelope (QUIT still goes).
+TEST(SMTPSession, Ehlo502FallsBackToHelo) {
+  for (const bool withUser : {false, true}) {
+    ScriptedServer s;
+    s.Send(kGreeting).ExpectLine().Send("502 no EHLO here\r\n").ExpectLine().Send("250 hello\r\n");
+    if (withUser) s.ExpectLine().Send("221 bye\r\n").Close();
+    else Envelope(s);
+    s.Start();
+    MAIL_FOR(s);
+    if (withUser) {
+      mail.SetUserName("u");
+      mail.SetPassword("p");
+      mail.SetAuthMethod(AUTH_LOGIN);
+    }
+    EXPECT_EQ(SendText(mail), withUser ? ORV_MAIL_AUTH_UNSUPPORTED : 0);
+    s.Join();
+    auto lines = s.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].compare(0, 5, "EHLO "), 0);
+    EXPECT_EQ(lines[1].compare(0, 5, "HELO "), 0);
+    EXPECT_EQ(lines[2], withUser ? "QUIT" : "MAIL FROM: <from@x.test>");
+  }
 }
 
 TEST(SMTPSession, EhloReplyCutInsideAContinuationLineIsReadToItsEnd) {
@@ -317,19 +322,21 @@ TEST(SMTPSession, RecordFormFailsWhenTheMechanismIsNotOffered) {
   s.Join();
 }
 
-TEST(SMTPSession, EhloFirstSessionWithAnUnofferedMechanismSendsWithoutAuth) {
+// A login asked for with a mechanism the server does not offer fails; nothing is sent
+// unauthenticated.
+TEST(SMTPSession, EhloFirstSessionWithAnUnofferedMechanismFails) {
   ScriptedServer s;
   s.Send(kGreeting).ExpectLine().Send("250-mail.orv.test hi\r\n250 AUTH PLAIN CRAM-MD5\r\n");
-  s.ExpectLine().Send("250 hello\r\n");
-  Envelope(s);
+  s.ExpectLine().Send("221 bye\r\n").Close();
   s.Start();
   MAIL_FOR(s);
   mail.SetUserName("u");
   mail.SetPassword("p");
   mail.SetAuthMethod(AUTH_LOGIN);
-  EXPECT_EQ(SendText(mail), 0);
+  EXPECT_EQ(SendText(mail), ORV_MAIL_AUTH_UNSUPPORTED);
   s.Join();
-  EXPECT_EQ(s.Lines()[1].compare(0, 5, "HELO "), 0);
+  ASSERT_EQ(s.Lines().size(), 2u);
+  EXPECT_EQ(s.Lines()[1], "QUIT");
 }
 
 // Arguments refused before any connection is made.
@@ -506,6 +513,187 @@ TEST(MailObject, PortIsExactForEveryPort) {
   mail.SetTimeout(3000);
   EXPECT_EQ(SendText(mail), 0);
   s.Join();
+}
+
+}  // namespace
+
+namespace {
+
+// Faults no real server produces on demand, each with its code, the time the call took
+// (its own time-out with slack) and what reached the server.
+TEST(SMTPSession, HonestAndBoundedAgainstScriptedServers) {
+  const std::string longLocal(65, 'l'), longDomain(252, 'd');
+  struct Row {
+    const char* what;
+    std::function<void(ScriptedServer&)> script;
+    std::function<int(CSMTPMail&)> send;
+    int rc;
+    long maxMs;  // the call ends by then (its time-out 1500 ms plus slack)
+    std::function<void(const ScriptedServer&, const CSMTPMail&)> check;
+  };
+  const Row rows[] = {
+      {"every reply slow, each inside the time-out: one budget for the whole call",
+       [](ScriptedServer& s) {
+         s.Pause(400).Send(kGreeting).ExpectLine().Pause(400).Send("250 hi\r\n").ExpectLine().Pause(400);
+         s.Send("250 ok\r\n").ExpectLine().Pause(400).Send("250 ok\r\n").ExpectLine().Pause(400).Send("354 go\r\n");
+         s.ExpectUntil("\r\n.\r\n").Pause(400).Send("250 queued\r\n").Close();
+       },
+       [](CSMTPMail& m) { return SendText(m); }, ORV_MAIL_TIMEOUT, 1500 + 500,
+       [](const ScriptedServer&, const CSMTPMail&) {}},
+      {"silent after the greeting: EHLO waits once, no HELO after it",
+       [](ScriptedServer& s) { s.Send(kGreeting).ExpectLine().Pause(2500).Close(); },
+       [](CSMTPMail& m) { return SendText(m); }, ORV_MAIL_TIMEOUT, 1500 + 500,
+       [](const ScriptedServer& s, const CSMTPMail&) {
+         ASSERT_EQ(s.Lines().size(), 1u);
+         EXPECT_EQ(s.Lines()[0].compare(0, 5, "EHLO "), 0);
+       }},
+      {"501 at RCPT: refused, with the server's words",
+       [](ScriptedServer& s) {
+         s.Send(kGreeting).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n");
+         s.ExpectLine().Send("501 5.1.3 bad address syntax\r\n").ExpectLine().Send("221 bye\r\n").Close();
+       },
+       [](CSMTPMail& m) { return SendText(m); }, ORV_MAIL_REFUSED, 1500,
+       [](const ScriptedServer& s, const CSMTPMail& m) {
+         EXPECT_STREQ(m.GetLastReply(), "501 5.1.3 bad address syntax");
+         EXPECT_EQ(s.Lines().back(), "QUIT");
+         EXPECT_EQ(s.Received().find("DATA"), std::string::npos);
+       }},
+      {"451 at RCPT: refused for now",
+       [](ScriptedServer& s) {
+         s.Send(kGreeting).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n");
+         s.ExpectLine().Send("451 4.3.0 try later\r\n").ExpectLine().Send("221 bye\r\n").Close();
+       },
+       [](CSMTPMail& m) { return SendText(m); }, ORV_MAIL_DEFERRED, 1500,
+       [](const ScriptedServer&, const CSMTPMail& m) {
+         EXPECT_EQ(m.GetLastReplyCode(), 451);  // the outbox retries a 4yz
+         EXPECT_STREQ(m.GetLastReply(), "451 4.3.0 try later");
+       }},
+      {"501 for one of two recipients: the other gets it, partial delivery",
+       [](ScriptedServer& s) {
+         s.Send(kGreeting).ExpectLine().Send("250 hi\r\n").ExpectLine().Send("250 ok\r\n");
+         s.ExpectLine().Send("501 5.1.3 bad\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("354 go\r\n");
+         s.ExpectUntil("\r\n.\r\n").Send("250 queued\r\n").ExpectLine().Send("221 bye\r\n").Close();
+       },
+       [](CSMTPMail& m) { return SendText(m, "bad@x.test,good@x.test"); }, ORV_MAIL_BAD_TO, 1500,
+       [](const ScriptedServer&, const CSMTPMail& m) { EXPECT_STREQ(m.GetErrorMessage(), "<bad@x.test>"); }},
+      {"a login asked for, AUTH offered only after STARTTLS: nothing sent in the clear",
+       [](ScriptedServer& s) {
+         s.Send(kGreeting).ExpectLine().Send("250-mail.orv.test hi\r\n250-STARTTLS\r\n250 SIZE 1000\r\n");
+         s.ExpectLine().Send("221 bye\r\n").Close();
+       },
+       [](CSMTPMail& m) {
+         m.SetUserName("u");
+         m.SetPassword("p");
+         m.SetAuthMethod(AUTH_PLAIN);
+         return SendText(m);
+       },
+       ORV_MAIL_AUTH_NEEDS_TLS, 1500,
+       [](const ScriptedServer& s, const CSMTPMail&) {
+         EXPECT_EQ(s.Lines().back(), "QUIT");
+         EXPECT_EQ(s.Received().find("MAIL FROM"), std::string::npos);
+         EXPECT_EQ(s.Received().find("AUTH"), std::string::npos);
+       }},
+      {"the record form's failed step still ends with QUIT",
+       [](ScriptedServer& s) {
+         s.Send("220 mail.orv.test ready\r\n").ExpectLine().Send("250 hi\r\n");
+         s.ExpectLine().Send("550 5.7.1 sender refused\r\n").ExpectLine().Send("221 bye\r\n").Close();
+       },
+       [](CSMTPMail& m) {
+         ORV_MailStruct r{};
+         r.from = "f@x.test";
+         r.to = "t@x.test";
+         r.fromCharset = r.toCharset = r.subjectCharset = r.messageCharset = r.mailCharset = "utf-8";
+         return m.SendMail(r, nullptr);
+       },
+       ORV_MAIL_UNEXPECTED_REPLY, 1500,
+       [](const ScriptedServer& s, const CSMTPMail&) { EXPECT_EQ(s.Lines().back(), "QUIT"); }},
+  };
+  for (const Row& row : rows) {
+    ScriptedServer s;
+    row.script(s);
+    s.Start();
+    MAIL_FOR(s);
+    mail.SetTimeout(1500);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(row.send(mail), row.rc) << row.what;
+    const long ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    EXPECT_LE(ms, row.maxMs) << row.what;
+    s.Join();
+    row.check(s, mail);
+  }
+}
+
+// Refused before any connection: the RFC 5321 path limits, naming the address; control
+// bytes in a sender that does not parse; text labelled UTF-8 that is not.
+TEST(SMTPSession, RefusedBeforeConnecting) {
+  const std::string local65 = std::string(65, 'l') + "@x.test";
+  const std::string domain256 = "u@" + std::string(252, 'd') + ".org";
+  const std::string path257 = std::string(60, 'p') + "@" + std::string(195, 'q');
+  struct Row {
+    const char* what;
+    std::string from, to, subject;
+    int rc;
+    std::string named;  // GetErrorMessage
+  };
+  const Row rows[] = {
+      {"local part over 64", local65, "t@x.test", "s", ORV_MAIL_ADDRESS_TOO_LONG, "<" + local65 + ">"},
+      {"domain over 255", "f@x.test", "t@x.test," + domain256, "s", ORV_MAIL_ADDRESS_TOO_LONG, "<" + domain256 + ">"},
+      {"path over 256", "f@x.test", path257, "s", ORV_MAIL_ADDRESS_TOO_LONG, "<" + path257 + ">"},
+      {"TAB in a sender that does not parse", "a b\tc", "t@x.test", "s", ORV_MAIL_BAD_ARGUMENT, ""},
+      {"0x01 in a sender that does not parse", "a b\x01", "t@x.test", "s", ORV_MAIL_BAD_ARGUMENT, ""},
+      {"invalid UTF-8 in the subject", "f@x.test", "t@x.test", "caf\xC3", ORV_MAIL_BAD_TEXT, ""},
+      {"an overlong form in the subject", "f@x.test", "t@x.test", "\xC0\xAF", ORV_MAIL_BAD_TEXT, ""},
+  };
+  ScriptedServer s;  // never started: nothing may connect
+  for (const Row& row : rows) {
+    MAIL_FOR(s);
+    EXPECT_EQ(mail.SendMail(row.from.c_str(), row.to.c_str(), row.subject.c_str(), "m", nullptr, "utf-8"), row.rc)
+        << row.what;
+    EXPECT_EQ(mail.GetErrorMessage(), row.named) << row.what;
+  }
+  // The record form refuses the same text.
+  MAIL_FOR(s);
+  ORV_MailStruct r{};
+  r.from = "f@x.test";
+  r.to = "t@x.test";
+  r.subject = "caf\xC3";
+  r.fromCharset = r.toCharset = r.subjectCharset = r.messageCharset = r.mailCharset = "utf-8";
+  EXPECT_EQ(mail.SendMail(r, nullptr), ORV_MAIL_BAD_TEXT);
+  EXPECT_EQ(s.Accepted(), 0);
+}
+
+// Several messages over one connection: RSET between them, each its own transaction; a
+// refused recipient does not end the session.
+TEST(SMTPSession, SeveralMessagesOverOneConnection) {
+  ScriptedServer s;
+  s.Send(kGreeting).ExpectLine().Send("250 hi\r\n");
+  s.ExpectLine().Send("250 ok\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("354 go\r\n");
+  s.ExpectUntil("\r\n.\r\n").Send("250 queued\r\n");
+  s.ExpectLine().Send("250 reset\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("550 no such user\r\n");
+  s.ExpectLine().Send("250 reset\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("250 ok\r\n");
+  s.ExpectLine().Send("354 go\r\n").ExpectUntil("\r\n.\r\n").Send("250 queued\r\n");
+  s.ExpectLine().Send("221 bye\r\n").Close();
+  s.Start();
+  CSMTPMailImpl session;
+  session.SetServer("127.0.0.1");
+  session.SetPort(s.Port());
+  session.SetTimeout(3000);
+  ASSERT_EQ(session.OpenSession(), 0);
+  EXPECT_TRUE(session.IsSessionOpen());
+  EXPECT_EQ(session.SendComposed("f@x.test", "a@x.test", "one", "first", nullptr, "utf-8"), 0);
+  EXPECT_EQ(session.SendComposed("f@x.test", "b@x.test", "two", "second", nullptr, "utf-8"), ORV_MAIL_REFUSED);
+  EXPECT_TRUE(session.IsSessionOpen());
+  EXPECT_EQ(session.SendComposed("f@x.test", "c@x.test", "three", "third", nullptr, "utf-8"), 0);
+  EXPECT_EQ(session.CloseSession(), 0);
+  EXPECT_FALSE(session.IsSessionOpen());
+  s.Join();
+  EXPECT_EQ(s.Accepted(), 1);
+  const auto lines = s.Lines();
+  ASSERT_EQ(lines.size(), 12u);  // EHLO, then MAIL RCPT DATA, RSET MAIL RCPT, RSET MAIL RCPT DATA, QUIT
+  EXPECT_EQ(lines[4], "RSET");
+  EXPECT_EQ(lines[7], "RSET");
+  EXPECT_EQ(lines.back(), "QUIT");
 }
 
 }  // namespace

@@ -50,13 +50,19 @@ TEST(EncodedWord, LongUtf8IsCutAtWholeCharacters) {
   while (text.size() < 120) text += "\xC3\xA9" "a\xE2\x82\xAC";  // 2-, 1- and 3-byte characters
   text.resize(120);
   std::string word = EncodedWord(text, "UTF-8");
+  // RFC 2047 2: no encoded word over 75 characters.
+  for (size_t start = 0; start < word.size();) {
+    size_t end = word.find("\r\n\t", start);
+    EXPECT_LE((end == std::string::npos ? word.size() : end) - start, 75u);
+    start = end == std::string::npos ? word.size() : end + 3;
+  }
   std::vector<std::string> pieces = Words(word, "UTF-8");
   ASSERT_GE(pieces.size(), 3u);
   std::string joined;
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (i + 1 < pieces.size()) {
-      EXPECT_GE(pieces[i].size(), 46u);
-      EXPECT_LE(pieces[i].size(), 50u);
+      EXPECT_GE(pieces[i].size(), 42u);
+      EXPECT_LE(pieces[i].size(), 45u);
     }
     // No piece starts with a continuation byte.
     EXPECT_NE(static_cast<unsigned char>(pieces[i][0]) & 0xC0, 0x80);

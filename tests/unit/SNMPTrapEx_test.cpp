@@ -8,6 +8,7 @@
 
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPLimits.hpp"
+#include "source/notify/snmp/SNMPTrapEx.hpp"
 #include "support/NetSnmpDecode.hpp"
 #include "support/UdpReceiver.hpp"
 
@@ -117,6 +118,38 @@ TEST_F(SNMPTrapEx, TrapIdentifierThatDoesNotFitIsRefused) {
     EXPECT_EQ(SendSNMPTrapEx2("127.0.0.1", suffixOf(arcs).c_str(), "public", "t"), ORV_SNMP_EX_TRAP_OID) << arcs;
   }
   EXPECT_FALSE(Received(&m, 200));
+}
+
+}  // namespace
+
+namespace {
+
+// The v2c trap message byte for byte as the earlier WinSNMP-shaped layer built it:
+// sysUpTime.0 = 0 and snmpTrapOID.0, no text; and what net-snmp reads of one with texts.
+TEST(SNMPTrapExBytes, EncodesTheTwoStandardBindingsExactly) {
+  const unsigned char expected[] = {
+      0x30, 0x42, 0x02, 0x01, 0x01, 0x04, 0x06, 'p',  'u',  'b',  'l',  'i',  'c',  0xA7, 0x35, 0x02, 0x01,
+      0x00, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30, 0x2A, 0x30, 0x0D, 0x06, 0x08, 0x2B, 0x06, 0x01, 0x02,
+      0x01, 0x01, 0x03, 0x00, 0x43, 0x01, 0x00, 0x30, 0x19, 0x06, 0x0A, 0x2B, 0x06, 0x01, 0x06, 0x03, 0x01,
+      0x01, 0x04, 0x01, 0x00, 0x06, 0x0B, 0x2B, 0x06, 0x01, 0x04, 0x01, 0xAE, 0x2B, 0x81, 0x0D, 0x00, 0x05};
+  EXPECT_EQ(EncodeTrapV2(".1.3.6.1.4.1.5931", "141.0.5", "public", "", 0),
+            std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+
+  const std::string longText(300, 'L');
+  orvtest::NetSnmpMessage m;
+  ASSERT_TRUE(orvtest::NetSnmpParse(
+      EncodeTrapV2(".1.3.6.1.4.1.5931", "141.0.5", "ops", ("disk full\n" + longText).c_str(), 0x89ABCDEFu), &m));
+  EXPECT_EQ(m.version, SNMP_VERSION_2c);
+  EXPECT_EQ(m.community, "ops");
+  EXPECT_EQ(m.command, SNMP_MSG_TRAP2);
+  EXPECT_EQ(m.requestId, 0);
+  ASSERT_EQ(m.bindings.size(), 4u);
+  EXPECT_EQ(m.bindings[0].name, "1.3.6.1.2.1.1.3.0");
+  EXPECT_EQ(m.bindings[0].text, std::to_string(0x89ABCDEFul));
+  EXPECT_EQ(m.bindings[1].text, "1.3.6.1.4.1.5931.141.0.5");
+  EXPECT_EQ(m.bindings[2].text, "disk full");
+  EXPECT_EQ(m.bindings[3].text, longText);
+  EXPECT_EQ(EncodeTrapV2(".1.3.6.1.4.1.5931", "141.x", "ops", "t", 0), "");
 }
 
 }  // namespace

@@ -170,6 +170,38 @@ TEST_F(SNMPTrapSend, SendsTheEncodedBytesAndEmptiesTheBuffer) {
   EXPECT_TRUE(m_receiver.Receive(200).empty());
 }
 
+// A text over what one trap carries is refused whole, never sent cut; what does fit still
+// goes, and a refused trap leaves the next one clean after ResetBuffer.
+TEST_F(SNMPTrapSend, TextOverWhatOneTrapCarriesIsRefused) {
+  std::string sixtyLines;
+  for (int i = 0; i < 60; ++i) sixtyLines += "line " + std::to_string(i) + "\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> texts;
+    int code;
+  };
+  const Case cases[] = {
+      {"2500 characters", {std::string(2500, 'a')}, ORV_OK},
+      {"2501 characters", {std::string(2501, 'a')}, ORV_SNMP_TEXT_TOO_LONG},
+      {"50 lines", {sixtyLines.substr(0, sixtyLines.find("line 50"))}, ORV_OK},
+      {"60 lines", {sixtyLines}, ORV_SNMP_TEXT_TOO_LONG},
+      {"three of 2500", {std::string(2500, 'a'), std::string(2500, 'b'), std::string(2500, 'c')}, ORV_OK},
+      {"four of 2500", {std::string(2500, 'a'), std::string(2500, 'b'), std::string(2500, 'c'), std::string(2500, 'd')},
+       ORV_SNMP_TEXT_TOO_LONG},
+  };
+  for (const Case& c : cases) {
+    CSNMPTrapImpl trap;
+    for (const std::string& t : c.texts) trap.InsertOneSentence(t.c_str());
+    EXPECT_EQ(trap.SendTrap("127.0.0.1"), c.code) << c.name;
+    EXPECT_EQ(m_receiver.Receive(c.code == ORV_OK ? 2000 : 100).empty(), c.code != ORV_OK) << c.name;
+    if (c.code == ORV_OK) continue;
+    trap.ResetBuffer();
+    trap.InsertOneSentence("fits");
+    EXPECT_EQ(trap.SendTrap("127.0.0.1"), ORV_OK) << c.name;
+    EXPECT_FALSE(m_receiver.Receive(2000).empty()) << c.name;
+  }
+}
+
 TEST_F(SNMPTrapSend, TheAgentAddressIsTheLocalHostsFirstIpv4Address) {
   unsigned char local[4] = {0, 0, 0, 0};
   if (!ResolveLocalHost(nullptr, nullptr, local) || local[0] == 0) GTEST_SKIP() << "no IPv4 address for this host";

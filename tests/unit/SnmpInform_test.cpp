@@ -5,6 +5,8 @@
 // that no secret reaches the trace.
 // labels: concurrency
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <string>
@@ -90,6 +92,29 @@ TEST(SnmpInform, AcknowledgedRetransmissionKeepsTheRequestId) {
   EXPECT_EQ(first.fields.type, snmp::kPduInformRequest);
   EXPECT_EQ(first.fields.requestId, last.fields.requestId);
   EXPECT_EQ(first.bindings.size(), 4u);
+}
+
+// The inform's socket is connected to the destination: a Response with the right
+// request id from any other address or port never counts as the acknowledgement.
+TEST(SnmpInform, ResponseFromAnotherSourceIsNotTheAcknowledgement) {
+  orvtest::UdpReceiver receiver, impostor;
+  std::thread script([&] {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      char buffer[4096];
+      sockaddr_storage from{};
+      socklen_t fromLength = sizeof from;
+      pollfd p{receiver.Fd(), POLLIN, 0};
+      if (::poll(&p, 1, 3000) != 1) return;
+      ssize_t n = ::recvfrom(receiver.Fd(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+      if (n <= 0) return;
+      const std::string reply = V2cResponse(V2cPdu(std::string(buffer, static_cast<size_t>(n))).fields.requestId);
+      ::sendto(impostor.Fd(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+    }
+  });
+  auto start = Clock::now();
+  EXPECT_EQ(SendSNMPInform(To(receiver).c_str(), "public", nullptr, "141.0.1", "x", 1, 300), ORV_SNMP_NOT_ACKNOWLEDGED);
+  EXPECT_GE(Elapsed(start), 2 * 300 - 20);
+  script.join();
 }
 
 // A scripted authoritative engine for ops (SHA-256, AES-128).
@@ -219,21 +244,33 @@ TEST(SnmpInform, ReportsOfRefusedUsersAreAuthenticationFailures) {
   }
 }
 
+// Each argument error its own code, before anything is sent.
 TEST(SnmpInform, UnsupportedSecurityIsRefusedBeforeSending) {
   orvtest::UdpReceiver receiver;
-  const ORV_SnmpUser users[] = {
-      {"u", ORV_SNMP_AUTH_NONE, nullptr, ORV_SNMP_PRIV_DES, "privpassword1"},      // privacy without auth
-      {"u", ORV_SNMP_AUTH_SHA, "short", ORV_SNMP_PRIV_NONE, nullptr},              // under 8 characters
-      {"u", ORV_SNMP_AUTH_SHA, "authpassword1", ORV_SNMP_PRIV_AES128, nullptr},    // no priv passphrase
-      {"u", static_cast<ORV_SnmpAuth>(7), "authpassword1", ORV_SNMP_PRIV_NONE, nullptr},
-      {"u", ORV_SNMP_AUTH_SHA, "authpassword1", static_cast<ORV_SnmpPriv>(9), "privpassword1"},
-      {"a-user-name-longer-than-32-characters", ORV_SNMP_AUTH_NONE, nullptr, ORV_SNMP_PRIV_NONE, nullptr},
+  const std::string longPassphrase(257, 'p');
+  struct Case {
+    ORV_SnmpUser user;
+    int code;
+  } cases[] = {
+      {{"u", ORV_SNMP_AUTH_NONE, nullptr, ORV_SNMP_PRIV_DES, "privpassword1"}, ORV_SNMP_UNSUPPORTED_SECURITY},  // privacy without auth
+      {{"u", ORV_SNMP_AUTH_SHA, "short", ORV_SNMP_PRIV_NONE, nullptr}, ORV_SNMP_UNSUPPORTED_SECURITY},  // under 8 characters
+      {{"u", ORV_SNMP_AUTH_SHA, "authpassword1", ORV_SNMP_PRIV_AES128, nullptr}, ORV_SNMP_UNSUPPORTED_SECURITY},  // no priv passphrase
+      {{"u", static_cast<ORV_SnmpAuth>(7), "authpassword1", ORV_SNMP_PRIV_NONE, nullptr}, ORV_SNMP_UNSUPPORTED_SECURITY},
+      {{"u", ORV_SNMP_AUTH_SHA, "authpassword1", static_cast<ORV_SnmpPriv>(9), "privpassword1"}, ORV_SNMP_UNSUPPORTED_SECURITY},
+      {{"a-user-name-longer-than-32-characters", ORV_SNMP_AUTH_NONE, nullptr, ORV_SNMP_PRIV_NONE, nullptr},
+       ORV_SNMP_USER_NAME_TOO_LONG},  // RFC 3414: SnmpAdminString (SIZE(1..32))
+      {{"u", ORV_SNMP_AUTH_SHA, longPassphrase.c_str(), ORV_SNMP_PRIV_NONE, nullptr}, ORV_SNMP_PASSPHRASE_TOO_LONG},
+      {{"u", ORV_SNMP_AUTH_SHA, "authpassword1", ORV_SNMP_PRIV_AES128, longPassphrase.c_str()},
+       ORV_SNMP_PASSPHRASE_TOO_LONG},
   };
-  for (const ORV_SnmpUser& u : users) {
-    EXPECT_EQ(SendSNMPTrapV3(To(receiver).c_str(), &u, nullptr, "141.0.1", "x"), ORV_SNMP_UNSUPPORTED_SECURITY);
-    EXPECT_EQ(SendSNMPInformV3(To(receiver).c_str(), &u, nullptr, "141.0.1", "x", 0, 100),
-              ORV_SNMP_UNSUPPORTED_SECURITY);
+  for (const Case& c : cases) {
+    EXPECT_EQ(SendSNMPTrapV3(To(receiver).c_str(), &c.user, nullptr, "141.0.1", "x"), c.code) << c.user.name;
+    EXPECT_EQ(SendSNMPInformV3(To(receiver).c_str(), &c.user, nullptr, "141.0.1", "x", 0, 100), c.code);
   }
+  // A trap identifier that is no OID: its own code on every v3 and inform path.
+  EXPECT_EQ(SendSNMPTrapV3(To(receiver).c_str(), &kUser, nullptr, "141.x.1", "x"), ORV_SNMP_BAD_OID);
+  EXPECT_EQ(SendSNMPInform(To(receiver).c_str(), "public", nullptr, "141.x.1", "x", 0, 100), ORV_SNMP_BAD_OID);
+  EXPECT_EQ(SendSNMPInformV3(To(receiver).c_str(), &kUser, nullptr, "141.x.1", "x", 0, 100), ORV_SNMP_BAD_OID);
   EXPECT_EQ(SendSNMPTrapV3(To(receiver).c_str(), nullptr, nullptr, "141.0.1", "x"), ORV_SNMP_MISSING_ARGUMENT);
   EXPECT_EQ(SendSNMPInform(To(receiver).c_str(), "public", nullptr, "141.0.1", "x", -1, 100),
             ORV_SNMP_MISSING_ARGUMENT);

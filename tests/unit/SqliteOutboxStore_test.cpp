@@ -48,6 +48,20 @@ TEST(SqliteOutboxStore, RetryAndPurge) {
   orvtest::RetryAndPurge(*store);
 }
 
+TEST(SqliteOutboxStore, KeysAndBatches) {
+  orvtest::TempDir dir;
+  auto store = Open(dir.File("outbox.db"));
+  ASSERT_TRUE(store);
+  orvtest::KeysAndBatches(*store);
+}
+
+TEST(SqliteOutboxStore, CancelRetryDeadRenewAndCount) {
+  orvtest::TempDir dir;
+  auto store = Open(dir.File("outbox.db"));
+  ASSERT_TRUE(store);
+  orvtest::CancelRetryDeadRenewAndCount(*store);
+}
+
 TEST(SqliteOutboxStore, ADamagedOrForeignFileIsRefusedWithItsCode) {
   orvtest::TempDir dir;
   orvtest::WriteFile(dir.File("garbage.db"), std::string(8192, 'x'));
@@ -60,12 +74,21 @@ TEST(SqliteOutboxStore, ADamagedOrForeignFileIsRefusedWithItsCode) {
             SQLITE_OK);
   ASSERT_EQ(api->exec(db, "PRAGMA application_id=7; CREATE TABLE t(x)", nullptr, nullptr, nullptr), SQLITE_OK);
   api->close_v2(db);
+  // Another program's database without a mark: tables of its own, one of them "items".
+  ASSERT_EQ(api->open_v2(dir.File("other.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(api->exec(db, "CREATE TABLE items(name TEXT); INSERT INTO items VALUES ('kept')", nullptr, nullptr,
+                      nullptr),
+            SQLITE_OK);
+  api->close_v2(db);
+  const std::string before = orvtest::ReadFile(dir.File("other.db"));
   struct Case {
     std::string path;
     int code;
   } const kCases[] = {
       {dir.File("garbage.db"), ORV_OUTBOX_STORE_CORRUPT},
-      {dir.File("foreign.db"), ORV_OUTBOX_STORE_CORRUPT},
+      {dir.File("foreign.db"), ORV_OUTBOX_STORE_FOREIGN},
+      {dir.File("other.db"), ORV_OUTBOX_STORE_FOREIGN},
       {dir.File("no/such/dir/outbox.db"), ORV_OUTBOX_STORE_OPEN},
   };
   for (const Case& c : kCases) {
@@ -74,6 +97,9 @@ TEST(SqliteOutboxStore, ADamagedOrForeignFileIsRefusedWithItsCode) {
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(store);
   }
+  // Refused as it was: the same bytes, and no journal beside it.
+  EXPECT_EQ(orvtest::ReadFile(dir.File("other.db")), before);
+  EXPECT_EQ(::access(dir.File("other.db-wal").c_str(), F_OK), -1);
 }
 
 TEST(SqliteOutboxStore, ALockedDatabaseAnswersBusy) {

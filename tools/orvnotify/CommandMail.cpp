@@ -125,9 +125,15 @@ int RunMail(cli::Invocation& call) {
   if (!reply.empty()) call.Extras().Add("server_reply", reply);
   // -4000022 with refused recipients listed: the others got the message.
   const bool partial = rc == ORV_MAIL_BAD_TO && !recipients.empty();
-  const std::string missing = rc == ORV_MAIL_FILE_FAILED ? FirstUnreadable(args.All("attach")) : "";
-  int status = call.Finish(rc, partial ? cli::kExitPartial : cli::ExitStatusFor(rc), missing);
-  if (rc != ORV_OK && !recipients.empty()) call.Note("refused recipients: " + recipients);
+  // What the error line names: the unreadable attachment, the address over the limits,
+  // or the option that would have let the login happen.
+  const std::string detail = rc == ORV_MAIL_FILE_FAILED         ? FirstUnreadable(args.All("attach"))
+                             : rc == ORV_MAIL_ADDRESS_TOO_LONG ? recipients
+                             : rc == ORV_MAIL_AUTH_NEEDS_TLS   ? "use --tls starttls"
+                                                               : "";
+  int status = call.Finish(rc, partial ? cli::kExitPartial : cli::ExitStatusFor(rc), detail);
+  if (rc != ORV_OK && rc != ORV_MAIL_ADDRESS_TOO_LONG && !recipients.empty())
+    call.Note("refused recipients: " + recipients);
   if (rc != ORV_OK && !reply.empty()) call.Note("server said: " + reply);
   return status;
 }

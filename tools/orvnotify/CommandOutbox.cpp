@@ -1,51 +1,38 @@
 // orvnotify outbox: hand notifications to the durable outbox and run its worker.
-//   outbox add CHANNEL [the channel's options] [--ttl S]   prints the item's id
-//   outbox run [--once]     delivers due items until SIGTERM (with --once: one pass)
+//   outbox add CHANNEL [the channel's options] [--ttl S] [--key K]   prints the item's id
+//   outbox add --batch FILE|-   (CommandOutboxBatch.cpp)
 //   outbox list [--state S] [--json]
-//   outbox retry ID
 //   outbox purge --dead|--done [--older-than D]
-// The store is ORVNOTIFY_OUTBOX, else the per-user default (orvnotify_outbox.h).
-#include <signal.h>
-
-#include <chrono>
-#include <csignal>
+//   run, retry, cancel, serve: CommandOutbox*.cpp, registered through OutboxGroup.hpp
+// The store is --store URL, else ORVNOTIFY_OUTBOX, else the per-user default
+// (orvnotify_outbox.h).
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "Cli.hpp"
 #include "Command.hpp"
 #include "Invocation.hpp"
 #include "Json.hpp"
+#include "OutboxGroup.hpp"
 #include "OutboxPayload.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-
-void OnStopSignal(int) { g_stop = 1; }
-
-std::string Time(long long ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
 // --- add ---------------------------------------------------------------------------
 
 std::string g_addName;  // "outbox add CHANNEL", for the failure line
 const cli::Command* g_addChannel = nullptr;
+std::string g_addKey;  // --key, taken out before the channel's options are read
 
 int RunAdd(cli::Invocation& call) {
   const std::string payload = cli::OutboxPayload(*g_addChannel, call);
   long long id = 0;
   char error[512] = "";
-  const int rc = ORVOutboxSubmit(nullptr, g_addChannel->name, payload.c_str(), &id, error, sizeof error);
+  const ORV_OutboxRequest request{g_addChannel->name, payload.c_str(), g_addKey.c_str()};
+  const int rc = ORVOutboxSubmitBatch(nullptr, &request, 1, &id, nullptr, error, sizeof error);
   // A notification the channel would refuse is a usage error, with the reason.
   if (rc == ORV_OUTBOX_BAD_PAYLOAD || rc == ORV_OUTBOX_BAD_CHANNEL) throw cli::UsageError(error);
   if (rc != ORV_OK && error[0] != '\0') call.Note(error);
@@ -55,12 +42,20 @@ int RunAdd(cli::Invocation& call) {
 }
 
 int Add(int argc, char** argv) {
+  // --key KEY may come before or after CHANNEL.
+  g_addKey = cli::TakeOption("key", &argc, argv);
+  if (argc >= 2 && std::strncmp(argv[1], "--batch", 7) == 0) {
+    if (!g_addKey.empty()) throw cli::UsageError("--batch takes its keys from the lines (\"key\")");
+    return cli::RunOutboxBatch(argc, argv);
+  }
   if (argc < 2 || argv[1][0] == '-') {
     std::fprintf(stderr,
-                 "Usage: orvnotify outbox add CHANNEL [options]\n"
+                 "Usage: orvnotify outbox add CHANNEL [options] [--key KEY]\n"
+                 "       orvnotify outbox add --batch FILE|-\n"
                  "CHANNEL is mail, web, im, trap, trap2, popup, page or event; its options are those of\n"
                  "'orvnotify CHANNEL --help', plus --ttl S, --password-env NAME and\n"
-                 "--proxy-password-env NAME. Prints the item's id.\n");
+                 "--proxy-password-env NAME. Prints the item's id. A second add with the same\n"
+                 "--key queues nothing and prints the first item's id.\n");
     return argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) ? cli::kExitOk
                                                                                                  : cli::kExitUsage;
   }
@@ -79,47 +74,6 @@ int Add(int argc, char** argv) {
   return cli::kExitUsage;
 }
 
-// --- run ---------------------------------------------------------------------------
-
-int ShowAttempt(void* context, const ORV_OutboxItem* item) {
-  const auto* call = static_cast<const cli::Invocation*>(context);
-  if (call->Verbose())
-    std::fprintf(stderr, "orvnotify: outbox: item %lld (%s, attempt %d): %s: %s\n", item->id, item->channel,
-                 item->attempts, item->state, item->lastText[0] != '\0' ? item->lastText : "delivered");
-  return 0;
-}
-
-int RunRun(cli::Invocation& call) {
-  if (!call.Options().Operands().empty()) throw cli::UsageError("run takes no operands");
-  const bool once = call.Options().Has("once");
-  std::signal(SIGTERM, OnStopSignal);
-  std::signal(SIGINT, OnStopSignal);
-  long long total = 0;
-  while (g_stop == 0) {
-    int handled = 0;
-    // One item at a time, so that a stop request waits for the item in hand only.
-    const int rc = ORVOutboxRunOnce(nullptr, 1, ShowAttempt, &call, &handled);
-    if (rc != ORV_OK) return call.Finish(rc);
-    total += handled;
-    if (handled > 0) continue;
-    if (once) break;
-    // Nothing due: look again in a second, or sooner when asked to stop.
-    for (int i = 0; i < 10 && g_stop == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  call.Extras().Add("attempts", total);
-  return call.Finish(ORV_OK);
-}
-
-const cli::Command kRun{"outbox run",
-                        "deliver the outbox's due items",
-                        "[--once]",
-                        "Delivers due items one at a time, in the foreground, until SIGTERM or SIGINT\n"
-                        "(the item in hand is finished first); --once stops when nothing is due.\n"
-                        "-v shows each attempt.\n",
-                        {{"once", 0, nullptr, "one pass over the due items, then stop"}},
-                        0,
-                        RunRun};
-
 // --- list --------------------------------------------------------------------------
 
 struct ListState {
@@ -132,13 +86,13 @@ int PrintItem(void* context, const ORV_OutboxItem* item) {
   if (state->json) {
     cli::JsonObject o;
     o.Add("id", item->id);
-    o.Add("created", Time(item->created));
+    o.Add("created", cli::OutboxTime(item->created));
     o.Add("channel", item->channel);
     o.Add("destination", item->destination);
     o.Add("state", item->state);
     o.Add("attempts", item->attempts);
-    o.Add("next_attempt", Time(item->nextAttempt));
-    o.Add("expires", Time(item->expires));
+    o.Add("next_attempt", cli::OutboxTime(item->nextAttempt));
+    o.Add("expires", cli::OutboxTime(item->expires));
     o.Add("last_code", item->lastCode);
     o.Add("last_text", item->lastText);
     o.Add("history", item->history);
@@ -178,26 +132,6 @@ const cli::Command kList{"outbox list",
                          {{"state", 0, "S", "only the items in state S"}},
                          0,
                          RunList};
-
-// --- retry -------------------------------------------------------------------------
-
-int RunRetry(cli::Invocation& call) {
-  const std::vector<std::string>& operands = call.Options().Operands();
-  if (operands.size() != 1) throw cli::UsageError("one item ID is expected");
-  unsigned long id = 0;
-  if (!cli::ParseUnsigned(operands[0].c_str(), 0x7FFFFFFFFFFFFFFFul, &id) || id == 0)
-    throw cli::UsageError("ID is an item number");
-  return call.Finish(ORVOutboxRetry(nullptr, static_cast<long long>(id)));
-}
-
-const cli::Command kRetry{"outbox retry",
-                          "make an item due now",
-                          "ID",
-                          "A queued item is due at once; a dead one is queued again with a fresh\n"
-                          "time to live.\n",
-                          {},
-                          0,
-                          RunRetry};
 
 // --- purge -------------------------------------------------------------------------
 
@@ -246,28 +180,46 @@ const cli::Command kPurge{"outbox purge",
 
 void PrintOutboxHelp() {
   std::printf(
-      "Usage: orvnotify outbox add CHANNEL [options]\n"
-      "       orvnotify outbox run [--once]\n"
+      "Usage: orvnotify outbox [--store URL] add CHANNEL [options] [--key KEY]\n"
+      "       orvnotify outbox add --batch FILE|-\n"
+      "       orvnotify outbox run [--concurrency N] [--once]\n"
       "       orvnotify outbox list [--state S] [--json]\n"
-      "       orvnotify outbox retry ID\n"
-      "       orvnotify outbox purge --dead|--done [--older-than D]\n\n"
+      "       orvnotify outbox retry ID | --dead\n"
+      "       orvnotify outbox cancel ID...\n"
+      "       orvnotify outbox purge --dead|--done [--older-than D]\n"
+      "       orvnotify outbox serve [--listen ADDR:PORT] [--token-file FILE]\n\n"
       "A durable outbox: 'add' keeps a notification (secrets only as a file path or an\n"
       "environment variable name), 'run' delivers it, retrying what can succeed later\n"
       "(back-off from 30 s to 1 h, 24 h to live) until it is done or dead. The store is\n"
-      "ORVNOTIFY_OUTBOX (a SQLite file or a postgresql:// URI), else\n"
+      "--store URL, else ORVNOTIFY_OUTBOX (a SQLite file or a postgresql:// URI), else\n"
       "$XDG_STATE_HOME/orvnotify/outbox.db (root: /var/lib/orvnotify/outbox.db).\n"
       "'orvnotify outbox SUBCOMMAND --help' tells more.\n");
 }
 
+int RunGroup(int argc, char** argv);
+
 int RunOutbox(int argc, char** argv) {
+  try {
+    // --store, anywhere on the line, stands in for ORVNOTIFY_OUTBOX in every subcommand.
+    const std::string store = cli::TakeOption("store", &argc, argv);
+    if (!store.empty()) ::setenv("ORVNOTIFY_OUTBOX", store.c_str(), 1);
+    return RunGroup(argc, argv);
+  } catch (const cli::UsageError& e) {
+    std::fprintf(stderr, "orvnotify: outbox: %s\nTry 'orvnotify outbox --help'.\n", e.what());
+    return cli::kExitUsage;
+  }
+}
+
+int RunGroup(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     PrintOutboxHelp();
     return argc < 2 ? cli::kExitUsage : cli::kExitOk;
   }
   const std::string sub = argv[1];
   if (sub == "add") return Add(argc - 1, argv + 1);
-  const cli::Command* const kSubcommands[] = {&kRun, &kList, &kRetry, &kPurge};
-  for (const cli::Command* c : kSubcommands)
+  std::vector<const cli::Command*> subcommands = {&kList, &kPurge};
+  for (const cli::Command* c : cli::OutboxSubcommands()) subcommands.push_back(c);
+  for (const cli::Command* c : subcommands)
     if (sub == c->name + std::strlen("outbox ")) return cli::Dispatch(*c, argc - 1, argv + 1);
   std::fprintf(stderr, "orvnotify: outbox: unknown subcommand '%s'\nTry 'orvnotify outbox --help'.\n", sub.c_str());
   return cli::kExitUsage;

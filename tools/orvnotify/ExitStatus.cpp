@@ -43,16 +43,28 @@ const CodeStatus kCodes[] = {
     {ORV_MAIL_NO_STARTTLS, kExitTls},
     {ORV_MAIL_BAD_TO, kExitRefused},  // also what refused recipients leave (3 when some took it)
     {ORV_WEB_TLS_FAILED, kExitTls},
-    {ORV_WEB_BAD_PROXY, kExitUsage},               // proxy settings refused before connecting
+    {ORV_WEB_BAD_PROXY, kExitUsage},  // proxy settings refused before connecting
+    {ORV_MAIL_DEFERRED, kExitRefused},
+    {ORV_MAIL_AUTH_NEEDS_TLS, kExitRefused},
+    {ORV_MAIL_ADDRESS_TOO_LONG, kExitUsage},
+    {ORV_MAIL_BAD_TEXT, kExitUsage},
+    {ORV_SNMP_NOT_ACKNOWLEDGED, kExitTimeout},  // no Response within the retries
+    {ORV_SNMP_DISCOVERY_FAILED, kExitTimeout},  // no Report to the engine discovery
+    {ORV_SNMP_AUTH_FAILED, kExitRefused},       // a usmStats Report: the user refused
+    {ORV_SNMP_UNSUPPORTED_SECURITY, kExitUsage},
+    {ORV_SNMP_TEXT_TOO_LONG, kExitUsage},
+    {ORV_SNMP_PASSPHRASE_TOO_LONG, kExitUsage},
+    {ORV_SNMP_USER_NAME_TOO_LONG, kExitUsage},
+    {ORV_SNMP_BAD_ENGINE_ID, kExitUsage},
+    {ORV_SNMP_ZERO_ENGINE_ID, kExitUsage},
+    {ORV_SNMP_BAD_OID, kExitUsage},
+    {ORV_SNMP_EX_TRAP_OID, kExitUsage},
     {ORV_WEB_RATE_LIMITED, kExitRefused},
     {ORV_WEB_SERVICE_ERROR, kExitRefused},
     {ORV_WEB_BAD_DESTINATION, kExitUsage},
     {ORV_WEB_NO_SECRET, kExitUsage},
     {ORV_WEB_TEMPLATE_FAILED, kExitUsage},
-    {ORV_SNMP_NOT_ACKNOWLEDGED, kExitTimeout},     // no Response within the retries
-    {ORV_SNMP_DISCOVERY_FAILED, kExitTimeout},     // no Report to the engine discovery
-    {ORV_SNMP_AUTH_FAILED, kExitRefused},          // a usmStats Report: the user refused
-    {ORV_IM_BLOCKED, kExitRefused},                // held back after the server's rate refusal
+    {ORV_IM_BLOCKED, kExitRefused},  // held back after the server's rate refusal
     {ORV_WMS_INVALID_PARAMETER, kExitUsage},
 };
 
@@ -66,10 +78,10 @@ int ExitStatusFor(int code) {
   // An HTTP answer outside 2xx: -8200000 - status.
   if (code <= ORVNOTIFY_WEB_STATUS_BASE && code > ORVNOTIFY_WEB_STATUS_BASE - kHttpStatusSpan)
     return kExitRefused;
-  // The SNMP v2c layer answers small negative numbers of its own, without a family.
-  if (code > -kFamilySpan) return code == ORV_SNMP_EX_DESTINATION ? kExitUnresolved : kExitFailed;
   for (const CodeStatus& c : kCodes)
     if (c.code == code) return c.status;
+  // The SNMP v2c layer answers small negative numbers of its own, without a family.
+  if (code > -kFamilySpan) return code == ORV_SNMP_EX_DESTINATION ? kExitUnresolved : kExitFailed;
   int reason = (-code) % kFamilySpan;
   for (const ReasonStatus& r : kReasons)
     if (r.reason == reason) return r.status;

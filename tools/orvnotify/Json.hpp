@@ -20,6 +20,9 @@ class JsonObject {
   std::string m_members;
 };
 
+// Whether text is well-formed UTF-8 (RFC 3629).
+bool IsUtf8(const std::string& text);
+
 // text as a JSON string literal, quotes included. Bytes that are not valid UTF-8 are
 // written as U+FFFD so that any parser takes the object.
 std::string JsonString(const std::string& text);

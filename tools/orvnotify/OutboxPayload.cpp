@@ -49,6 +49,10 @@ class PayloadWriter {
  public:
   void Field(const std::string& name, const std::vector<std::string>& values, bool list) {
     if (values.empty()) return;
+    // The outbox keeps UTF-8 text: other bytes would be replaced, and the message changed,
+    // where direct delivery refuses them (ORV_MAIL_BAD_TEXT).
+    for (const std::string& value : values)
+      if (!IsUtf8(value)) throw UsageError("the " + name + " text is not valid UTF-8");
     m_text += (m_text.empty() ? "" : ",") + JsonString(name) + ":";
     if (!list && values.size() == 1) {
       m_text += JsonString(values[0]);

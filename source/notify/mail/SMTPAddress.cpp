@@ -28,6 +28,34 @@ std::string HeaderDisplayName(const std::string& name, const char* charset) {
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kLocalPartMax = 64, kDomainMax = 255, kPathMax = 256;
+
+bool PathWithinLimits(const std::string& path) {
+  if (path.size() > kPathMax) return false;
+  std::string address = path;
+  if (address.size() >= 2 && address.front() == '<' && address.back() == '>') address = address.substr(1, address.size() - 2);
+  const size_t at = address.rfind('@');
+  if (at == std::string::npos) return address.size() <= kLocalPartMax;
+  return at <= kLocalPartMax && address.size() - at - 1 <= kDomainMax;
+}
+
+}  // namespace
+
+std::string OverlongPath(const SMTPAddresses& addresses) {
+  if (!PathWithinLimits(addresses.envelopeFrom)) return addresses.envelopeFrom;
+  const std::string& list = addresses.envelopeTo;
+  for (size_t start = 0; start <= list.size();) {
+    const size_t comma = list.find(',', start);
+    std::string entry = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!PathWithinLimits(entry)) return entry;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return "";
+}
+
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
 bool IsSafeCharsetName(const char* charset) {
@@ -89,6 +117,10 @@ bool ParseMailAddresses(const std::string& fromText, const std::string& toText, 
       out->headerFrom += out->envelopeFrom;
     }
   } else {
+    // A sender text that does not parse goes out as it is, blanks made "_"; a control
+    // byte (TAB, 0x01, ...) would reach the MAIL command and never does.
+    for (unsigned char c : from)
+      if (c < 0x20 || c == 0x7F) return false;
     for (char& c : from)
       if (IsBlank(c)) c = '_';
     out->headerFrom = out->envelopeFrom = from;

@@ -22,6 +22,11 @@ bool ParseMailAddress(const std::string& text, std::string* displayName, std::st
 // Fills all four forms; false when no recipient was taken or an entry does not parse.
 bool ParseMailAddresses(const std::string& from, const std::string& to, const char* charset, SMTPAddresses* out);
 
+// The first envelope address ("<...>" of the sender, then each recipient) over the RFC
+// 5321 4.5.3.1 limits: local part 64 octets, domain 255, path with its brackets 256;
+// "" when every one is within them.
+std::string OverlongPath(const SMTPAddresses& addresses);
+
 // True when the text holds a CR or LF: such a sender, recipient list or charset name is
 // refused before anything is sent, so it cannot add a header or an SMTP command.
 bool HasLineBreak(const std::string& text);

@@ -86,6 +86,12 @@ void CSMTPChannelImpl::SetAddresses(const char* from, unsigned fromLength, const
 
 int CSMTPChannelImpl::SendMail(const char* subject, unsigned subjectLength, const char* message, unsigned messageLength,
                                const char* attachments) {
-  if (!IsReady()) return 0;
-  return Sender()->Send(*this, subject, subjectLength, message, messageLength, attachments);
+  // A channel without a sender or recipients fails as what is missing: never 0.
+  if (!IsReady()) {
+    if (m_lastResult == 0) m_lastResult = m_from.empty() ? ORV_MAIL_BAD_FROM : ORV_MAIL_BAD_TO;
+    return m_lastResult;
+  }
+  const int rc = Sender()->Send(*this, subject, subjectLength, message, messageLength, attachments);
+  if (rc != 0) m_lastResult = rc;
+  return rc;
 }

@@ -1,6 +1,7 @@
 // CSMTPChannelImpl: the settings of one e-mail channel (sender and recipients in
-// header form, server, credentials, charsets, time-out) and the connection-stage
-// result of its last send. The pooled CSMTPSender does the sending.
+// header form, server, credentials, charsets, time-out) and the result of its last
+// failed send, with the refused recipients and the server's reply. The pooled
+// CSMTPSender does the sending.
 #pragma once
 
 #include <string>
@@ -18,6 +19,7 @@ class CSMTPChannelImpl : public CBaseChannel {
   // Sender and recipients ("," separated) into their header forms.
   void SetAddresses(const char* from, unsigned fromLength, const char* to, unsigned toLength);
   bool IsReady() const { return !m_from.empty() && !m_recipients.empty(); }
+  // 0, or the failure's code, which also stays the last result (RecvResponse).
   int SendMail(const char* subject, unsigned subjectLength, const char* message, unsigned messageLength,
                const char* attachments);
   void SetTimeout(int seconds) { m_timeout = seconds > 0 ? seconds : kDefaultTimeoutSeconds; }
@@ -35,6 +37,8 @@ class CSMTPChannelImpl : public CBaseChannel {
   std::string m_user, m_password;
   std::string m_textCharset = "us-ascii";
   std::string m_mailCharset = "us-ascii";
+  // Of the last send: the refused recipients ("," separated) and the deciding reply.
+  std::string m_refusedRecipients, m_lastReply;
 
  private:
   std::string Prepare(const std::string& text) const;

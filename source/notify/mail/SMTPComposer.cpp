@@ -15,6 +15,7 @@
 
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_mail.h"
+#include "source/notify/mail/SMTPHeaderFold.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPMessageId.hpp"
 #include "source/notify/mail/SMTPMimeText.hpp"
@@ -144,11 +145,12 @@ int ComposeMessage(const SMTPComposeInput& in, const char* charsetArg, CSMTPData
   const std::string charset = given.empty() ? DefaultMailCharset() : given;
   const bool iso2022jp = Lower(given) == "iso-2022-jp";
 
-  char idText[64];
-  std::snprintf(idText, sizeof idText, "%d.%X@", static_cast<int>(RandomNext()),
-                static_cast<unsigned>(static_cast<uint32_t>(std::time(nullptr))));
-  // The boundary keeps the generator's number; the Message-ID must be unique.
-  const std::string id = idText + in.server;
+  // The boundary is a random token: nothing in it a parser could stumble on (a host
+  // name like "::1"), and no body line will equal it.
+  char token[64];
+  std::snprintf(token, sizeof token, "%08X%08X.%X", static_cast<unsigned>(RandomNext()),
+                static_cast<unsigned>(RandomNext()), static_cast<unsigned>(static_cast<uint32_t>(std::time(nullptr))));
+  const std::string id = token;
   const std::string delimiter = "------" + id;
 
   // A fixed id lets a receiver recognise the same message sent again.
@@ -157,9 +159,9 @@ int ComposeMessage(const SMTPComposeInput& in, const char* charsetArg, CSMTPData
   head += "Date: " + MimeDate() + "\r\n";
   head += std::string("X-Mailer: Halvern OrvNotify ") + kMailerStamp + "\r\n";
   head += "MIME-Version: 1.0\r\n";
-  head += "From: " + in.headerFrom + "\r\n";
-  head += "To: " + in.headerTo + "\r\n";
-  head += "Subject: " + EncodedWord(in.subject, charset.c_str()) + "\r\n";
+  head += FoldedHeader("From", in.headerFrom, HeaderKind::kAddressList);
+  head += FoldedHeader("To", in.headerTo, HeaderKind::kAddressList);
+  head += FoldedHeader("Subject", FoldableSubject(in.subject, charset.c_str()), HeaderKind::kUnstructured);
   head += "Content-Type: multipart/mixed; boundary=\"----" + id + "\"\r\n\r\n";
   if (int rc = WriteText(sink, head)) return rc;
 
@@ -168,7 +170,10 @@ int ComposeMessage(const SMTPComposeInput& in, const char* charsetArg, CSMTPData
   part += "Content-Type: text/plain; charset=" + charset;
   part += std::string("\r\nContent-Transfer-Encoding: ") + TextEncodingName(encoding) + "\r\n\r\n";
   if (int rc = WriteText(sink, part)) return rc;
-  if (int rc = WriteText(sink, EncodedBody(in.message, encoding))) return rc;
+  // 7bit text goes as it is but for its line ends: a bare LF is no line end on the wire.
+  const std::string body = encoding == TextEncoding::kSevenBit ? WithCrLfLineEnds(in.message)
+                                                               : EncodedBody(in.message, encoding);
+  if (int rc = WriteText(sink, body)) return rc;
   if (int rc = WriteText(sink, "\r\n\r\n")) return rc;
 
   std::vector<std::string> paths = SplitList(in.attachmentPaths, iso2022jp);

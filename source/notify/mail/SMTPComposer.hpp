@@ -19,7 +19,6 @@ struct SMTPComposeInput {
   std::string headerFrom, headerTo;
   std::string subject, message;
   std::string attachmentPaths, attachmentNames;  // "|"-separated, walked in step
-  std::string server;                            // ends the message id
   std::string messageId;                         // fixed id (without <>); "" = a fresh one
 };
 

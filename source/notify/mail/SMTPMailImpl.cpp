@@ -3,6 +3,7 @@
 #include "source/notify/mail/SMTPMailImpl.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -11,14 +12,33 @@
 #include "source/notify/mail/SMTPCharset.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPSecurity.hpp"
+#include "source/util/net/LineDialogue.hpp"
 #include "source/util/net/LocalHostCache.hpp"
 #include "source/util/net/OrvSocket.hpp"
+#include "source/notify/mail/SMTPMimeText.hpp"
 #include "source/util/text/Base64.hpp"
+#include "source/util/text/TextHelpers.hpp"
 
 namespace {
 
 const char kSendLabel[] = "CSMTPMailImpl::SendData";
+const char kSendPrefix[] = "STREAM=\n";
 const char kRecvLabel[] = "CSMTPMailImpl::RecvResponse";
+
+LineDialogue::Trace DialogueTrace() {
+  LineDialogue::Trace trace;
+  trace.sendLabel = kSendLabel;
+  trace.sendPrefix = kSendPrefix;
+  trace.receiveLabel = "CSMTPMailImpl::Receive";
+  return trace;
+}
+
+LineDialogue::Limits DialogueLimits() {
+  LineDialogue::Limits limits;
+  limits.maxLine = smtp_limits::kReplyMax;
+  limits.maxReply = smtp_limits::kReplyMax;
+  return limits;
+}
 
 // The canonical name of this host, for HELO and EHLO; when it is unknown, the address
 // literal of the connection's local end (RFC 5321 4.1.3: "[192.0.2.1]", "[IPv6:::1]"),
@@ -57,7 +77,10 @@ bool ContainsLineBreak(const char* text) { return text != nullptr && std::strpbr
 
 }  // namespace
 
-CSMTPMailImpl::CSMTPMailImpl() : m_socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr)) {}
+CSMTPMailImpl::CSMTPMailImpl()
+    : m_socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr)),
+      m_stream(m_socket.get()),
+      m_dialogue(&m_stream, DialogueTrace(), DialogueLimits()) {}
 
 CSMTPMailImpl::~CSMTPMailImpl() {
   m_ctx.command = "NONE";
@@ -83,18 +106,22 @@ int CSMTPMailImpl::Connect() {
   m_ctx.command = "NONE";  // the greeting
   m_ctx.authLast = false;
   m_socket->setTimeOut(m_timeout);
-  // The connection and the greeting share one reply's time.
-  m_socket->setDeadline(Deadline::In(m_timeout));
+  m_socket->setDeadline(m_deadline);
   m_socket->PrepareAddressInfo(m_server.c_str(), port);
   m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr);  // a failure shows in connect
   if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
+  m_dialogue.Attach(&m_stream);
   m_stuffer.Restart();
   m_piece.clear();
   if (m_security == ORV_MAIL_TLS) {
     if (int rc = smtp_security::StartImplicit(m_socket.get(), m_server)) return rc;
   }
-  return RecvResponse();
+  m_ctx.lastCode = 0;
+  int rc = RecvResponse();
+  m_greeted = rc != ORV_MAIL_TIMEOUT && rc != ORV_MAIL_IO_FAILED;  // a reply came: QUIT is understood
+  m_greetingCode = m_ctx.lastCode;
+  return rc;
 }
 
 int CSMTPMailImpl::UpgradeToTls() {
@@ -105,82 +132,62 @@ int CSMTPMailImpl::UpgradeToTls() {
   m_ctx.method = method;
   if (rc == ORV_MAIL_TIMEOUT || rc == ORV_MAIL_IO_FAILED) return rc;
   if (rc != 0) return ORV_MAIL_NO_STARTTLS;  // no EHLO, no extensions
-  if ((rc = smtp_security::Upgrade(m_socket.get(), m_reply.Text(), m_server)) != 0) return rc;
+  if ((rc = smtp_security::Upgrade(m_socket.get(), m_dialogue, m_deadline, m_reply.Text(), m_server)) != 0)
+    return rc;
   m_ctx.authOffered = false;
   m_ctx.shortHost.clear();
   m_ctx.fullHost.clear();
   return Greet("EHLO");
 }
 
-// Each write (a command line or a block of message data) starts a fresh deadline of one
-// time-out, which the reply read after it shares: a server that drips a reply cannot
-// stretch it, so a session ends within the time-out times its writes (README).
-// Data longer than a piece goes as pieces of at most kDataPiece bytes, handed to the
-// socket together (one gather write for as many as it takes), so that one block of
-// message data costs one system call rather than one per piece.
-int CSMTPMailImpl::SendData(const char* data, int length, bool more) {
-  m_socket->setTimeOut(m_timeout);
-  m_socket->setDeadline(Deadline::In(m_timeout));
-  std::vector<OrvSocket::Piece> pieces;
-  for (int at = 0; at < length; at += smtp_limits::kDataPiece)
-    pieces.push_back({data + at, std::min(smtp_limits::kDataPiece, length - at)});
-  int n = length > 0 ? m_socket->sendPieces(pieces.data(), static_cast<int>(pieces.size()),
-                                            more ? OrvSocket::SEND_MORE : 0)
-                     : 0;
-  if (DebugTraceLevel() >= ORV_TRACE_INFO) {
-    for (const OrvSocket::Piece& piece : pieces) {
-      std::string copy = std::strcmp(m_ctx.command, "AUTH") == 0
-                             ? MaskedAuthLine(piece.data, piece.length)
-                             : std::string(piece.data, static_cast<size_t>(piece.length));
-      DebugTrace(ORV_TRACE_INFO, kSendLabel, "STREAM=\n%s\n", copy.c_str());
-    }
-  }
-  if (n == length) return 0;
-  // The socket reports a failure through its last error, not through the count.
-  if (m_socket->LastError() == ORV_SOCK_TIMEOUT) {
-    DebugTrace(ORV_TRACE_ERROR, kSendLabel, "Send timeout!\n");
+int CSMTPMailImpl::Failure(int status, const char* label, const char* what) const {
+  if (status == LineDialogue::kTimedOut) {
+    DebugTrace(ORV_TRACE_ERROR, label, "%s timeout!\n", what);
     return ORV_MAIL_TIMEOUT;
   }
-  if (n > 0 && n < length) {
-    DebugTrace(ORV_TRACE_ERROR, kSendLabel, "Bytes expected to send: %d, Actually sent: %d\n", length, n);
-    return ORV_MAIL_IO_FAILED;
-  }
-  DebugTrace(ORV_TRACE_ERROR, kSendLabel, "Send error\n");
+  if (status == LineDialogue::kTooLong)
+    DebugTrace(ORV_TRACE_ERROR, label, "Reply longer than %d bytes\n", smtp_limits::kReplyMax);
+  else
+    DebugTrace(ORV_TRACE_ERROR, label, "%s error\n", what);
   return ORV_MAIL_IO_FAILED;
+}
+
+// Every wait of the call, from the connection to the reply to QUIT, ends by one deadline
+// of one time-out: a server that drips its replies, each inside the time-out, cannot
+// stretch the call beyond it.
+int CSMTPMailImpl::SendLine(const std::string& line) {
+  const bool secret = std::strcmp(m_ctx.command, "AUTH") == 0;
+  const std::string shown = secret ? MaskedAuthLine(line.data(), static_cast<int>(line.size())) : std::string();
+  const int status = m_dialogue.Send(line, m_deadline, secret ? shown.c_str() : nullptr);
+  return status == LineDialogue::kOk ? 0 : Failure(status, kSendLabel, "Send");
+}
+
+// Message data goes to the socket a block of whole pieces at a time (one system call),
+// each piece traced on its own as the progress display counts them.
+int CSMTPMailImpl::SendData(const char* data, int length, bool more) {
+  if (DebugTraceLevel() >= ORV_TRACE_INFO) {
+    for (int at = 0; at < length; at += smtp_limits::kDataPiece) {
+      const std::string copy(data + at, static_cast<size_t>(std::min(smtp_limits::kDataPiece, length - at)));
+      DebugTrace(ORV_TRACE_INFO, kSendLabel, "%s%s\n", kSendPrefix, copy.c_str());
+    }
+  }
+  const int status = m_dialogue.SendData(data, static_cast<size_t>(length), more, m_deadline, false);
+  return status == LineDialogue::kOk ? 0 : Failure(status, kSendLabel, "Send");
 }
 
 int CSMTPMailImpl::RecvResponse() {
   m_ctx.haveUser = !m_user.empty();
   m_ctx.firstEhloReply = true;
   int extraReads = 0;
-  std::vector<char> buffer(smtp_limits::kRecvChunk);
-  m_reply.Clear();
+  std::string text;
   for (;;) {
-    m_socket->setTimeOut(m_timeout);
-    int n = m_socket->recv(buffer.data(), smtp_limits::kRecvChunk, false, 0);
-    if (n < 1) {
-      if (m_socket->LastError() == ORV_SOCK_TIMEOUT) {
-        DebugTrace(ORV_TRACE_ERROR, kRecvLabel, "Receive timeout!\n");
-        return ORV_MAIL_TIMEOUT;
-      }
-      DebugTrace(ORV_TRACE_ERROR, kRecvLabel, "Receive error\n");
-      return ORV_MAIL_IO_FAILED;
-    }
-    CSMTPReply::Progress progress = m_reply.Feed(buffer.data(), n);
-    if (progress == CSMTPReply::kTooLong) {
-      DebugTrace(ORV_TRACE_ERROR, kRecvLabel, "Reply longer than %d bytes\n", smtp_limits::kReplyMax);
-      return ORV_MAIL_IO_FAILED;
-    }
-    if (progress == CSMTPReply::kIncomplete) continue;
-    m_lastReply = LastLine(m_reply.Text());
-    if (DebugTraceLevel() >= ORV_TRACE_INFO) {
-      std::string text = m_reply.Text();
-      text.pop_back();  // the final line feed
-      DebugTrace(ORV_TRACE_INFO, "CSMTPMailImpl::Receive", "%s\n", text.c_str());
-    }
+    m_reply.Clear();
+    const int status = m_dialogue.ReadReply(&text, CSMTPReply::IsLastLine, m_deadline);
+    if (status != LineDialogue::kOk) return Failure(status, kRecvLabel, "Receive");
+    m_reply.Feed(text.data(), static_cast<int>(text.size()));
+    m_lastReply = LastLine(text);
     int result = m_reply.Judge(m_ctx, &extraReads);
     if (result != CSMTPReply::kReadAnother) return result;
-    m_reply.Clear();
   }
 }
 
@@ -271,10 +278,12 @@ int CSMTPMailImpl::MailFrom() {
   return RecvResponse();
 }
 
+// Each recipient on its own (RFC 5321 3.3): a 4yz or 5yz reply refuses that one
+// recipient and the others still get the message; 421 closes the whole session.
 int CSMTPMailImpl::RcptTo() {
   m_ctx.command = "RCPT";
   m_errorMessage.clear();
-  bool accepted = false;
+  bool accepted = false, permanent = false;
   const std::string& list = m_addresses.envelopeTo;
   size_t start = 0;
   while (start <= list.size()) {
@@ -282,22 +291,25 @@ int CSMTPMailImpl::RcptTo() {
     std::string entry = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     if (int rc = SendLine("RCPT TO: " + entry + "\r\n")) return rc;
     int rc = RecvResponse();
+    const int code = m_ctx.lastCode;
     if (rc == 0) {
       accepted = true;
-    } else if (m_ctx.lastCode == 550) {
+    } else if (rc != ORV_MAIL_TIMEOUT && rc != ORV_MAIL_IO_FAILED && code != 421 && code >= 400 && code < 600) {
       if (m_refusedReply.empty()) m_refusedReply = m_lastReply;
       if (!m_errorMessage.empty()) m_errorMessage += ",";
       m_errorMessage += entry;
       m_refused = true;
+      permanent = permanent || code >= 500;
     } else {
-      return rc;
+      return code == 421 ? ORV_MAIL_DEFERRED : rc;
     }
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
   // Every recipient refused: nothing was delivered, which -4000022 (delivered to the
-  // others) must not suggest.
-  return accepted ? 0 : ORV_MAIL_REFUSED;
+  // others) must not suggest; refused for now only when no refusal was permanent.
+  if (accepted) return 0;
+  return permanent ? ORV_MAIL_REFUSED : ORV_MAIL_DEFERRED;
 }
 
 // Message data is stuffed a slice at a time and leaves a block of whole pieces at a time
@@ -333,11 +345,14 @@ int CSMTPMailImpl::Data(const char* charset) {
   m_ctx.command = "DATA";
   if (int rc = SendLine("DATA\r\n")) return rc;
   if (int rc = RecvResponse()) return rc;
+  m_inData = true;
   m_piece.clear();
   m_stuffer.Restart();
   int rc = 0;
   if (m_mode == kCompose) {
     rc = ComposeMessage(m_compose, charset, *this);
+  } else if (m_mode == kWriter) {
+    rc = m_writer(*this);
   } else if (m_mode == kRaw) {
     for (unsigned long done = 0; rc == 0 && done < m_rawLength;) {
       unsigned long n = m_rawLength - done < smtp_limits::kDataPiece ? m_rawLength - done : smtp_limits::kDataPiece;
@@ -359,15 +374,16 @@ int CSMTPMailImpl::Data(const char* charset) {
   if (rc != 0) return rc;
   // The end of data goes out with the last piece: a small write after a write, then a
   // wait for the reply, would stall on Nagle's algorithm and the peer's delayed ACK.
-  m_piece += "\r\n\r\n.\r\n";
+  m_piece += m_mode == kWriter ? ".\r\n" : "\r\n\r\n.\r\n";
   m_ctx.command = "END";
   if ((rc = FlushData(false)) != 0) return rc;
+  m_inData = false;
   return RecvResponse();
 }
 
 int CSMTPMailImpl::Quit() {
   m_ctx.command = "QUIT";
-  if (int rc = SendData("QUIT\r\n", 6)) return rc;
+  if (int rc = SendLine("QUIT\r\n")) return rc;
   return RecvResponse();
 }
 
@@ -383,9 +399,27 @@ void CSMTPMailImpl::EndSession() {
   m_socket->close();
   m_ctx.esmtp = false;
   m_ctx.authOffered = false;
+  m_greeted = false;
+  m_inData = false;
+  m_sessionOpen = false;
+}
+
+// After a failed step the server still hears QUIT when the connection stands (RFC 5321
+// 4.1.1.10), except in the clear where TLS was required and did not come about.
+void CSMTPMailImpl::QuitAfterFailure(int rc) {
+  // Inside message data a QUIT would be taken for data: closing discards the message.
+  if (!m_greeted || m_inData || rc == ORV_MAIL_TIMEOUT || rc == ORV_MAIL_IO_FAILED || rc == ORV_MAIL_NO_STARTTLS ||
+      rc == ORV_MAIL_TLS_FAILED)
+    return;
+  const std::string lastReply = m_lastReply;
+  const int lastCode = m_ctx.lastCode;
+  if (int quit = Quit()) DebugTrace(ORV_TRACE_WARN, "CSMTPMailImpl::Quit", "no 221 reply to QUIT (%d)\n", quit);
+  m_lastReply = lastReply;  // the reply that decided the send, not the one to QUIT
+  m_ctx.lastCode = lastCode;
 }
 
 void CSMTPMailImpl::StartSend() {
+  m_greetingCode = 0;
   m_errorMessage.clear();
   m_lastReply.clear();
   m_refusedReply.clear();
@@ -398,42 +432,86 @@ int CSMTPMailImpl::Finish(int rc) {
   return rc;
 }
 
+// A login asked for (a method and a user name) must happen: without AUTH in the EHLO
+// reply the send fails rather than go on unauthenticated.
+int CSMTPMailImpl::Login() {
+  if (m_ctx.method == AUTH_NONE) return 0;
+  if (!m_ctx.authOffered) {
+    if (m_user.empty()) return 0;
+    const bool tlsWouldHelp = !m_socket->isSecure() && smtp_security::OffersStartTls(m_reply.Text());
+    DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::Login", "the server offers no AUTH%s\n",
+               tlsWouldHelp ? " before STARTTLS" : "");
+    return tlsWouldHelp ? ORV_MAIL_AUTH_NEEDS_TLS : ORV_MAIL_AUTH_UNSUPPORTED;
+  }
+  return Authenticate();
+}
+
+// EHLO first (through STARTTLS when asked for); HELO only when the server refuses EHLO,
+// and never when the call has run out of time or lost its connection.
+int CSMTPMailImpl::Hello() {
+  const bool upgrade = m_security == ORV_MAIL_STARTTLS;
+  int rc = upgrade ? UpgradeToTls() : Greet("EHLO");
+  if (rc == 0) return Login();
+  if (upgrade || rc == ORV_MAIL_TIMEOUT || rc == ORV_MAIL_IO_FAILED || rc == ORV_MAIL_AUTH_UNSUPPORTED) return rc;
+  rc = Greet("HELO");
+  if (rc == 0 && m_ctx.method != AUTH_NONE && !m_user.empty()) rc = ORV_MAIL_AUTH_UNSUPPORTED;
+  return rc;
+}
+
+int CSMTPMailImpl::Transaction(const char* charset) {
+  m_refused = false;
+  int rc = MailFrom();
+  if (rc == 0) rc = RcptTo();
+  if (rc == 0) rc = Data(charset);
+  if (rc == 0 && m_refused) rc = ORV_MAIL_BAD_TO;
+  return rc;
+}
+
 int CSMTPMailImpl::SendMail(const char* charset) {
   if (!m_socket) return ORV_MAIL_NO_MEMORY;
+  if (int rc = CheckPaths()) return Finish(rc);
+  if (m_sessionOpen) return Finish(SendInSession(charset));
+  m_deadline = Deadline::In(m_timeout);
   int rc = Connect();
-  if (rc == 0) {
-    m_refused = false;
-    const bool upgrade = m_security == ORV_MAIL_STARTTLS;
-    rc = upgrade ? UpgradeToTls() : Greet("EHLO");
-    DebugTrace(ORV_TRACE_INFO, "CSMTPMailImpl::SendMail", "nReturn = %d, [%s(%d)]\n\n", rc, ORV_POS);
-    if (rc == 0 && m_ctx.authOffered) rc = Authenticate();
-    else if (rc != 0 && !upgrade) rc = Greet("HELO");
-    if (rc == 0) rc = MailFrom();
-    if (rc == 0) rc = RcptTo();
-    if (rc == 0) rc = Data(charset);
-    if (rc == 0) QuitAccepted();
-    if (rc == 0 && m_refused) rc = ORV_MAIL_BAD_TO;
-  }
+  if (rc == 0) rc = Hello();
+  if (rc == 0) rc = Transaction(charset);
+  if (rc == 0 || rc == ORV_MAIL_BAD_TO) QuitAccepted();
+  else QuitAfterFailure(rc);
   EndSession();
   return Finish(rc);
 }
 
+// RFC 5321 4.5.3.1: a local part of at most 64 octets, a domain of at most 255, a path
+// ("<" address ">") of at most 256. Refused before any connection, naming the address.
+int CSMTPMailImpl::CheckPaths() {
+  std::string overlong = OverlongPath(m_addresses);
+  if (overlong.empty()) return 0;
+  DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendMail", "address over the RFC 5321 limits: %s\n", overlong.c_str());
+  m_errorMessage = overlong;
+  return ORV_MAIL_ADDRESS_TOO_LONG;
+}
+
 int CSMTPMailImpl::Open() {
   if (!m_socket) return ORV_MAIL_NO_MEMORY;
+  m_deadline = Deadline::In(m_timeout);
   int rc = Connect();
   if (rc == 0) {
     m_refused = false;
     if (m_security == ORV_MAIL_STARTTLS) {
       rc = UpgradeToTls();
-      if (rc == 0 && m_ctx.authOffered) rc = Authenticate();
+      if (rc == 0) rc = Login();
     } else if (m_ctx.esmtp) {
       rc = Greet("EHLO");
-      if (rc == 0 && m_ctx.authOffered) rc = Authenticate();
+      if (rc == 0) rc = Login();
     } else {
       rc = Greet("HELO");
+      if (rc == 0 && m_ctx.method != AUTH_NONE && !m_user.empty()) rc = ORV_MAIL_AUTH_UNSUPPORTED;
     }
   }
-  if (rc != 0) EndSession();
+  if (rc != 0) {
+    QuitAfterFailure(rc);
+    EndSession();
+  }
   return rc;
 }
 
@@ -441,6 +519,52 @@ int CSMTPMailImpl::Close() {
   QuitAccepted();
   EndSession();
   return 0;
+}
+
+int CSMTPMailImpl::OpenSession() {
+  if (m_sessionOpen) return 0;
+  StartSend();
+  if (!m_socket) return ORV_MAIL_NO_MEMORY;
+  m_deadline = Deadline::In(m_timeout);
+  int rc = Connect();
+  if (rc == 0) rc = Hello();
+  if (rc != 0) {
+    QuitAfterFailure(rc);
+    EndSession();
+    return Finish(rc);
+  }
+  m_sessionOpen = true;
+  m_messagesInSession = 0;
+  return 0;
+}
+
+// One message of an open session: its own time budget; RSET before it unless it is the
+// first. A failure that leaves the connection unusable ends the session.
+int CSMTPMailImpl::NextInSession() {
+  m_deadline = Deadline::In(m_timeout);
+  if (m_messagesInSession++ == 0) return 0;
+  m_ctx.command = "RSET";
+  int rc = SendLine("RSET\r\n");
+  return rc == 0 ? RecvResponse() : rc;
+}
+
+void CSMTPMailImpl::EndSessionIfBroken(int rc) {
+  if (rc == ORV_MAIL_TIMEOUT || rc == ORV_MAIL_IO_FAILED || m_ctx.lastCode == 421) EndSession();
+}
+
+int CSMTPMailImpl::SendInSession(const char* charset) {
+  int rc = NextInSession();
+  if (rc == 0) rc = Transaction(charset);
+  EndSessionIfBroken(rc);
+  return rc;
+}
+
+int CSMTPMailImpl::CloseSession() {
+  if (!m_sessionOpen) return 0;
+  m_deadline = Deadline::In(m_timeout);
+  int rc = Quit();
+  EndSession();
+  return rc;
 }
 
 namespace {
@@ -476,7 +600,6 @@ int CSMTPMailImpl::SendOneMail2(ORV_MailStruct& mail, int* conversionError) {
     m_compose.attachmentPaths.assign(mail.attachments, length);
   }
   if (conversionError != nullptr) *conversionError = firstError;
-  m_compose.server = m_server;
   m_mode = kCompose;
   // A converted text may have gained a line break; it must not reach the envelope.
   if (HasLineBreak(from) || HasLineBreak(to) || !ParseMailAddresses(from, to, charset, &m_addresses)) {
@@ -512,11 +635,19 @@ int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* su
     DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendMail", "line break in the sender or recipients, or a bad charset name\n");
     return ORV_MAIL_BAD_ARGUMENT;
   }
+  // Text labelled UTF-8 must be UTF-8: a reader would show garbage, or refuse it.
+  const char* effective = *cs != '\0' ? cs : DefaultMailCharset();
+  if (IsUtf8CharsetName(effective)) {
+    for (const char* text : {from, to, subject, message})
+      if (!IsValidUtf8(text, std::strlen(text))) {
+        DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendMail", "a text is not valid UTF-8\n");
+        return ORV_MAIL_BAD_TEXT;
+      }
+  }
   m_mode = kCompose;
   m_compose.subject = subject;
   m_compose.message = message;
   m_compose.attachmentPaths = m_compose.attachmentNames = attachments != nullptr ? attachments : "";
-  m_compose.server = m_server;
   if (!ParseMailAddresses(from, to, cs, &m_addresses)) return ORV_MAIL_BAD_ARGUMENT;
   m_compose.headerFrom = m_addresses.headerFrom;
   m_compose.headerTo = m_addresses.headerTo;
@@ -545,6 +676,18 @@ int CSMTPMailImpl::SendFromReader(const char* from, const char* to, ORV_MailRead
   return SendMail(nullptr);
 }
 
+int CSMTPMailImpl::SendWritten(const std::string& envelopeFrom, const std::string& envelopeTo,
+                               MessageWriter writer) {
+  StartSend();
+  if (HasLineBreak(envelopeFrom) || HasLineBreak(envelopeTo) || !writer) return ORV_MAIL_BAD_ARGUMENT;
+  m_mode = kWriter;
+  m_writer = std::move(writer);
+  m_addresses = SMTPAddresses();
+  m_addresses.envelopeFrom = envelopeFrom;
+  m_addresses.envelopeTo = envelopeTo;
+  return SendMail(nullptr);
+}
+
 int CSMTPMailImpl::SendRecord(ORV_MailStruct& mail, int* conversionError) {
   StartSend();
   if (mail.subject == nullptr) mail.subject = "";
@@ -568,8 +711,32 @@ int CSMTPMailImpl::SendRecord(ORV_MailStruct& mail, int* conversionError) {
     DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendOneMail2", "line break in the sender or recipients\n");
     return ORV_MAIL_BAD_ARGUMENT;
   }
+  const struct {
+    const char* text;
+    int length;
+    const char* charset;
+  } fields[] = {{mail.from, mail.fromLen, mail.fromCharset},
+                {mail.to, mail.toLen, mail.toCharset},
+                {mail.subject, mail.subjectLen, mail.subjectCharset},
+                {mail.message, mail.messageLen, mail.messageCharset}};
+  for (const auto& f : fields)
+    if (IsUtf8CharsetName(f.charset) && !IsValidUtf8(f.text, static_cast<size_t>(f.length))) {
+      DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendOneMail2", "a text is not valid UTF-8\n");
+      return ORV_MAIL_BAD_TEXT;
+    }
+  if (m_sessionOpen) {
+    int rc = NextInSession();
+    if (rc == 0) rc = SendOneMail2(mail, conversionError);
+    EndSessionIfBroken(rc);
+    return Finish(rc);
+  }
   int rc = Open();
-  if (rc == 0) rc = SendOneMail2(mail, conversionError);
-  if (rc == 0) rc = Close();
+  if (rc != 0) return Finish(rc);
+  rc = SendOneMail2(mail, conversionError);
+  if (rc == 0 || rc == ORV_MAIL_BAD_TO) Close();
+  else {
+    QuitAfterFailure(rc);
+    EndSession();
+  }
   return Finish(rc);
 }

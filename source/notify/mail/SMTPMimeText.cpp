@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "source/notify/mail/SMTPLimits.hpp"
@@ -155,13 +156,16 @@ std::string CWordSplitter::NextPiece(const std::string& text, size_t* position) 
   return piece + text.substr(start, taken);
 }
 
-std::string EncodedWord(const std::string& text, const char* charset) {
+std::string EncodedWord(const std::string& text, const char* charset, bool always) {
   if (text.empty()) return "";
   bool printable = true;
   for (unsigned char c : text) printable = printable && IsPrintable(c);
-  if (printable) return text;
+  if (printable && !always) return text;
   const char* cs = (charset != nullptr && *charset != '\0') ? charset : DefaultMailCharset();
-  CWordSplitter splitter(cs, smtp_limits::kEncodedPiece);
+  // "=?" charset "?B?" base64 "?=" within kEncodedWordMax: whole base64 quanta of 3 bytes.
+  const size_t frame = std::strlen(cs) + 7;
+  const size_t room = smtp_limits::kEncodedWordMax > frame + 16 ? smtp_limits::kEncodedWordMax - frame : 16;
+  CWordSplitter splitter(cs, std::min(smtp_limits::kEncodedPiece, static_cast<int>(room / 4 * 3)));
   std::string result;
   size_t position = 0;
   while (position < text.size()) {

@@ -13,10 +13,10 @@ bool IsSevenBitText(const char* text, int length);
 const char* DefaultMailCharset();
 
 // RFC 2047 encoded word(s) of a header text in charset (the default charset when null
-// or empty). A text of printable ASCII is returned as it is; anything else (CR and LF
-// included, so a header text can never start a new header line) is encoded whole,
-// in words of at most 50 input bytes joined by CR LF TAB.
-std::string EncodedWord(const std::string& text, const char* charset);
+// or empty). A text of printable ASCII is returned as it is unless always; anything else
+// (CR and LF included, so a header text can never start a new header line) is encoded
+// whole, in words of at most 75 characters (RFC 2047 2) joined by CR LF TAB.
+std::string EncodedWord(const std::string& text, const char* charset, bool always = false);
 
 // Cuts a text into pieces of whole characters of its charset for encoded words.
 class CWordSplitter {

@@ -48,7 +48,7 @@ bool CSMTPReply::Allows(const char* command, int code, bool authLast) {
     int first, second;  // the replies that let it go on (second 0: only one)
   };
   static const Step kSteps[] = {{"NONE", 220, 0}, {"HELO", 250, 0}, {"EHLO", 250, 0}, {"FROM", 250, 0},
-                                {"RCPT", 250, 251}, {"DATA", 354, 0}, {"END", 250, 0}, {"QUIT", 221, 0}};
+                                {"RCPT", 250, 251}, {"DATA", 354, 0}, {"END", 250, 0}, {"QUIT", 221, 0}, {"RSET", 250, 0}};
   if (strcasecmp(command, "AUTH") == 0) return code == (authLast ? 235 : 334);
   for (const Step& step : kSteps)
     if (strcasecmp(command, step.command) == 0) return code == step.first || (step.second != 0 && code == step.second);

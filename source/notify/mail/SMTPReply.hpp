@@ -17,7 +17,7 @@
 // What the reply judge reads from and writes to the session.
 struct SMTPReplyContext {
   // The step whose reply is read: "NONE" (the greeting), "HELO", "EHLO", "AUTH", "FROM",
-  // "RCPT", "DATA" (the DATA command), "END" (the end of the message data), "QUIT".
+  // "RCPT", "DATA" (the DATA command), "END" (the end of the message data), "QUIT", "RSET".
   const char* command = "NONE";
   bool authLast = false;  // the AUTH step whose reply ends the exchange (235, not 334)
   ORV_AuthMethod method = AUTH_NONE;
@@ -45,6 +45,9 @@ class CSMTPReply {
 
   const std::string& Text() const { return m_text; }  // every byte of the reply
   static int ParseCode(const char* text);  // C atoi rules on the first line
+  // Whether one line (without its line end) ends a reply: anything but "ddd-" does, so a
+  // server that answers without a code cannot keep the client reading.
+  static bool IsLastLine(const std::string& line) { return !(line.size() > 3 && line[3] == '-'); }
   // Whether code lets the session go on after that step: RFC 5321 4.3.2 (220 greeting;
   // 250 to HELO, EHLO, MAIL and the end of data; 250 or 251 to RCPT; 354 to DATA; 221 to
   // QUIT) and RFC 4954 4 for AUTH (334 to go on, 235 at its last step).

@@ -3,38 +3,17 @@
 
 #include <strings.h>
 
-#include <vector>
 
 #include "frame/DebugTrace.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPReply.hpp"
+#include "source/util/net/LineDialogue.hpp"
 #include "source/util/net/OrvSocket.hpp"
 
 namespace smtp_security {
 namespace {
 
 const char kLabel[] = "CSMTPSession::StartTLS";
-
-int TransferFailure(OrvSocket* socket) {
-  return socket->LastError() == ORV_SOCK_TIMEOUT ? ORV_MAIL_TIMEOUT : ORV_MAIL_IO_FAILED;
-}
-
-// One whole reply to STARTTLS into *code; 0 or a failure code. Bytes after the reply in
-// the same read stay in the reply object and go with it.
-int ReadReplyCode(OrvSocket* socket, int* code) {
-  CSMTPReply reply;
-  std::vector<char> buffer(smtp_limits::kRecvChunk);
-  for (;;) {
-    int n = socket->recv(buffer.data(), smtp_limits::kRecvChunk, false, 0);
-    if (n <= 0) return TransferFailure(socket);
-    CSMTPReply::Progress p = reply.Feed(buffer.data(), n);
-    if (p == CSMTPReply::kTooLong) return ORV_MAIL_IO_FAILED;
-    if (p == CSMTPReply::kComplete) break;
-  }
-  DebugTrace(ORV_TRACE_INFO, kLabel, "%s", reply.Text().c_str());
-  *code = CSMTPReply::ParseCode(reply.Text().c_str());
-  return 0;
-}
 
 // Drops what already waits on the socket: nothing the server may rightly send comes
 // before our ClientHello.
@@ -77,21 +56,26 @@ bool OffersStartTls(const std::string& ehloReply) {
 
 int StartImplicit(OrvSocket* socket, const std::string& server) { return Handshake(socket, server); }
 
-int Upgrade(OrvSocket* socket, const std::string& ehloReply, const std::string& server) {
+int Upgrade(OrvSocket* socket, LineDialogue& dialogue, const Deadline& deadline, const std::string& ehloReply,
+            const std::string& server) {
   if (!OffersStartTls(ehloReply)) {
     DebugTrace(ORV_TRACE_ERROR, kLabel, "the server does not offer STARTTLS\n");
     return ORV_MAIL_NO_STARTTLS;
   }
-  DebugTrace(ORV_TRACE_INFO, kLabel, "STARTTLS\n");
-  static const char kCommand[] = "STARTTLS\r\n";
-  const int length = static_cast<int>(sizeof kCommand - 1);
-  if (socket->send(kCommand, length, true, 0) != length) return TransferFailure(socket);
-  int code = 0;
-  if (int rc = ReadReplyCode(socket, &code)) return rc;
+  std::string reply;
+  switch (dialogue.Exchange("STARTTLS\r\n", &reply, CSMTPReply::IsLastLine, deadline)) {
+    case LineDialogue::kOk: break;
+    case LineDialogue::kTimedOut: return ORV_MAIL_TIMEOUT;
+    default: return ORV_MAIL_IO_FAILED;
+  }
+  const int code = CSMTPReply::ParseCode(reply.c_str());
   if (code != 220) {
     DebugTrace(ORV_TRACE_ERROR, kLabel, "the server refused STARTTLS with %d\n", code);
     return ORV_MAIL_NO_STARTTLS;
   }
+  if (dialogue.HasPending())
+    DebugTrace(ORV_TRACE_WARN, kLabel, "bytes sent in the clear after 220 were discarded\n");
+  dialogue.DiscardPending();
   DiscardPending(socket);
   return Handshake(socket, server);
 }

@@ -11,6 +11,8 @@
 
 #include "orvnotify/orvnotify_mail.h"
 
+class Deadline;
+class LineDialogue;
 class OrvSocket;
 
 namespace smtp_security {
@@ -21,9 +23,11 @@ bool OffersStartTls(const std::string& ehloReply);
 // The handshake on a socket just connected; 0 or ORV_MAIL_TLS_FAILED.
 int StartImplicit(OrvSocket* socket, const std::string& server);
 
-// Given the reply to the first EHLO: STARTTLS, its 220, the handshake. 0, or
+// Given the reply to the first EHLO: STARTTLS through the session's dialogue, its 220,
+// the handshake, all by the deadline. 0, or
 // ORV_MAIL_NO_STARTTLS (not offered, or refused: nothing more was sent),
 // ORV_MAIL_TLS_FAILED, ORV_MAIL_TIMEOUT or ORV_MAIL_IO_FAILED.
-int Upgrade(OrvSocket* socket, const std::string& ehloReply, const std::string& server);
+int Upgrade(OrvSocket* socket, LineDialogue& dialogue, const Deadline& deadline, const std::string& ehloReply,
+            const std::string& server);
 
 }  // namespace smtp_security

@@ -1,7 +1,8 @@
 // CSMTPSender: the pooled SMTP sender of the e-mail channels (pool slot 0). Each send
-// is one session on a socket of its own (RFC 5321, AUTH after RFC 4954) with a
-// multipart/mixed message (RFC 2045, RFC 2046). It keeps nothing between sends, so
-// channels on different threads may send through it at once.
+// is one session of the library's SMTP client (CSMTPMailImpl: STARTTLS, AUTH, time
+// budget, result codes) carrying the channel's multipart/mixed message (RFC 2045, RFC
+// 2046). It keeps nothing between sends, so channels on different threads may send
+// through it at once.
 #pragma once
 
 #include <string>
@@ -9,7 +10,6 @@
 #include "frame/BaseSender.hpp"
 
 class CSMTPChannelImpl;
-class OrvSocket;
 
 class CSMTPSender : public CBaseSender {
  public:
@@ -17,10 +17,14 @@ class CSMTPSender : public CBaseSender {
   bool accquire() override { return true; }
   bool release() override { return true; }
 
-  // One complete send; connection-stage failures go to the channel's last result and
-  // give 0.
+  // One complete send: 0, or the mail code of the failure (ORV_MAIL_BAD_TO when some
+  // recipients were refused and the others got the message).
   int Send(CSMTPChannelImpl& channel, const char* subject, unsigned subjectLength, const char* message,
            unsigned messageLength, const char* attachments);
+
+ private:
+  static int WriteMessage(const CSMTPChannelImpl& channel, int identity, const std::string& subjectLine,
+                          std::string text, const std::string& attachments, class CSMTPDataSink& sink);
 };
 
 // Creates the pooled sender on first use; true when slot 0 holds it.

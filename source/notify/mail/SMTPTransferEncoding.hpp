@@ -22,3 +22,7 @@ const char* TextEncodingName(TextEncoding encoding);
 // Ends in a soft line break, so the text decodes to exactly its bytes when the caller
 // ends the part with CR LF.
 std::string QuotedPrintable(const std::string& text);
+
+// The text with every line break as CR LF: a lone LF (or lone CR) becomes CR LF, as
+// RFC 5321 2.3.8 wants of every line on the wire.
+std::string WithCrLfLineEnds(const std::string& text);

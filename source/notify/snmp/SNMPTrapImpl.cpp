@@ -23,18 +23,24 @@ namespace {
 
 // 1.3.6.1.4.1.5931.141: the enterprise and the name of every text binding.
 const uint8_t kTrapOid[] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0xAE, 0x2B, 0x81, 0x0D};
-const size_t kTrapOidTlv = ber::TlvSize(sizeof kTrapOid);
 
 // Up-time counter at the latest initialisation of any trap object; read by constructors.
 std::atomic<uint32_t> g_startMark{0};
 
-size_t BindingSize(size_t textLength) { return ber::TlvSize(kTrapOidTlv + ber::TlvSize(textLength)); }
+snmp::VarBind TextBinding(const char* text, size_t length) {
+  snmp::VarBind b;
+  b.name.content.assign(kTrapOid, kTrapOid + sizeof kTrapOid);
+  b.value.syntax = ber::kOctetString;
+  b.value.bytes.assign(text, length);
+  return b;
+}
 
 }  // namespace
 
 CSNMPTrapImpl::CSNMPTrapImpl() {
   std::strcpy(m_community, "public");
-  m_timeStamp = snmp::UpTimeCounter() - g_startMark.load(std::memory_order_relaxed);
+  m_fields.enterprise.assign(kTrapOid, kTrapOid + sizeof kTrapOid);
+  m_fields.timeStamp = snmp::UpTimeCounter() - g_startMark.load(std::memory_order_relaxed);
 }
 
 CSNMPTrapImpl::~CSNMPTrapImpl() { Uninitialize(); }
@@ -49,136 +55,101 @@ void CSNMPTrapImpl::SetConfig(unsigned long specificTrap, const char* community)
   size_t n = m_communityTooLong ? 0 : length;
   std::memcpy(m_community, community, n);
   m_community[n] = '\0';
-  m_specificTrap = static_cast<uint32_t>(specificTrap);
-  m_timeStamp = snmp::UpTimeCounter();
+  m_fields.specificTrap = static_cast<uint32_t>(specificTrap);
+  m_fields.timeStamp = snmp::UpTimeCounter();
 }
 
-void CSNMPTrapImpl::SetAgentAddress(const uint8_t address[4]) { std::memcpy(m_agentAddress, address, 4); }
+void CSNMPTrapImpl::SetAgentAddress(const uint8_t address[4]) { std::memcpy(m_fields.agentAddress, address, 4); }
 
-size_t CSNMPTrapImpl::BindingsSize() const {
-  size_t total = 0;
-  for (int i = 0; i < m_sentenceCount; ++i) total += BindingSize(m_sentences[i].size());
-  return total;
+size_t CSNMPTrapImpl::EncodedSize() const {
+  return snmp::TrapV1MessageSize(std::strlen(m_community), m_fields, m_bindings);
 }
-
-size_t CSNMPTrapImpl::SizeWithBindings(size_t bindingsContent) const {
-  size_t pdu = kTrapOidTlv + ber::TlvSize(4) + ber::IntegerSize(static_cast<uint32_t>(m_genericTrap)) +
-               ber::IntegerSize(m_specificTrap) + ber::IntegerSize(m_timeStamp) +
-               ber::TlvSize(bindingsContent);
-  size_t message = ber::IntegerSize(static_cast<uint32_t>(m_version)) +
-                   ber::TlvSize(std::strlen(m_community)) + ber::TlvSize(pdu);
-  return ber::TlvSize(message);
-}
-
-size_t CSNMPTrapImpl::EncodedSize() const { return SizeWithBindings(BindingsSize()); }
 
 bool CSNMPTrapImpl::Encode(uint8_t* out, size_t capacity) const {
-  size_t bindings = BindingsSize();
-  size_t communityLength = std::strlen(m_community);
-  size_t pdu = kTrapOidTlv + ber::TlvSize(4) + ber::IntegerSize(static_cast<uint32_t>(m_genericTrap)) +
-               ber::IntegerSize(m_specificTrap) + ber::IntegerSize(m_timeStamp) + ber::TlvSize(bindings);
-  size_t message =
-      ber::IntegerSize(static_cast<uint32_t>(m_version)) + ber::TlvSize(communityLength) + ber::TlvSize(pdu);
-
-  ber::Writer w(out, capacity);
-  w.Header(ber::kSequence, message);
-  w.Integer(ber::kInteger, static_cast<uint32_t>(m_version));
-  w.Bytes(ber::kOctetString, m_community, communityLength);
-  w.Header(ber::kTrapV1, pdu);
-  w.Bytes(ber::kObjectId, kTrapOid, sizeof kTrapOid);
-  w.Bytes(ber::kIpAddress, m_agentAddress, 4);
-  w.Integer(ber::kInteger, static_cast<uint32_t>(m_genericTrap));
-  w.Integer(ber::kInteger, m_specificTrap);
-  w.Integer(ber::kTimeTicks, m_timeStamp);
-  w.Header(ber::kSequence, bindings);
-  for (int i = 0; i < m_sentenceCount; ++i) {
-    const std::string& text = m_sentences[i];
-    w.Header(ber::kSequence, kTrapOidTlv + ber::TlvSize(text.size()));
-    w.Bytes(ber::kObjectId, kTrapOid, sizeof kTrapOid);
-    w.Bytes(ber::kOctetString, text.data(), text.size());
-  }
-  return w.Ok();
+  return snmp::WriteTrapV1Message(out, capacity, m_community, std::strlen(m_community), m_fields, m_bindings);
 }
 
+void CSNMPTrapImpl::ResetBuffer() {
+  m_bindings.clear();
+  m_textCut = false;
+}
+
+// What does not fit (over 2500 characters, over 50 lines, over the message cap) is kept
+// out of the trap and remembered: SendTrap refuses a trap whose text was cut.
 void CSNMPTrapImpl::InsertOneSentence(const char* text) {
-  if (text == nullptr || m_sentenceCount >= snmp::kMaxSentences) return;
-  size_t size = EncodedSize();
-  if (size >= snmp::kMaxMessageBytes) return;
-  size_t length = std::min(std::strlen(text), snmp::kMaxSentenceChars);
-  if (size + length >= snmp::kMaxMessageBytes) {
-    size_t reserve = m_sentenceCount == 0 ? snmp::kFirstSentenceOverhead : snmp::kSentenceOverhead;
-    if (snmp::kMaxMessageBytes <= size + reserve) return;
-    length = snmp::kMaxMessageBytes - size - reserve;
-  }
-  size_t bindings = BindingsSize();
+  if (text == nullptr) return;
+  const size_t full = std::strlen(text);
+  size_t length = std::min(full, snmp::kMaxSentenceChars);
+  if (length < full) m_textCut = true;
   snmp::ForEachLine(text, length, [&](const char* line, size_t n) {
-    if (m_sentenceCount >= snmp::kMaxSentences) return false;
-    // Many short lines cost more than their text; never let the message pass the cap.
-    size_t grown = bindings + BindingSize(n);
-    if (SizeWithBindings(grown) > snmp::kMaxMessageBytes) return false;
-    m_sentences[m_sentenceCount++].assign(line, n);
-    bindings = grown;
-    return true;
+    if (static_cast<int>(m_bindings.size()) >= snmp::kMaxSentences) {
+      m_textCut = true;
+      return false;
+    }
+    m_bindings.push_back(TextBinding(line, n));
+    if (EncodedSize() <= snmp::kMaxMessageBytes) return true;
+    // The line that passes the cap goes in as far as it fits, and the trap says it was cut.
+    m_bindings.pop_back();
+    m_textCut = true;
+    const size_t room = snmp::kMaxMessageBytes - EncodedSize();
+    const size_t reserve = m_bindings.empty() ? snmp::kFirstSentenceOverhead : snmp::kSentenceOverhead;
+    if (room > reserve) {
+      m_bindings.push_back(TextBinding(line, std::min(n, room - reserve)));
+      if (EncodedSize() > snmp::kMaxMessageBytes) m_bindings.pop_back();
+    }
+    return false;
   });
 }
 
 int CSNMPTrapImpl::Initialize(const char* address) {
   if (m_initialized) {
     if (m_destination == address) return ORV_OK;
-    Uninitialize();  // a send to another address re-targets the socket
+    Uninitialize();  // a send to another address re-targets the peer
   }
   g_startMark.store(snmp::UpTimeCounter(), std::memory_order_relaxed);
-  SocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
-  if (!socket) return ORV_SNMP_INIT_FAILED;
-  unsigned short port = snmp::TrapPort();
-  if (port == 0) return ORV_SNMP_INIT_FAILED;
-  // A destination that does not resolve is the socket's own code (-5000006), not a set-up failure.
-  if (!socket->PrepareAddressInfo(address, port)) return ORVNOTIFY_FAMILY_SNMP + socket->LastError();
-  if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr)) {
-    DebugTrace(ORV_TRACE_ERROR, "InitSNMPTrap", "Fail to crate scoket!");
-    return ORV_SNMP_INIT_FAILED;
+  snmp::Destination destination;
+  destination.host = address;
+  destination.port = snmp::TrapPort();
+  if (destination.port == 0) return ORV_SNMP_INIT_FAILED;
+  m_peer = std::make_unique<snmp::UdpPeer>();
+  if (int rc = m_peer->Open(destination)) {
+    m_peer.reset();
+    return rc;
   }
-  // The send time-out only: a trap socket never receives, and each option is a system
-  // call on every trap of a host that sends one trap per object.
-  int32_t timeoutMs = 1000;
-  if (!socket->setOpts(2, &timeoutMs, sizeof timeoutMs, 0)) return ORV_SNMP_INIT_FAILED;
   LocalHostAnswer local;  // a failed lookup keeps the old value
-  if (CachedLocalHost(&local) && local.hasIpv4) std::memcpy(m_agentAddress, local.ipv4, 4);
-  m_socket = std::move(socket);
+  if (CachedLocalHost(&local) && local.hasIpv4) std::memcpy(m_fields.agentAddress, local.ipv4, 4);
   m_destination = address;
   m_initialized = 1;
   return ORV_OK;
 }
 
 void CSNMPTrapImpl::Uninitialize() {
-  if (m_initialized) {
-    try {
-      m_socket->close();
-      m_socket.Reset();
-    } catch (...) {
-      DebugTrace(ORV_TRACE_ERROR, "CSNMPTrapImpl::Uninitialize()",
-                 "Exception occurs while closing socket!\n");
-    }
-  }
+  m_peer.reset();
   m_initialized = 0;
 }
 
 int CSNMPTrapImpl::SendTrap(const char* address) {
-  if (m_sentenceCount == 0 || address == nullptr || *address == '\0') return ORV_SNMP_MISSING_ARGUMENT;
+  if (m_bindings.empty() || address == nullptr || *address == '\0') return ORV_SNMP_MISSING_ARGUMENT;
   if (m_communityTooLong) {
     DebugTrace(ORV_TRACE_ERROR, "CSNMPTrapImpl::SendTrap", "community longer than %zu bytes refused\n",
                sizeof m_community - 1);
     return ORV_SNMP_MISSING_ARGUMENT;
   }
+  if (m_textCut) {
+    DebugTrace(ORV_TRACE_ERROR, "CSNMPTrapImpl::SendTrap",
+               "text over what one trap carries (%d lines of %zu characters, %zu bytes) refused\n",
+               snmp::kMaxSentences, snmp::kMaxSentenceChars, snmp::kMaxMessageBytes);
+    return ORV_SNMP_TEXT_TOO_LONG;
+  }
   if (int rc = Initialize(address)) return rc;
   size_t size = EncodedSize();
   m_buffer.resize(size);  // out of memory: CSNMPTrap's edge answers ORV_SNMP_NO_MEMORY
   Encode(m_buffer.data(), size);
-  int sent =
-      m_socket->sendTo(reinterpret_cast<const char*>(m_buffer.data()), static_cast<int>(size), nullptr, 0, 0);
-  if (sent > 0) {
-    m_sentenceCount = 0;
+  int rc = m_peer->Send(reinterpret_cast<const char*>(m_buffer.data()), size);
+  if (rc == ORV_OK) {
+    ResetBuffer();
     return ORV_OK;
   }
-  return ORVNOTIFY_FAMILY_SNMP + m_socket->LastError();
+  Uninitialize();  // a peer that failed is set up again for the next send
+  return rc;
 }

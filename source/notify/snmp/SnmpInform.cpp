@@ -48,10 +48,10 @@ struct Prepared {
 int Prepare(const Notification& n, Prepared* p) {
   if (!ParseDestination(n.destination, &p->destination)) return ORV_SNMP_MISSING_ARGUMENT;
   if (!NotificationBindings(n.enterprise, n.suffix, n.text, UpTimeCounter(), &p->bindings))
-    return ORV_SNMP_EX_TRAP_OID;
+    return ORV_SNMP_BAD_OID;
   p->fields.type = kPduInformRequest;
   p->fields.requestId = NextRequestId();
-  return p->peer.Open(p->destination);
+  return p->peer.Open(p->destination, true);  // only the destination answers
 }
 
 std::string EngineKey(const Destination& d) { return d.host + "|" + std::to_string(d.port); }

@@ -16,7 +16,7 @@ namespace {
 const char kSysUpTime[] = "1.3.6.1.2.1.1.3.0";
 const char kSnmpTrapOid[] = "1.3.6.1.6.3.1.1.4.1.0";
 
-size_t ValueSize(const winsnmp::Value& v) {
+size_t ValueSize(const Value& v) {
   switch (v.syntax) {
     case ber::kTimeTicks:
       return ber::IntegerSize(v.number);
@@ -37,6 +37,11 @@ size_t ListContent(const std::vector<VarBind>& bindings) {
   return n;
 }
 
+size_t TrapV1Content(const TrapV1Fields& f, size_t list) {
+  return ber::TlvSize(f.enterprise.size()) + ber::TlvSize(4) + ber::IntegerSize(f.genericTrap) +
+         ber::IntegerSize(f.specificTrap) + ber::IntegerSize(f.timeStamp) + ber::TlvSize(list);
+}
+
 size_t PduContent(const PduFields& f, size_t list) {
   return ber::IntegerSize(static_cast<uint32_t>(f.requestId)) +
          ber::IntegerSize(static_cast<uint32_t>(f.errorStatus)) +
@@ -49,17 +54,16 @@ size_t PduSize(const PduFields& fields, const std::vector<VarBind>& bindings) {
   return ber::TlvSize(PduContent(fields, ListContent(bindings)));
 }
 
-void WritePdu(ber::Writer* w, const PduFields& f, const std::vector<VarBind>& bindings) {
-  size_t list = ListContent(bindings);
-  w->Header(f.type, PduContent(f, list));
-  w->Integer(ber::kInteger, static_cast<uint32_t>(f.requestId));
-  w->Integer(ber::kInteger, static_cast<uint32_t>(f.errorStatus));
-  w->Integer(ber::kInteger, static_cast<uint32_t>(f.errorIndex));
+size_t VarBindSize(const VarBind& binding) { return ber::TlvSize(BindingContent(binding)); }
+
+namespace {
+
+void WriteBindings(ber::Writer* w, size_t list, const std::vector<VarBind>& bindings) {
   w->Header(ber::kSequence, list);
   for (const VarBind& b : bindings) {
     w->Header(ber::kSequence, BindingContent(b));
     w->ObjectId(b.name.content);
-    const winsnmp::Value& v = b.value;
+    const Value& v = b.value;
     switch (v.syntax) {
       case ber::kTimeTicks:
         w->Integer(ber::kTimeTicks, v.number);
@@ -75,6 +79,40 @@ void WritePdu(ber::Writer* w, const PduFields& f, const std::vector<VarBind>& bi
         break;
     }
   }
+}
+
+}  // namespace
+
+void WritePdu(ber::Writer* w, const PduFields& f, const std::vector<VarBind>& bindings) {
+  size_t list = ListContent(bindings);
+  w->Header(f.type, PduContent(f, list));
+  w->Integer(ber::kInteger, static_cast<uint32_t>(f.requestId));
+  w->Integer(ber::kInteger, static_cast<uint32_t>(f.errorStatus));
+  w->Integer(ber::kInteger, static_cast<uint32_t>(f.errorIndex));
+  WriteBindings(w, list, bindings);
+}
+
+size_t TrapV1MessageSize(size_t communityLength, const TrapV1Fields& fields, const std::vector<VarBind>& bindings) {
+  const size_t pdu = TrapV1Content(fields, ListContent(bindings));
+  return ber::TlvSize(ber::IntegerSize(0) + ber::TlvSize(communityLength) + ber::TlvSize(pdu));
+}
+
+bool WriteTrapV1Message(uint8_t* out, size_t capacity, const char* community, size_t communityLength,
+                        const TrapV1Fields& fields, const std::vector<VarBind>& bindings) {
+  const size_t list = ListContent(bindings);
+  const size_t pdu = TrapV1Content(fields, list);
+  ber::Writer w(out, capacity);
+  w.Header(ber::kSequence, ber::IntegerSize(0) + ber::TlvSize(communityLength) + ber::TlvSize(pdu));
+  w.Integer(ber::kInteger, 0);  // version-1
+  w.Bytes(ber::kOctetString, community, communityLength);
+  w.Header(ber::kTrapV1, pdu);
+  w.ObjectId(fields.enterprise);
+  w.Bytes(ber::kIpAddress, fields.agentAddress, 4);
+  w.Integer(ber::kInteger, fields.genericTrap);
+  w.Integer(ber::kInteger, fields.specificTrap);
+  w.Integer(ber::kTimeTicks, fields.timeStamp);
+  WriteBindings(&w, list, bindings);
+  return w.Ok();
 }
 
 std::string EncodePdu(const PduFields& fields, const std::vector<VarBind>& bindings) {
@@ -160,7 +198,7 @@ bool NotificationBindings(const char* enterprise, const char* suffix, const char
   ber::ParseOid(kSnmpTrapOid, &trapOid.name.content);
   trapOid.value.syntax = ber::kObjectId;
   if (!ber::ParseOid(joined.c_str(), &trapOid.value.oid.content)) return false;
-  winsnmp::Oid textName = trapOid.value.oid;
+  Oid textName = trapOid.value.oid;
   out->push_back(std::move(trapOid));
 
   ForEachLine(text, std::strlen(text), [&](const char* line, size_t n) {

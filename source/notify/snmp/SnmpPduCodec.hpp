@@ -1,9 +1,13 @@
-// The PDU part of SNMP messages (RFC 3416 section 3), shared by the v2c trap layer, the
-// informs and SNMPv3 messages:
+// The one codec of SNMP messages, used by every sender: v1 traps (RFC 1157), v2c traps
+// and informs (RFC 1901, RFC 3416) and the scoped PDUs of SNMPv3:
 //
 //   PDU ::= [type] IMPLICIT SEQUENCE { request-id INTEGER, error-status INTEGER,
 //             error-index INTEGER, variable-bindings SEQUENCE OF
 //             SEQUENCE { name OBJECT IDENTIFIER, value ObjectSyntax } }
+//   v1 Message ::= SEQUENCE { version INTEGER (0), community OCTET STRING, Trap-PDU }
+//   Trap-PDU ::= [4] IMPLICIT SEQUENCE { enterprise OBJECT IDENTIFIER, agent-addr
+//             IpAddress, generic-trap INTEGER, specific-trap INTEGER, time-stamp
+//             TimeTicks, variable-bindings }
 //
 // Encoding with the BER writer (size first, then front to back) and decoding with the
 // BER reader. Pure functions; safe on any thread.
@@ -14,10 +18,22 @@
 #include <string>
 #include <vector>
 
-#include "source/notify/snmp/WinSnmp.hpp"
 #include "source/util/wire/BerReader.hpp"
+#include "source/util/wire/BerWriter.hpp"
 
 namespace snmp {
+
+struct Oid {
+  ber::Oid content;  // BER content bytes
+};
+
+// A binding value: TimeTicks, OBJECT IDENTIFIER, OCTET STRING or NULL.
+struct Value {
+  uint8_t syntax = ber::kNull;
+  uint32_t number = 0;  // TimeTicks
+  Oid oid;              // OBJECT IDENTIFIER
+  std::string bytes;    // OCTET STRING
+};
 
 enum PduType : uint8_t {
   kPduGetRequest = ber::kGetRequest,
@@ -28,8 +44,8 @@ enum PduType : uint8_t {
 };
 
 struct VarBind {
-  winsnmp::Oid name;
-  winsnmp::Value value;
+  Oid name;
+  Value value;
 };
 
 struct PduFields {
@@ -42,6 +58,22 @@ size_t PduSize(const PduFields& fields, const std::vector<VarBind>& bindings);
 void WritePdu(ber::Writer* w, const PduFields& fields, const std::vector<VarBind>& bindings);
 // The PDU alone, as bytes.
 std::string EncodePdu(const PduFields& fields, const std::vector<VarBind>& bindings);
+
+// The fields of an SNMPv1 Trap-PDU before its bindings.
+struct TrapV1Fields {
+  ber::Oid enterprise;
+  uint8_t agentAddress[4] = {0, 0, 0, 0};
+  uint32_t genericTrap = 6;  // enterpriseSpecific
+  uint32_t specificTrap = 0;
+  uint32_t timeStamp = 0;
+};
+// Bytes of the whole v1 message, and the message written into out (false when out is
+// too small).
+size_t TrapV1MessageSize(size_t communityLength, const TrapV1Fields& fields, const std::vector<VarBind>& bindings);
+bool WriteTrapV1Message(uint8_t* out, size_t capacity, const char* community, size_t communityLength,
+                        const TrapV1Fields& fields, const std::vector<VarBind>& bindings);
+// The encoded size of one binding (its SEQUENCE, name and value).
+size_t VarBindSize(const VarBind& binding);
 
 // A received PDU: its fields and each binding's name (dotted) and, for integer-like
 // values, its number.

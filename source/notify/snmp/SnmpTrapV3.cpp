@@ -21,10 +21,10 @@ int SendTrapV3(const Notification& n, const ORV_SnmpUser* user) {
   Destination destination;
   if (!ParseDestination(n.destination, &destination)) return ORV_SNMP_MISSING_ARGUMENT;
   const snmpv3::LocalEngine& engine = snmpv3::TheLocalEngine();
-  if (!engine.ok) return ORV_SNMP_UNSUPPORTED_SECURITY;
+  if (!engine.ok) return engine.error;
 
   std::vector<VarBind> bindings;
-  if (!NotificationBindings(n.enterprise, n.suffix, n.text, UpTimeCounter(), &bindings)) return ORV_SNMP_EX_TRAP_OID;
+  if (!NotificationBindings(n.enterprise, n.suffix, n.text, UpTimeCounter(), &bindings)) return ORV_SNMP_BAD_OID;
   PduFields fields;
   fields.type = kPduTrapV2;
   fields.requestId = NextRequestId();

@@ -19,6 +19,7 @@ namespace {
 
 constexpr size_t kPooledSockets = 16;
 constexpr int64_t kPooledMs = 30000;  // a name is resolved again after this
+constexpr int kConnectWaitMs = 1000;  // a datagram connect only sets the peer address
 
 struct Pooled {
   std::string key;
@@ -65,17 +66,23 @@ UdpPeer::~UdpPeer() {
   pool.idle.push_back({m_key, m_socket.Detach(), MonotonicMs()});
 }
 
-int UdpPeer::Open(const Destination& destination) {
-  m_key = destination.host + "|" + std::to_string(destination.port);
+int UdpPeer::Open(const Destination& destination, bool connected) {
+  m_connected = connected;
+  m_key = std::string(connected ? "c|" : "u|") + destination.host + "|" + std::to_string(destination.port);
   m_socket.Reset(TakePooled(m_key));
   if (m_socket) return 0;
   m_socket.Reset(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
-  if (!m_socket || !m_socket->PrepareAddressInfo(destination.host.c_str(), destination.port)) {
-    DebugTrace(ORV_TRACE_ERROR, "snmp::UdpPeer::Open", "Cannot resolve %s\n", destination.host.c_str());
+  if (!m_socket) {
     m_key.clear();
     return ORV_SNMP_INIT_FAILED;
   }
-  if (!m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr)) {
+  if (!m_socket->PrepareAddressInfo(destination.host.c_str(), destination.port)) {
+    DebugTrace(ORV_TRACE_ERROR, "snmp::UdpPeer::Open", "Cannot resolve %s\n", destination.host.c_str());
+    m_key.clear();
+    return ORVNOTIFY_FAMILY_SNMP + OrvSocket::PublicCode(m_socket->internalError());
+  }
+  if (!m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr) ||
+      (connected && !m_socket->connect(destination.host.c_str(), destination.port, kConnectWaitMs))) {
     DebugTrace(ORV_TRACE_ERROR, "snmp::UdpPeer::Open", "Fail to create socket!\n");
     m_key.clear();
     return ORV_SNMP_INIT_FAILED;
@@ -83,10 +90,13 @@ int UdpPeer::Open(const Destination& destination) {
   return 0;
 }
 
-int UdpPeer::Send(const std::string& message) {
-  if (message.size() > kMaxDatagramBytes) return ORV_SNMP_SEND_FAILED;
-  int sent = m_socket->sendTo(message.data(), static_cast<int>(message.size()), nullptr, 0, 0);
-  if (sent == static_cast<int>(message.size())) return 0;
+int UdpPeer::Send(const char* data, size_t length) {
+  if (length > kMaxDatagramBytes) return ORV_SNMP_SEND_FAILED;
+  int sent = m_socket->sendTo(data, static_cast<int>(length), nullptr, 0, 0);
+  // A connected socket reports an ICMP error of an earlier datagram at the next send:
+  // that refusal belongs to the attempt before, and this one still goes.
+  if (sent != static_cast<int>(length) && m_connected) sent = m_socket->sendTo(data, static_cast<int>(length), nullptr, 0, 0);
+  if (sent == static_cast<int>(length)) return 0;
   m_key.clear();  // a socket that failed is not kept
   return ORVNOTIFY_FAMILY_SNMP + OrvSocket::PublicCode(m_socket->internalError());
 }

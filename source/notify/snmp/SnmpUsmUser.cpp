@@ -93,24 +93,23 @@ long RawValue(const Enum& field) {
   return static_cast<long>(value);
 }
 
-bool GoodPassphrase(const char* p) {
-  if (p == nullptr) return false;
-  size_t n = std::strlen(p);
-  return n >= usm::kMinPassphrase && n <= usm::kMaxPassphrase;
+// 0, or the code of what is wrong with a passphrase: each failure its own.
+int CheckPassphrase(const char* p) {
+  if (p == nullptr || std::strlen(p) < usm::kMinPassphrase) return ORV_SNMP_UNSUPPORTED_SECURITY;
+  return std::strlen(p) > usm::kMaxPassphrase ? ORV_SNMP_PASSPHRASE_TOO_LONG : 0;
 }
 
 }  // namespace
 
 int CheckUser(const ORV_SnmpUser* user) {
   if (user == nullptr || user->name == nullptr || *user->name == '\0') return ORV_SNMP_MISSING_ARGUMENT;
-  if (std::strlen(user->name) > kMaxUserName) return ORV_SNMP_UNSUPPORTED_SECURITY;
+  if (std::strlen(user->name) > kMaxUserName) return ORV_SNMP_USER_NAME_TOO_LONG;
   long auth = RawValue(user->auth), priv = RawValue(user->priv);
   if (auth < ORV_SNMP_AUTH_NONE || auth > ORV_SNMP_AUTH_SHA512 || priv < ORV_SNMP_PRIV_NONE || priv > ORV_SNMP_PRIV_AES256)
     return ORV_SNMP_UNSUPPORTED_SECURITY;
   if (user->auth == ORV_SNMP_AUTH_NONE) return user->priv == ORV_SNMP_PRIV_NONE ? 0 : ORV_SNMP_UNSUPPORTED_SECURITY;
-  if (!GoodPassphrase(user->authPassword)) return ORV_SNMP_UNSUPPORTED_SECURITY;
-  if (user->priv != ORV_SNMP_PRIV_NONE && !GoodPassphrase(user->privPassword)) return ORV_SNMP_UNSUPPORTED_SECURITY;
-  return 0;
+  if (int rc = CheckPassphrase(user->authPassword)) return rc;
+  return user->priv != ORV_SNMP_PRIV_NONE ? CheckPassphrase(user->privPassword) : 0;
 }
 
 bool UserKeys(const ORV_SnmpUser& user, const std::string& engineId, SecurityKeys* keys) {

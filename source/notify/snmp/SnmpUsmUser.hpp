@@ -14,9 +14,10 @@ namespace snmpv3 {
 
 constexpr size_t kMaxUserName = 32;  // SnmpAdminString (SIZE(1..32)), RFC 3414 section 2.4
 
-// 0, ORV_SNMP_MISSING_ARGUMENT (no user or name) or ORV_SNMP_UNSUPPORTED_SECURITY
-// (unknown protocol, privacy without authentication, a passphrase missing or under 8
-// characters).
+// 0, ORV_SNMP_MISSING_ARGUMENT (no user or name), ORV_SNMP_USER_NAME_TOO_LONG (over 32
+// octets), ORV_SNMP_PASSPHRASE_TOO_LONG (over 256 characters) or
+// ORV_SNMP_UNSUPPORTED_SECURITY (unknown protocol, privacy without authentication, a
+// passphrase missing or under 8 characters).
 int CheckUser(const ORV_SnmpUser* user);
 
 // The user's keys localized to engineId (a checked user). False when a key cannot be made.

@@ -3,13 +3,17 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <memory>
 
 #include "frame/DebugTrace.hpp"
 #include "source/util/http/HttpConn.hpp"
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
+#include "source/util/http/RetryAfter.hpp"
 #include "source/util/net/OrvSocket.hpp"
 
 namespace {
@@ -95,7 +99,11 @@ int CWebChannelImpl::send(int method, const char* path, const char* headers, con
   // The channel's time-out bounds the whole notification: connection, proxy set-up,
   // the request, the response, redirects and authentication rounds.
   const int timeoutMs = m_timeout > INT_MAX / 1000 ? INT_MAX : m_timeout * 1000;
-  CHttpConn conn;
+  // A connection lent by the caller stays open for its next request to the same origin
+  // (HTTP/1.1 persistent connections, RFC 9112 9.3); else one for this request alone.
+  std::unique_ptr<CHttpConn> own;
+  if (m_connection == nullptr) own = std::make_unique<CHttpConn>();
+  CHttpConn& conn = m_connection != nullptr ? *m_connection : *own;
   conn.setTimeout(timeoutMs);
   conn.setDeadline(Deadline::In(timeoutMs));
   conn.setRetries(3);
@@ -151,6 +159,11 @@ int CWebChannelImpl::send(int method, const char* path, const char* headers, con
   int status = response.getStatus();
   if (status < 1) return ORV_WEB_NO_STATUS;
   m_httpStatus = status;
+  CByteString retryAfter;
+  m_retryAfterMs = 0;
+  // RFC 9110 10.2.3: how long a client should wait after 503 (and 429, RFC 6585 4).
+  if ((status == 429 || status == 503) && response.getHeader("Retry-After", retryAfter))
+    m_retryAfterMs = std::max(0LL, http::RetryAfterSeconds(retryAfter.GetString(), std::time(nullptr))) * 1000;
   int result = 0;
   const char* body = nullptr;
   int bodyLength = 0;

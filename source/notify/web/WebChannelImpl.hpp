@@ -7,6 +7,8 @@
 #include "orvnotify/orvnotify_web.h"
 #include "source/util/text/ByteString.hpp"
 
+class CHttpConn;
+
 class CWebChannelImpl : public CBaseChannel {
  public:
   enum { kMaxHost = 256, kMaxCredential = 64, kMaxPath = 1024, kMaxHeaders = 10240 };
@@ -23,6 +25,11 @@ class CWebChannelImpl : public CBaseChannel {
   int RecvResponse() const { return m_lastResult; }
   // The status of the last send's final answer; 0 when none was read.
   int HttpStatus() const { return m_httpStatus; }
+  // Sends over connection (kept by the caller for one origin and one route) instead of a
+  // connection of its own; null: a fresh one per request.
+  void UseConnection(CHttpConn* connection) { m_connection = connection; }
+  // The wait the last answer asked for (Retry-After on 429 or 503), 0 when none.
+  long long RetryAfterMs() const { return m_retryAfterMs; }
 
  private:
   int send(int method, const char* path, const char* headers, const char* data, unsigned int length, char* buffer,
@@ -41,4 +48,6 @@ class CWebChannelImpl : public CBaseChannel {
   bool m_credentialsValid = true;
   bool m_tls = false;
   int m_httpStatus = 0;
+  long long m_retryAfterMs = 0;
+  CHttpConn* m_connection = nullptr;
 };

@@ -11,22 +11,21 @@
 #include "source/notify/web/WebFactory.hpp"
 #include "source/util/http/HttpURL.hpp"
 
-namespace {
-
-// One notification through a channel made for the call.
-int NotifyOnce(const char* host, unsigned short port, bool tls, int method, const char* path, int proxyType,
-               const char* proxyHost, unsigned short proxyPort, const char* proxyUser, const char* proxyPassword,
-               const char* user, const char* password, char* response, int* responseLength,
-               const char* extraHeaders, const char* postData, unsigned int postLength, int timeout) {
+int NotifyWebOnce(const char* host, unsigned short port, bool tls, int method, const char* path, int proxyType,
+                  const char* proxyHost, unsigned short proxyPort, const char* proxyUser, const char* proxyPassword,
+                  const char* user, const char* password, char* response, int* responseLength,
+                  const char* extraHeaders, const char* postData, unsigned int postLength, int timeout,
+                  long long* retryAfterMs, CHttpConn* connection) {
+  if (retryAfterMs != nullptr) *retryAfterMs = 0;
   std::unique_ptr<CWebChannelImpl> channel = MakeWebChannelImpl(host, port, user, password);
   if (channel == nullptr) return CORVNotify::GetError();
   channel->SetTLS(tls);
+  channel->UseConnection(connection);
   if (channel->SetProxy(proxyType, proxyHost, proxyPort, proxyUser, proxyPassword) == 1) channel->SetTimeout(timeout);
   channel->SendWebNotify(method, path, extraHeaders, postData, postLength, response, responseLength);
+  if (retryAfterMs != nullptr) *retryAfterMs = channel->RetryAfterMs();
   return channel->RecvResponse();
 }
-
-}  // namespace
 
 extern "C" ORVNOTIFY_API int WebNotify(const char* host, unsigned short port, int flags, int method,
                                        const char* path, int proxyType, const char* proxyHost,
@@ -36,9 +35,9 @@ extern "C" ORVNOTIFY_API int WebNotify(const char* host, unsigned short port, in
                                        const char* postData, unsigned int postLength, int timeout) {
   if ((flags & ~ORV_WEB_TLS) != 0) return ORV_WEB_BAD_REQUEST;
   return ExportEdge(ORV_WEB_NO_SENDER, [&] {
-    return NotifyOnce(host, port, (flags & ORV_WEB_TLS) != 0, method, path, proxyType, proxyHost, proxyPort,
+    return NotifyWebOnce(host, port, (flags & ORV_WEB_TLS) != 0, method, path, proxyType, proxyHost, proxyPort,
                       proxyUser, proxyPassword, user, password, response, responseLength, extraHeaders, postData,
-                      postLength, timeout);
+                      postLength, timeout, nullptr);
   });
 }
 
@@ -55,8 +54,8 @@ extern "C" ORVNOTIFY_API int WebNotifyURL(const char* url, int method, int proxy
     const CByteString& scheme = target.getScheme();
     if (!named || (scheme != "http" && scheme != "https")) return static_cast<int>(ORV_WEB_BAD_REQUEST);
     if (target.getHost().IsEmpty()) return static_cast<int>(ORV_WEB_BAD_HOST);
-    return NotifyOnce(target.getHost(), static_cast<unsigned short>(target.getPort()), target.isSecure(), method,
+    return NotifyWebOnce(target.getHost(), static_cast<unsigned short>(target.getPort()), target.isSecure(), method,
                       target.getRequestURI(), proxyType, proxyHost, proxyPort, proxyUser, proxyPassword, user,
-                      password, response, responseLength, extraHeaders, postData, postLength, timeout);
+                      password, response, responseLength, extraHeaders, postData, postLength, timeout, nullptr);
   });
 }

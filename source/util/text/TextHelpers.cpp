@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -213,4 +214,29 @@ int JoinPath(char* output, size_t size, const char* directory, const char* name)
   std::memcpy(output + keep + 1, name, nameLength);
   output[keep + 1 + nameLength] = 0;
   return 0;
+}
+
+bool IsValidUtf8(const char* text, size_t length) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  for (size_t i = 0; i < length;) {
+    const unsigned char lead = p[i];
+    const size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xF0 && lead <= 0xF4   ? 4
+                                                                    : 0;
+    if (n == 0 || i + n > length) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    if (n == 3 && ((lead == 0xE0 && p[i + 1] < 0xA0) || (lead == 0xED && p[i + 1] >= 0xA0))) return false;
+    if (n == 4 && ((lead == 0xF0 && p[i + 1] < 0x90) || (lead == 0xF4 && p[i + 1] >= 0x90))) return false;
+    i += n;
+  }
+  return true;
+}
+
+bool IsUtf8CharsetName(const char* charset) {
+  if (charset == nullptr) return false;
+  std::string name;
+  for (const char* c = charset; *c != '\0'; ++c)
+    if (*c != '-' && *c != '_') name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  return name == "utf8";
 }

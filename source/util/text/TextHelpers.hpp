@@ -57,3 +57,9 @@ int WidenAscii(void* output, const char* text);
 // final "\" of the directory is written as "/"). Returns 0 when written with its
 // terminator, else the size needed, writing nothing.
 int JoinPath(char* output, size_t size, const char* directory, const char* name);
+
+// Whether the bytes are well-formed UTF-8 (RFC 3629): no stray continuation bytes, no
+// overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(const char* text, size_t length);
+// Whether a charset name means UTF-8 ("utf-8", "UTF8", any case).
+bool IsUtf8CharsetName(const char* charset);
