@@ -66,6 +66,8 @@ const CodeStatus kCodes[] = {
     {ORV_WEB_TEMPLATE_FAILED, kExitUsage},
     {ORV_IM_BLOCKED, kExitRefused},  // held back after the server's rate refusal
     {ORV_WMS_INVALID_PARAMETER, kExitUsage},
+    {ORV_MAIL_TOKEN_REFUSED, kExitRefused},           // the token endpoint's error answer
+    {ORV_MAIL_TOKEN_UNREACHABLE, kExitNoConnection},  // no connection to the token endpoint
 };
 
 constexpr int kFamilySpan = 1000000;

@@ -41,6 +41,8 @@ class CHttpResponse : public CHttpHeader {
   bool isChunked() const;
   bool isKeepAlive() const;
   void setMaxSize(int bytes) { m_maxSize = bytes; }
+  // The body carries credentials (an OAuth2 token answer): the trace gives its length only.
+  void setBodySecret(bool secret) { m_bodySecret = secret; }
   // The response answers CONNECT: a 2xx has no content (RFC 9110 9.3.6), the tunnel's
   // bytes follow it.
   void setForConnect(bool connect) { m_forConnect = connect; }
@@ -81,4 +83,5 @@ class CHttpResponse : public CHttpHeader {
   long long m_wireBody = 0;  // body bytes consumed from the wire by this read
   bool m_forConnect = false;
   Failure m_failure = Failure::kNone;
+  bool m_bodySecret = false;
 };
