@@ -158,13 +158,14 @@ TEST(WebNotifyApache, PathAndQueryArePercentEncoded) {
   EXPECT_EQ(r.body, "page with an accent\n");
 }
 
-// The access log lines (of apache2 or squid) that name tag, once they have arrived.
-std::string LoggedLine(const char* peer, const std::string& tag) {
+// The apache access log line that names tag and holds also, once it has arrived (apache
+// writes it after the answer went out).
+std::string LoggedLine(const std::string& tag, const std::string& also) {
   std::string found;
   orvtest::WaitUntil([&] {
-    std::istringstream in(orvtest::ReadFile(orvtest::PeerValue(peer, "access_log")));
+    std::istringstream in(orvtest::ReadFile(orvtest::PeerValue("apache2", "access_log")));
     for (std::string line; std::getline(in, line);)
-      if (line.find(tag) != std::string::npos) found = line;
+      if (line.find(tag) != std::string::npos && line.find(also) != std::string::npos) found = line;
     return !found.empty();
   });
   return found;
@@ -181,9 +182,8 @@ TEST(WebNotifyApache, NtlmDomainsOfEveryLength) {
     EXPECT_EQ(r.code, 0) << user;
     EXPECT_EQ(r.body, "ntlm realm page\n") << user;
     // What reached the server: the account that gss-ntlmssp authenticated.
-    const std::string line = LoggedLine("apache2", path);
-    EXPECT_NE(line.find(" 200 "), std::string::npos) << line;
-    EXPECT_NE(line.find("orvuser"), std::string::npos) << line;
+    const std::string line = LoggedLine(path, " 200 ");
+    EXPECT_NE(line.find("orvuser"), std::string::npos) << path << ": " << line;
   }
   EXPECT_EQ(Notify("ntlm/", "ORVD\\orvuser", "wrong").code, -8000032);
 }
@@ -196,7 +196,7 @@ TEST(WebNotifySquid, NtlmProxyWithTheTestHelper) {
     const char* user;
     bool v1;
     const char* helperSaw;
-  } cases[] = {{"orvuser", false, "AF domain\\orvuser"},
+  } cases[] = {{"orvuser", false, "AF DOMAIN\\orvuser"},  // version 2 sends the domain in upper case
                {"orvuser", true, "AF domain\\orvuser"},
                {"CORP\\orvuser", false, "AF CORP\\orvuser"},
                {"CORP\\orvuser", true, "AF CORP\\orvuser"}};

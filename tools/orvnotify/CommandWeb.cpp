@@ -130,13 +130,14 @@ int RunWeb(cli::Invocation& call) {
   const int rc = channel->RecvResponse();
   const int status = channel->GetHttpStatus();
   channel->Release();
-  // The body of any answer the server gave, a refusal's too (its text says why).
+  // --json keeps the body of any answer, a refusal's too (its text says why); standard
+  // output gets the body of a delivery only.
   std::string text = status > 0 ? std::string(body.data()) : std::string();
   if (status > 0) call.Extras().Add("http_status", status);
   if (rc == ORV_WEB_BODY_CUT) call.Extras().AddBool("body_cut", true);
   if (call.Json())
     call.Extras().Add("body", text);
-  else
+  else if (rc == 0 || rc == ORV_WEB_BODY_CUT)
     std::fwrite(text.data(), 1, text.size(), stdout);
   return call.Finish(rc);
 }
