@@ -44,6 +44,7 @@ const CodeStatus kCodes[] = {
     {ORV_MAIL_BAD_TO, kExitRefused},  // also what refused recipients leave (3 when some took it)
     {ORV_WEB_TLS_FAILED, kExitTls},
     {ORV_WEB_BAD_PROXY, kExitUsage},  // proxy settings refused before connecting
+    {ORV_IM_TLS_FAILED, kExitTls},
     {ORV_MAIL_DEFERRED, kExitRefused},
     {ORV_MAIL_AUTH_NEEDS_TLS, kExitRefused},
     {ORV_MAIL_ADDRESS_TOO_LONG, kExitUsage},
@@ -66,8 +67,16 @@ const CodeStatus kCodes[] = {
     {ORV_WEB_TEMPLATE_FAILED, kExitUsage},
     {ORV_IM_BLOCKED, kExitRefused},  // held back after the server's rate refusal
     {ORV_WMS_INVALID_PARAMETER, kExitUsage},
+    {ORV_WEB_TOKEN_REFUSED, kExitRefused},
     {ORV_MAIL_TOKEN_REFUSED, kExitRefused},           // the token endpoint's error answer
     {ORV_MAIL_TOKEN_UNREACHABLE, kExitNoConnection},  // no connection to the token endpoint
+    {ORV_EVENT_TLS_FAILED, kExitTls},
+    {ORV_SNMP_BAD_VAR_OID, kExitUsage},  // what the command line gave
+    {ORV_SNMP_BAD_VAR_TYPE, kExitUsage},
+    {ORV_SNMP_BAD_VAR_VALUE, kExitUsage},
+    {ORV_SNMP_BAD_NOTIFICATION, kExitUsage},
+    {ORV_SNMP_TOO_BIG, kExitUsage},
+    {ORV_EVENT_BAD_OPTION, kExitUsage},
 };
 
 constexpr int kFamilySpan = 1000000;

@@ -10,7 +10,6 @@
 #include "source/util/http/HttpURL.hpp"
 
 class OrvSocket;
-class OrvSecureHandler;
 class HttpByteSource;
 
 class CHttpResponse : public CHttpHeader {
@@ -26,7 +25,6 @@ class CHttpResponse : public CHttpHeader {
   enum class Failure { kNone, kIoFailed, kBadStatusLine, kHeaderTooLong, kBadHeader, kBadContentLength, kBadChunk };
 
   bool readFromSocket(OrvSocket* socket);
-  bool readFromSSL(OrvSecureHandler* handler);
   // The reader under both: any transport that gives lines and byte runs.
   bool readFrom(HttpByteSource& source, const char* label);
 

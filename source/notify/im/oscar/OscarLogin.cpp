@@ -5,9 +5,9 @@
 
 #include "orvnotify/orvnotify_im.h"
 #include "source/notify/im/IMNames.hpp"
-#include "source/notify/im/Secret.hpp"
 #include "source/notify/im/oscar/FlapPacket.hpp"
 #include "source/util/crypto/Digest.hpp"
+#include "source/util/net/Endpoint.hpp"
 
 using wire::WireReader;
 
@@ -112,8 +112,10 @@ int ParseLoginAnswer(const CFlapPacket& frame, size_t offset, LoginAnswer* out) 
   if (!r.Ok()) return ORV_IM_IO_FAILED;
   if (hasError && !hasAddress) return 0;
   if (!hasAddress) return ORV_IM_UNEXPECTED;
-  out->bosPort = kDefaultPort;
-  if (!hasCookie || !im::SplitHostPort(address, &out->bosHost, &out->bosPort)) return ORV_IM_IO_FAILED;
+  net::Endpoint bos;
+  if (!hasCookie || net::ParseEndpoint(address, &bos) != net::EndpointParse::kOk) return ORV_IM_IO_FAILED;
+  out->bosHost = bos.host;
+  out->bosPort = bos.port != 0 ? bos.port : kDefaultPort;
   out->error = 0;
   out->hasBos = true;
   return 0;
