@@ -12,6 +12,7 @@
 #include "source/notify/mail/SMTPCharset.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPSecurity.hpp"
+#include "source/util/net/Connect.hpp"
 #include "source/util/net/LineDialogue.hpp"
 #include "source/util/net/LocalHostCache.hpp"
 #include "source/util/net/OrvSocket.hpp"
@@ -108,9 +109,8 @@ int CSMTPMailImpl::Connect() {
   m_ctx.authLast = false;
   m_socket->setTimeOut(m_timeout);
   m_socket->setDeadline(m_deadline);
-  m_socket->PrepareAddressInfo(m_server.c_str(), port);
-  m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr);  // a failure shows in connect
-  if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
+  if (int r = net::ConnectOn(m_socket.get(), {m_server, port}, net::ProxySettings(), nullptr, m_timeout))
+    return ORVNOTIFY_FAMILY_MAIL + OrvSocket::PublicCode(r);
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   m_dialogue.Attach(&m_stream);
   m_stuffer.Restart();
