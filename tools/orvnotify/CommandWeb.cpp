@@ -101,9 +101,11 @@ int RunWeb(cli::Invocation& call) {
   if (rc <= ORVNOTIFY_WEB_STATUS_BASE && rc > ORVNOTIFY_WEB_STATUS_BASE - kHttpStatusSpan)
     call.Extras().Add("http_status", ORVNOTIFY_WEB_STATUS_BASE - rc);
   if (rc == ORV_WEB_BODY_CUT) call.Extras().AddBool("body_cut", true);
+  // --json keeps the body of any answer, a refusal's too (its text says why); standard
+  // output gets the body of a delivery only.
   if (call.Json())
     call.Extras().Add("body", text);
-  else
+  else if (rc == 0 || rc == ORV_WEB_BODY_CUT)
     std::fwrite(text.data(), 1, text.size(), stdout);
   return call.Finish(rc);
 }

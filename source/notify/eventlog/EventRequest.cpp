@@ -21,6 +21,8 @@ const RequestField kFields[] = {
     {"server", K::kText, kOptional, nullptr, 256, nullptr, 0, "HOST[:PORT]", "send to the syslog receiver on HOST instead of this machine"},
     {"transport", K::kChoice, kOptional, nullptr, 0, "udp|tcp|tls", 0, "T", "udp (default), tcp or tls; port 514, or 6514 for tls"},
     {"cacert", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "trust the CA certificates in FILE (PEM) for tls instead of\nthe system store"},
+    {"cert", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "tls: the client certificate (PEM) for a server that asks for one"},
+    {"key", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "tls: the client certificate's private key (PEM; default: in --cert)"},
     {"rfc3164", K::kFlag, kOptional, nullptr, 0, nullptr, 0, nullptr, "write the old BSD syslog format (RFC 3164) to --server"},
     {"one_record", K::kFlag, kOptional, nullptr, 0, nullptr, 0, nullptr, "send a text of several lines as one record"},
     {"type", K::kChoice, kOptional, "information", 0, "error|warning|information|success|audit-success|audit-failure", 0, "T",
@@ -47,10 +49,12 @@ int EventType(const std::string& name) {
 
 int Validate(const CRequest& r, std::string* error) {
   if (!r.Has("body")) return *error = "TEXT or - is missing", ORV_DEST_MISSING_FIELD;
-  for (const char* field : {"transport", "rfc3164", "cacert"})
+  for (const char* field : {"transport", "rfc3164", "cacert", "cert", "key"})
     if (r.Has(field) && !r.Has("server")) return *error = r.Spelling(field) + " needs " + r.Spelling("server"), ORV_DEST_BAD_FIELD;
-  if (r.Has("cacert") && r.Text("transport") != "tls")
-    return *error = r.Spelling("cacert") + " needs " + r.Spelling("transport") + " tls", ORV_DEST_BAD_FIELD;
+  for (const char* field : {"cacert", "cert", "key"})
+    if (r.Has(field) && r.Text("transport") != "tls")
+      return *error = r.Spelling(field) + " needs " + r.Spelling("transport") + " tls", ORV_DEST_BAD_FIELD;
+  if (r.Has("key") && !r.Has("cert")) return *error = r.Spelling("key") + " needs " + r.Spelling("cert"), ORV_DEST_BAD_FIELD;
   eventlog::SyslogPriority priority;
   if (r.Has("priority") && !eventlog::ParsePriority(r.Text("priority"), &priority, error)) return ORV_DEST_BAD_FIELD;
   return 0;
@@ -90,6 +94,10 @@ int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome*) {
   options.transport = transport == "tcp" ? ORV_SYSLOG_TCP : transport == "tls" ? ORV_SYSLOG_TLS : ORV_SYSLOG_UDP;
   if (r.Flag("rfc3164")) options.format = ORV_SYSLOG_RFC3164;
   options.timeoutMs = static_cast<int>(r.Number("timeout") * 1000);
+  const std::string certificate = r.Text("cert"), key = r.Text("key"), ca = r.Text("cacert");
+  options.certFile = certificate.empty() ? nullptr : certificate.c_str();
+  options.keyFile = key.empty() ? nullptr : key.c_str();
+  options.caFile = ca.empty() ? nullptr : ca.c_str();
   ScopedCaFile trust(r.Text("cacert"));
   CEventLogger logger(r.Text("source").c_str(), r.Text("server").c_str());
   int rc = logger.SetOptions(&options);

@@ -191,7 +191,8 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
                          isPost ? body.data() : nullptr, static_cast<unsigned>(body.size()),
                          static_cast<int>(r.Number("timeout")), &outcome->retryAfterMs,
                          context.sessions != nullptr ? context.sessions->HttpConnection(connection) : nullptr);
-  if (rc == 0 || rc == ORV_WEB_BODY_CUT) outcome->answer.assign(answer.data());
+  // What the server answered, a refusal's text too (the caller shows it where it belongs).
+  outcome->answer.assign(answer.data());
   // -8200000 - n carries the HTTP status n.
   if (rc <= ORVNOTIFY_WEB_STATUS_BASE && rc > ORVNOTIFY_WEB_STATUS_BASE - kHttpStatusSpan)
     outcome->status = ORVNOTIFY_WEB_STATUS_BASE - rc;
