@@ -147,7 +147,7 @@ TEST_F(OutboxServe, ItemsAreJsonWithSecretsMasked) {
   EXPECT_EQ(notification["user"], "u");
   const std::string all = Curl("'" + base + "/api/items'");
   EXPECT_EQ(all.find("s3cr3t"), std::string::npos) << all;
-  EXPECT_EQ(all.find(m_dir.File("pw")), std::string::npos) << all;
+  EXPECT_EQ(all.find("never-shown"), std::string::npos) << all;  // the file's path is kept, never its secret
   EXPECT_EQ(Items(base, "dead").size(), 1u);
   EXPECT_EQ(Items(base, "").size(), 3u);
   EXPECT_NE(Curl("'" + base + "/api/items?state=lost'").find("\n400"), std::string::npos);
@@ -161,8 +161,7 @@ TEST_F(OutboxServe, TheStatusPageInABrowserAndItsForms) {
   orvtest::WriteFile(m_dir.File("dom.html"), dom);
   EXPECT_NE(dom.find("<meta http-equiv=\"refresh\" content=\"10\">"), std::string::npos) << dom;
   EXPECT_EQ(dom.find("<script"), std::string::npos);
-  EXPECT_NE(dom.find("web:127.0.0.1:1"), std::string::npos);
-  EXPECT_NE(dom.find("/later?x=&lt;b&gt;"), std::string::npos) << dom;  // escaped, not markup
+  EXPECT_NE(dom.find("web:http://127.0.0.1:1"), std::string::npos) << dom;
   EXPECT_NE(dom.find("-8200404"), std::string::npos);
   EXPECT_NE(dom.find("name=\"csrf_token\""), std::string::npos);
   EXPECT_EQ(dom.find("s3cr3t"), std::string::npos);

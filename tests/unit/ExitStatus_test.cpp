@@ -216,6 +216,7 @@ TEST(ExitStatus, EveryPublicCodeIsClassified) {
       {"ORV_OUTBOX_NOT_FOUND", 1},
       {"ORV_OUTBOX_STORE_FOREIGN", 1},
       {"ORV_OUTBOX_CANCELLED", 1},
+      {"ORV_OUTBOX_TOO_LARGE", 1},
       {"ORV_WEB_TOKEN_REFUSED", 7},
       {"ORV_IM_TLS_FAILED", 8},
       {"ORV_SNMP_BAD_VAR_OID", 2},

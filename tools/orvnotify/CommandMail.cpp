@@ -72,8 +72,7 @@ int RunMail(cli::Invocation& call) {
   // What the error line names: the unreadable attachment, the address over the limits,
   // the option that would have let the login happen, or a token endpoint's failure (no
   // server was asked).
-  const bool tokenFailure =
-      rc == ORV_MAIL_TOKEN_REFUSED || rc == ORV_MAIL_TOKEN_UNREACHABLE || rc == ORV_MAIL_TOKEN_UNAVAILABLE;
+  const bool tokenFailure = oauth && rc != ORV_OK && !detail.empty() && recipients.empty();
   const std::string named = rc == ORV_MAIL_FILE_FAILED         ? FirstUnreadable(args.All("attach"))
                             : rc == ORV_MAIL_ADDRESS_TOO_LONG ? recipients
                             : rc == ORV_MAIL_AUTH_NEEDS_TLS   ? "use --tls starttls"

@@ -17,7 +17,6 @@ namespace {
 
 constexpr unsigned short kHttpPort = 80;
 constexpr unsigned short kHttpsPort = 443;
-constexpr int kHttpStatusSpan = 1000;
 
 // "http://host:port/path" from URL, or from --host and PATH; --port replaces the port.
 // The user of USER@ comes back in *user.
@@ -98,8 +97,7 @@ int RunWeb(cli::Invocation& call) {
   const nlohmann::json outcome = cli::DeliverRequest(request);
   const int rc = outcome["code"];
   const std::string text = outcome.value("answer", std::string());
-  if (rc <= ORVNOTIFY_WEB_STATUS_BASE && rc > ORVNOTIFY_WEB_STATUS_BASE - kHttpStatusSpan)
-    call.Extras().Add("http_status", ORVNOTIFY_WEB_STATUS_BASE - rc);
+  if (outcome.value("status", 0) > 0) call.Extras().Add("http_status", outcome.value("status", 0));
   if (rc == ORV_WEB_BODY_CUT) call.Extras().AddBool("body_cut", true);
   // --json keeps the body of any answer, a refusal's too (its text says why); standard
   // output gets the body of a delivery only.

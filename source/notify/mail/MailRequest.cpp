@@ -289,9 +289,9 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   // The server's own words when a refusal (a 4yz or 5yz reply, RFC 5321 4.2.1) decided the send.
   const char* reply = mail.GetLastReply();
   if (rc != 0 && (reply[0] == '4' || reply[0] == '5')) outcome->answer = reply;
-  // A token endpoint's failure: its reason (no mail server was asked).
-  if (rc == ORV_MAIL_TOKEN_REFUSED || rc == ORV_MAIL_TOKEN_UNREACHABLE || rc == ORV_MAIL_TOKEN_UNAVAILABLE)
-    outcome->detail = reply;
+  // An OAuth2 send that ended before any server reply: the token's source said why (a
+  // server's reply line starts with its code).
+  if (rc != 0 && IsOAuth(method) && reply[0] != '\0' && (reply[0] < '0' || reply[0] > '9')) outcome->detail = reply;
   outcome->partial = rc == ORV_MAIL_BAD_TO && !refused.empty();
   return rc;
 }

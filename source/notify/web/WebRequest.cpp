@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orvnotify/orvnotify.h"
+#include "orvnotify/orvnotify.hpp"
 #include "orvnotify/orvnotify_send.h"
 #include "orvnotify/orvnotify_web.h"
 #include "source/notify/web/WebFactory.hpp"
@@ -184,6 +185,28 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   const std::string connection = target.scheme + "://" + target.host + ":" + std::to_string(port) + " via " +
                                  r.Text("proxy") + ":" + proxyHost + ":" + r.Text("proxy_port") + ":" + proxyUser +
                                  " as " + user + " trusting " + r.Text("cacert");
+  if (context.sessions == nullptr) {
+    // A call of its own through the channel object, which also tells the HTTP status of a
+    // success (201 is not 200 to a script).
+    CWebChannel* channel = CORVNotify::EstabChannelWeb(target.host.c_str(), port, user.empty() ? nullptr : user.c_str(),
+                                                       password.c_str(), 0);
+    if (channel == nullptr) return CORVNotify::GetError();
+    channel->SetTLS(tls);
+    int rc = channel->SetProxy(static_cast<PROXY_TYPE>(ProxyType(r.Text("proxy"))), proxyHost.c_str(),
+                               static_cast<unsigned short>(r.Number("proxy_port")),
+                               proxyUser.empty() ? nullptr : proxyUser.c_str(), proxyPassword.c_str());
+    if (rc == 1) {
+      channel->SetTimeout(static_cast<int>(r.Number("timeout")));
+      channel->SendWebNotify(isPost ? WEB_METHOD_POST : WEB_METHOD_GET, path.c_str(), lines.c_str(),
+                             isPost ? body.data() : nullptr, static_cast<unsigned>(body.size()), answer.data(), &length);
+      rc = channel->RecvResponse();
+    }
+    outcome->status = channel->GetHttpStatus();
+    channel->Release();
+    // What the server answered, a refusal's text too (the caller shows it where it belongs).
+    if (outcome->status > 0) outcome->answer.assign(answer.data());
+    return rc;
+  }
   int rc = NotifyWebOnce(target.host.c_str(), port, tls, isPost ? WEB_METHOD_POST : WEB_METHOD_GET, path.c_str(),
                          ProxyType(r.Text("proxy")), proxyHost.c_str(), static_cast<unsigned short>(r.Number("proxy_port")),
                          proxyUser.empty() ? nullptr : proxyUser.c_str(), proxyPassword.c_str(),
