@@ -2,7 +2,8 @@
 find_package(Threads REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(PkgConfig REQUIRED)
-# JSON documents (header only): the hosted services' requests and answers.
+# JSON documents (header only): the hosted services' requests and answers, the OAuth2
+# token and device answers.
 find_package(nlohmann_json 3.11 REQUIRED)
 
 add_library(orv_deps INTERFACE)

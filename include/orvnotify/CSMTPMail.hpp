@@ -6,6 +6,7 @@
 
 #include <orvnotify/orvnotify_export.h>
 #include <orvnotify/orvnotify_mail.h>
+#include <orvnotify/orvnotify_oauth.h>
 
 class CSMTPMailImpl;
 
@@ -47,6 +48,10 @@ class ORVNOTIFY_API CSMTPMail {
   void SetPassword(const char* password);
   const char* GetPassword() const;
   void SetAuthMethod(ORV_AuthMethod method);
+  // The access token of an OAuth2 login (AUTH_XOAUTH2, AUTH_OAUTHBEARER, AUTH_OAUTH_AUTO):
+  // the token itself or where it comes from (orvnotify_oauth.h); the texts are copied,
+  // null forgets it. A cached granted token that the server refuses is renewed once.
+  void SetOAuthToken(const ORV_OAuthToken* token);
   ORV_AuthMethod GetAuthMethod() const;
   void SetCharset(const char* charset);
   const char* GetCharSet() const;

@@ -25,6 +25,9 @@
   X(ORV_MAIL_CALLBACK_FAILED, -4000042, "the message data callback reported an error")      \
   X(ORV_MAIL_NO_STARTTLS, -4000050, "STARTTLS is required, but the SMTP server does not offer it or refused it") \
   X(ORV_MAIL_TLS_FAILED, -4000051, "the TLS handshake with the SMTP server failed or its certificate was refused") \
+  X(ORV_MAIL_TOKEN_REFUSED, -4000060, "the OAuth2 token endpoint refused to grant an access token")  \
+  X(ORV_MAIL_TOKEN_UNREACHABLE, -4000061, "the OAuth2 token endpoint cannot be reached")            \
+  X(ORV_MAIL_TOKEN_UNAVAILABLE, -4000062, "no OAuth2 access token: its file, variable or command gave none") \
   X(ORV_MAIL_DEFERRED, -4000064, "the SMTP server refused for now (a 4yz reply): try again later")  \
   X(ORV_MAIL_ADDRESS_TOO_LONG, -4000065, "an address is over the RFC 5321 limits (local part 64, domain 255, path 256 octets)") \
   X(ORV_MAIL_AUTH_NEEDS_TLS, -4000066, "the SMTP server offers authentication only after STARTTLS") \
@@ -36,7 +39,10 @@ typedef enum ORV_AuthMethod {
   AUTH_NONE = 0,
   AUTH_LOGIN = 1,
   AUTH_PLAIN = 2,
-  AUTH_CRAM_MD5 = 3
+  AUTH_CRAM_MD5 = 3,
+  AUTH_XOAUTH2 = 4,     /* SASL XOAUTH2 with an OAuth2 access token (orvnotify_oauth.h) */
+  AUTH_OAUTHBEARER = 5, /* SASL OAUTHBEARER, RFC 7628 */
+  AUTH_OAUTH_AUTO = 6   /* OAUTHBEARER when the server offers it, else XOAUTH2 */
 } ORV_AuthMethod;
 
 /* How the SMTP session is protected. ORV_MAIL_STARTTLS upgrades the connection after the

@@ -6,6 +6,7 @@
 #include "orvnotify/CSMTPMail.hpp"
 #include "orvnotify/orvnotify_mail.h"
 #include "source/outbox/Notification.hpp"
+#include "source/util/oauth/OAuthProviders.hpp"
 
 namespace {
 
@@ -20,12 +21,31 @@ const NotificationField kFields[] = {
     {"user", NotificationField::kText, false, 127, nullptr},
     {"password-file", NotificationField::kText, false, 0, nullptr},
     {"password-env", NotificationField::kText, false, 0, nullptr},
-    {"auth", NotificationField::kChoice, false, 0, "none|login|plain|cram-md5"},
+    {"auth", NotificationField::kChoice, false, 0, "auto|none|login|plain|cram-md5|xoauth2|oauthbearer"},
+    // Where an OAuth2 access token comes from, never a token: it is fetched (or granted)
+    // at each delivery.
+    {"oauth-token-file", NotificationField::kText, false, 0, nullptr},
+    {"oauth-token-command", NotificationField::kText, false, 0, nullptr},
+    {"oauth-token-url", NotificationField::kText, false, 0, nullptr},
+    {"oauth-provider", NotificationField::kChoice, false, 0, "microsoft|google"},
+    {"oauth-client-id", NotificationField::kText, false, 0, nullptr},
+    {"oauth-client-secret-file", NotificationField::kText, false, 0, nullptr},
+    {"oauth-refresh-token-file", NotificationField::kText, false, 0, nullptr},
+    {"oauth-scope", NotificationField::kText, false, 0, nullptr},
     {"charset", NotificationField::kText, false, 64, nullptr},
 };
 
+bool GivesToken(const CNotification& n) {
+  for (const char* field : {"oauth-token-file", "oauth-token-command", "oauth-token-url", "oauth-provider"})
+    if (n.Has(field)) return true;
+  return false;
+}
+
 ORV_AuthMethod AuthMethod(const CNotification& n) {
-  const std::string name = n.Text("auth", n.Has("user") ? "login" : "none");
+  const std::string name = n.Text("auth", n.Has("user") ? "auto" : "none");
+  if (name == "auto") return GivesToken(n) ? AUTH_OAUTH_AUTO : AUTH_LOGIN;
+  if (name == "xoauth2") return AUTH_XOAUTH2;
+  if (name == "oauthbearer") return AUTH_OAUTHBEARER;
   if (name == "login") return AUTH_LOGIN;
   if (name == "plain") return AUTH_PLAIN;
   if (name == "cram-md5") return AUTH_CRAM_MD5;
@@ -48,9 +68,41 @@ std::string Destination(const CNotification& n) {
   return "mail:" + n.Text("server") + ":" + std::to_string(n.Number("port", 25)) + ":" + n.Text("to");
 }
 
+// The token source the item names, read afresh at each delivery; the worker's
+// ORVNOTIFY_OAUTH_TOKEN when it names none. Texts point into the notification.
+struct ItemToken {
+  std::string value, tokenUrl, clientId, secretFile, refreshFile, scope;
+  ORV_OAuthToken token{};
+};
+
+void TokenOf(const CNotification& n, ItemToken* item) {
+  const oauth::Provider* provider = oauth::FindProvider(n.Text("oauth-provider"));
+  item->token.from = n.Has("oauth-token-file")                             ? ORV_OAUTH_TOKEN_FILE
+                     : n.Has("oauth-token-command")                        ? ORV_OAUTH_TOKEN_COMMAND
+                     : n.Has("oauth-token-url") || provider != nullptr ? ORV_OAUTH_TOKEN_GRANT
+                                                                           : ORV_OAUTH_TOKEN_ENV;
+  item->value = n.Has("oauth-token-file") ? n.Text("oauth-token-file") : n.Text("oauth-token-command");
+  item->tokenUrl = n.Text("oauth-token-url", provider != nullptr ? provider->tokenUrl : "");
+  item->scope = n.Text("oauth-scope", provider != nullptr ? oauth::DefaultScope(*provider, n.Has("oauth-refresh-token-file")) : "");
+  item->clientId = n.Text("oauth-client-id");
+  item->secretFile = n.Text("oauth-client-secret-file");
+  item->refreshFile = n.Text("oauth-refresh-token-file");
+  item->token.value = item->value.c_str();
+  item->token.tokenUrl = item->tokenUrl.c_str();
+  item->token.clientId = item->clientId.c_str();
+  item->token.clientSecretFile = item->secretFile.empty() ? nullptr : item->secretFile.c_str();
+  item->token.refreshTokenFile = item->refreshFile.empty() ? nullptr : item->refreshFile.c_str();
+  item->token.scope = item->scope.empty() ? nullptr : item->scope.c_str();
+}
+
+bool IsOAuth(ORV_AuthMethod method) {
+  return method == AUTH_XOAUTH2 || method == AUTH_OAUTHBEARER || method == AUTH_OAUTH_AUTO;
+}
+
 int Deliver(const CNotification& n, const DeliveryContext& context, DeliveryOutcome* outcome) {
   std::string password, error;
-  if (!n.Secret("password", &password, &error)) {
+  const ORV_AuthMethod method = AuthMethod(n);
+  if (!IsOAuth(method) && !n.Secret("password", &password, &error)) {
     outcome->detail = error;
     return ORV_MAIL_BAD_ARGUMENT;
   }
@@ -64,7 +116,12 @@ int Deliver(const CNotification& n, const DeliveryContext& context, DeliveryOutc
   CSMTPMail mail(n.Text("server").c_str(), static_cast<short>(n.Number("port", 25)), charset.c_str());
   mail.SetUserName(n.Text("user").c_str());
   mail.SetPassword(password.c_str());
-  mail.SetAuthMethod(AuthMethod(n));
+  mail.SetAuthMethod(method);
+  ItemToken token;
+  if (IsOAuth(method)) {
+    TokenOf(n, &token);
+    mail.SetOAuthToken(&token.token);
+  }
   if (!context.messageId.empty() && !mail.SetMessageID(context.messageId.c_str()))
     return outcome->detail = "the kept Message-ID is not valid", ORV_MAIL_BAD_ARGUMENT;
   const int rc = mail.SendMail(n.Text("from").c_str(), n.Text("to").c_str(), n.Text("subject").c_str(),
@@ -73,6 +130,8 @@ int Deliver(const CNotification& n, const DeliveryContext& context, DeliveryOutc
   outcome->status = mail.GetLastReplyCode();
   if (rc != 0 && std::strlen(mail.GetErrorMessage()) > 0)
     outcome->detail = std::string("refused recipients: ") + mail.GetErrorMessage();
+  else if (rc != 0 && IsOAuth(method) && mail.GetLastReply()[0] != '\0')
+    outcome->detail = mail.GetLastReply();  // the server's refusal or the token endpoint's reason
   return rc;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "source/platform/RegistryValues.hpp"
+#include "source/util/file/UniqueFd.hpp"
 
 namespace {
 
@@ -25,29 +26,6 @@ using registryvalues::ParseValues;
 using registryvalues::SerializeValues;
 using registryvalues::Value;
 using registryvalues::ValueMap;
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : m_fd(fd) {}
-  ~UniqueFd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int Get() const { return m_fd; }
-  void Reset(int fd) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = fd;
-  }
-  int Release() {
-    int fd = m_fd;
-    m_fd = -1;
-    return fd;
-  }
-
- private:
-  int m_fd;
-};
 
 // Holds flock() on a key directory for one read-modify-write of its value file.
 class DirLock {
@@ -111,17 +89,6 @@ bool LoadValues(int dirFd, ValueMap* values) {
     if (bytes.size() > CRegistry::kMaxValuesFileBytes) return false;
   }
   return ParseValues(bytes, values);
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Writes a temporary file beside the value file and renames it over, so that a reader

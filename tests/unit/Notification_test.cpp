@@ -31,7 +31,7 @@ TEST(Notification, ChecksEachChannelsFields) {
       {"mail", R"({"server":"h","from":"a@b","to":"c@d","port":-1})", ORV_OUTBOX_BAD_PAYLOAD, "\"port\""},
       {"mail", R"({"server":"h","from":"a@b","to":"c@d","port":2.5})", ORV_OUTBOX_BAD_PAYLOAD, "\"port\""},
       {"mail", R"({"server":"h","from":"a@b","to":"c@d","auth":"ntlm"})", ORV_OUTBOX_BAD_PAYLOAD,
-       "\"auth\" must be one of none|login|plain|cram-md5"},
+       "\"auth\" must be one of auto|none|login|plain|cram-md5|xoauth2|oauthbearer"},
       {"mail", R"({"server":"h","from":"a@b","to":["c@d"]})", ORV_OUTBOX_BAD_PAYLOAD, "\"to\" must be a string"},
       {"mail", R"({"server":"h","from":"a@b","to":"c@d","attach":[1]})", ORV_OUTBOX_BAD_PAYLOAD,
        "\"attach\" must hold strings only"},

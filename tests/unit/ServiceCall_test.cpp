@@ -382,3 +382,59 @@ TEST_P(ServiceCallTest, TextOverTheLimitIsCutOnACharacterWithAMark) {
 INSTANTIATE_TEST_SUITE_P(Services, ServiceCallTest, testing::Range<size_t>(0, 10), NameOf);
 
 }  // namespace
+
+namespace {
+
+// One service's answer beyond the table's forms.
+int SendTo(const std::string& text, hosted::ServiceMaker maker, hosted::DeliveryResult* result) {
+  hosted::ServiceURL url;
+  std::string error;
+  if (!hosted::ParseServiceURL(text, &url, &error)) return -1;
+  std::unique_ptr<hosted::HostedService> service;
+  const int code = maker(url, hosted::OptionsOf(url), &service, &error);
+  if (code != 0) return code;
+  return hosted::Deliver(*service, hosted::Notification::Make(kTitle, kBody, hosted::Severity::kInfo), result);
+}
+
+TEST(ServiceCall, ARedirectIsAFailureAndNotFollowed) {
+  orvtest::HttpReceiver receiver([](const ReceivedRequest&) {
+    CannedAnswer a = Answer(307, "");
+    a.fields.emplace_back("Location", "http://127.0.0.2:9/elsewhere");
+    return a;
+  });
+  hosted::DeliveryResult result;
+  EXPECT_EQ(SendTo("gotify://127.0.0.1:" + std::to_string(receiver.Port()) + "/AppToken", hosted::MakeGotifyService,
+                   &result),
+            ORVNOTIFY_WEB_STATUS_BASE - 307);
+  EXPECT_EQ(receiver.Requests().size(), 1u);
+}
+
+TEST(ServiceCall, ASuccessStatusWithoutTheServiceVerdictIsRefused) {
+  // Telegram's "ok": false and Pushover's "status": 0 arrive with a 2xx only by mistake,
+  // but they are still not a delivery.
+  struct Case {
+    std::string url;
+    hosted::ServiceMaker maker;
+    std::string body;
+    std::string text;
+  };
+  std::string reply;
+  orvtest::HttpReceiver receiver([&](const ReceivedRequest&) { return Answer(200, reply); });
+  const std::string base = "base=" + receiver.Origin();
+  const Case cases[] = {
+      {"tgram://1:A/5?" + base, hosted::MakeTelegramService, R"({"ok": false, "description": "Forbidden: bot was blocked"})",
+       "Forbidden: bot was blocked"},
+      {"pover://U@T?" + base, hosted::MakePushoverService, R"({"status": 0, "errors": ["application token is invalid"]})",
+       "application token is invalid"},
+      // PagerDuty's 200 is not its 202.
+      {"pagerduty://K?" + base, hosted::MakePagerDutyService, R"({"status": "success", "message": "m"})", "m"},
+  };
+  for (const Case& c : cases) {
+    reply = c.body;
+    hosted::DeliveryResult result;
+    EXPECT_EQ(SendTo(c.url, c.maker, &result), ORV_WEB_SERVICE_ERROR) << c.url;
+    EXPECT_EQ(result.text, c.text);
+  }
+}
+
+}  // namespace

@@ -52,6 +52,8 @@ const CodeStatus kCodes[] = {
     {ORV_WEB_BAD_DESTINATION, kExitUsage},
     {ORV_WEB_NO_SECRET, kExitUsage},
     {ORV_WEB_TEMPLATE_FAILED, kExitUsage},
+    {ORV_MAIL_TOKEN_REFUSED, kExitRefused},           // the token endpoint's error answer
+    {ORV_MAIL_TOKEN_UNREACHABLE, kExitNoConnection},  // no connection to the token endpoint
 };
 
 constexpr int kFamilySpan = 1000000;

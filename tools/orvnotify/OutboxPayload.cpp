@@ -105,6 +105,10 @@ std::string OutboxPayload(const Command& channel, Invocation& call) {
   if (variable != nullptr && !args.Has("password-file") && !args.Has("password-env") && std::getenv(variable) != nullptr)
     payload.Field("password-env", {variable}, false);
 
+  // Standard input is the adder's, not the worker's at delivery time.
+  if (std::strcmp(channel.name, "mail") == 0 && args.Get("oauth-token-file") == "-")
+    throw UsageError("--oauth-token-file - cannot be kept in the outbox: name a file");
+
   const std::vector<std::string>& operands = args.Operands();
   for (const OperandFields& fields : kOperands) {
     if (std::strcmp(fields.channel, channel.name) != 0) continue;

@@ -68,7 +68,10 @@ std::string OneLine(const std::string& text) {
 AnswerVerdict ReadAnswer(const AnswerRules& rules, int status, const std::string& body,
                          const std::string& retryAfter, std::time_t now) {
   AnswerVerdict verdict;
-  const Json document = Json::parse(body, nullptr, false);
+  // Only a body that can be JSON is parsed ("ok" and the like are plain text).
+  const size_t first = body.find_first_not_of(" \t\r\n");
+  const bool maybeJson = first != std::string::npos && (body[first] == '{' || body[first] == '[');
+  const Json document = maybeJson ? Json::parse(body, nullptr, false) : Json();
   if (StatusAccepted(rules, status)) {
     const Json* field = At(document, rules.okField);
     if (rules.okField == nullptr ||

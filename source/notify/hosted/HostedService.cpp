@@ -1,5 +1,7 @@
 #include "source/notify/hosted/HostedService.hpp"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -45,6 +47,13 @@ int HostedService::ReadTransport(const std::string& scheme, const ServiceOptions
   if (m_transport.cert.empty() != m_transport.key.empty()) {
     *error = "cert and key go together";
     return ORV_WEB_BAD_DESTINATION;
+  }
+  for (const char* name : {"cacert", "cert", "key"}) {
+    const std::string file = options.Get(name);
+    if (!file.empty() && ::access(file.c_str(), R_OK) != 0) {
+      *error = std::string(name) + ": cannot read " + file;
+      return ORV_WEB_BAD_DESTINATION;
+    }
   }
   return 0;
 }

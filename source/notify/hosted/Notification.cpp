@@ -31,10 +31,14 @@ std::string NewId() {
   return id;
 }
 
-std::string HostName() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
-  return name;
+// The host name, read once per process (not a system call per notification).
+const std::string& HostName() {
+  static const std::string host = [] {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return std::string("localhost");
+    return std::string(name);
+  }();
+  return host;
 }
 }  // namespace
 

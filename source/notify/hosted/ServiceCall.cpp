@@ -13,6 +13,7 @@
 #include "source/util/http/HttpConn.hpp"
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
+#include "source/util/net/ClientCertificate.hpp"
 
 namespace hosted {
 
@@ -70,6 +71,8 @@ int Deliver(const HostedService& service, const Notification& notification, Deli
   const TransportSettings& transport = service.Transport();
   const int budgetMs = transport.timeoutS > INT_MAX / 1000 ? INT_MAX : transport.timeoutS * 1000;
   const Deadline deadline = Deadline::In(budgetMs);
+  // The destination's client certificate for every TLS session of this delivery.
+  const ScopedClientCertificate client(transport.cert, transport.key);
   CHttpConn conn;
   conn.setTimeout(budgetMs);
   conn.setDeadline(deadline);

@@ -19,7 +19,10 @@ void CopyError(const CSMTPMail& mail, char* buffer, unsigned size) {
   if (buffer == nullptr || size <= 1) return;
   std::string text = mail.GetErrorMessage();
   const char* reply = mail.GetLastReply();
-  if (reply[0] == '4' || reply[0] == '5') text += std::string("; server said: ") + reply;
+  // A token endpoint's failure is not a server reply, but it is what decided the send.
+  const int code = mail.GetLastReplyCode();
+  const bool tokenFailure = code == 0 && reply[0] != '\0';
+  if (reply[0] == '4' || reply[0] == '5' || tokenFailure) text += std::string("; server said: ") + reply;
   std::strncpy(buffer, text.c_str(), size - 1);
   buffer[size - 1] = '\0';
 }
@@ -27,7 +30,7 @@ void CopyError(const CSMTPMail& mail, char* buffer, unsigned size) {
 template <class Send>
 int SendOne(const char* server, unsigned short port, const char* user, const char* password, ORV_AuthMethod method,
             bool withAuth, char* errorBuffer, unsigned errorBufferSize, Send send,
-            ORV_MailSecurity security = ORV_MAIL_PLAIN) {
+            ORV_MailSecurity security = ORV_MAIL_PLAIN, const ORV_OAuthToken* token = nullptr) {
   return ExportEdge(ORV_MAIL_NO_MEMORY, [&] {
     CSMTPMail mail(server, static_cast<short>(port), nullptr);
     mail.SetSecurity(security);
@@ -35,6 +38,7 @@ int SendOne(const char* server, unsigned short port, const char* user, const cha
       mail.SetUserName(user);
       mail.SetPassword(password);
       mail.SetAuthMethod(method);
+      mail.SetOAuthToken(token);
     }
     mail.SetTimeout(g_mailTimeoutMs.load());
     int rc = send(mail);
@@ -79,4 +83,18 @@ extern "C" ORVNOTIFY_API int SendEMailSecure(const char* server, unsigned short 
   return SendOne(
       server, port, user, password, method, true, errorBuffer, errorBufferSize,
       [&](CSMTPMail& object) { return object.SendMail(mail, conversionError); }, security);
+}
+
+extern "C" ORVNOTIFY_API int SendEMailOAuth(const char* server, unsigned short port, ORV_MailSecurity security,
+                                            const char* user, const ORV_OAuthToken* token, ORV_AuthMethod method,
+                                            ORV_MailStruct mail, int* conversionError, char* errorBuffer,
+                                            unsigned errorBufferSize) {
+  if (security != ORV_MAIL_PLAIN && security != ORV_MAIL_STARTTLS && security != ORV_MAIL_TLS)
+    return ORV_MAIL_BAD_ARGUMENT;
+  if (token == nullptr || user == nullptr || *user == '\0' ||
+      (method != AUTH_XOAUTH2 && method != AUTH_OAUTHBEARER && method != AUTH_OAUTH_AUTO))
+    return ORV_MAIL_BAD_ARGUMENT;
+  return SendOne(
+      server, port, user, nullptr, method, true, errorBuffer, errorBufferSize,
+      [&](CSMTPMail& object) { return object.SendMail(mail, conversionError); }, security, token);
 }

@@ -85,6 +85,9 @@ const char* CSMTPMail::GetPassword() const { return m_impl != nullptr ? m_impl->
 void CSMTPMail::SetAuthMethod(ORV_AuthMethod method) {
   if (m_impl != nullptr) m_impl->SetAuthMethod(method);
 }
+void CSMTPMail::SetOAuthToken(const ORV_OAuthToken* token) {
+  if (m_impl != nullptr) ExportEdge([&] { m_impl->SetOAuthToken(token); });
+}
 ORV_AuthMethod CSMTPMail::GetAuthMethod() const { return m_impl != nullptr ? m_impl->AuthMethod() : AUTH_NONE; }
 void CSMTPMail::SetCharset(const char* charset) {
   if (m_impl != nullptr) ExportEdge([&] { m_impl->SetCharset(charset); });

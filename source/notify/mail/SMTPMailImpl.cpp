@@ -83,6 +83,7 @@ CSMTPMailImpl::CSMTPMailImpl()
       m_dialogue(&m_stream, DialogueTrace(), DialogueLimits()) {}
 
 CSMTPMailImpl::~CSMTPMailImpl() {
+  wipeToken();
   m_ctx.command = "NONE";
   m_ctx.method = AUTH_NONE;
 }
@@ -265,6 +266,9 @@ int CSMTPMailImpl::Authenticate() {
     case AUTH_LOGIN: mechanism = &CSMTPMailImpl::AuthLogin, variants = 3; break;
     case AUTH_PLAIN: mechanism = &CSMTPMailImpl::AuthPlain, variants = 4; break;
     case AUTH_CRAM_MD5: mechanism = &CSMTPMailImpl::AuthCramMd5, variants = 3; break;
+    case AUTH_XOAUTH2:
+    case AUTH_OAUTHBEARER:
+    case AUTH_OAUTH_AUTO: return AuthOAuth();
     default: return 0;
   }
   int rc = 0;
@@ -502,7 +506,7 @@ int CSMTPMailImpl::Finish(int rc) {
 int CSMTPMailImpl::Login() {
   if (m_ctx.method == AUTH_NONE) return 0;
   if (!m_ctx.authOffered) {
-    if (m_user.empty()) return 0;
+    if (m_user.empty() && !UsesOAuth()) return 0;  // an OAuth2 login is always asked for
     const bool tlsWouldHelp = !m_socket->isSecure() && smtp_security::OffersStartTls(m_reply.Text());
     DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::Login", "the server offers no AUTH%s\n",
                tlsWouldHelp ? " before STARTTLS" : "");
@@ -543,12 +547,15 @@ int CSMTPMailImpl::SendMail(const char* charset) {
   if (int rc = CheckPaths()) return Finish(rc);
   if (m_sessionOpen) return Finish(SendInSession(charset));
   m_deadline = Deadline::In(m_timeout);
-  int rc = Connect();
+  int rc = UsesOAuth() ? FetchToken() : 0;
+  if (rc != 0) return Finish(rc);
+  rc = Connect();
   if (rc == 0) rc = Hello();
   if (rc == 0) rc = Transaction(charset);
   if (rc == 0 || rc == ORV_MAIL_BAD_TO) QuitAccepted();
   else QuitAfterFailure(rc);
   EndSession();
+  wipeToken();
   return Finish(rc);
 }
 
@@ -565,13 +572,16 @@ int CSMTPMailImpl::CheckPaths() {
 int CSMTPMailImpl::Open() {
   if (!m_socket) return ORV_MAIL_NO_MEMORY;
   m_deadline = Deadline::In(m_timeout);
-  int rc = Connect();
+  int rc = UsesOAuth() ? FetchToken() : 0;
+  if (rc != 0) return rc;
+  rc = Connect();
   if (rc == 0) {
     m_refused = false;
+    // An OAuth2 login needs EHLO, whatever the greeting says.
     if (m_security == ORV_MAIL_STARTTLS) {
       rc = UpgradeToTls();
       if (rc == 0) rc = Login();
-    } else if (m_ctx.esmtp) {
+    } else if (m_ctx.esmtp || UsesOAuth()) {
       rc = Greet("EHLO");
       if (rc == 0) rc = Login();
     } else {
@@ -583,6 +593,7 @@ int CSMTPMailImpl::Open() {
     QuitAfterFailure(rc);
     EndSession();
   }
+  wipeToken();
   return rc;
 }
 
@@ -597,8 +608,10 @@ int CSMTPMailImpl::OpenSession() {
   StartSend();
   if (!m_socket) return ORV_MAIL_NO_MEMORY;
   m_deadline = Deadline::In(m_timeout);
-  int rc = Connect();
+  int rc = UsesOAuth() ? FetchToken() : 0;
+  if (rc == 0) rc = Connect();
   if (rc == 0) rc = Hello();
+  wipeToken();
   if (rc != 0) {
     QuitAfterFailure(rc);
     EndSession();

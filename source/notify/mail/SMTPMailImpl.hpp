@@ -15,6 +15,7 @@
 #include "source/notify/mail/SMTPComposer.hpp"
 #include "source/notify/mail/SMTPDotStuffing.hpp"
 #include "source/notify/mail/SMTPReply.hpp"
+#include "source/notify/mail/SMTPTokenSource.hpp"
 #include "source/util/net/Deadline.hpp"
 #include "source/util/net/LineDialogue.hpp"
 #include "source/util/net/SocketLineStream.hpp"
@@ -46,6 +47,9 @@ class CSMTPMailImpl : public CSMTPDataSink {
     m_password = password;
   }
   void SetAuthMethod(ORV_AuthMethod method) { m_ctx.method = method; }
+  // Where the access token of an OAuth2 login (AUTH_XOAUTH2, AUTH_OAUTHBEARER,
+  // AUTH_OAUTH_AUTO) comes from; null forgets it. The texts are copied.
+  void SetOAuthToken(const ORV_OAuthToken* token) { m_tokenSource.Set(token); }
   void SetSecurity(ORV_MailSecurity security) { m_security = security; }
   ORV_MailSecurity Security() const { return m_security; }
   int SetTimeout(int ms);
@@ -111,6 +115,13 @@ class CSMTPMailImpl : public CSMTPDataSink {
   int AuthPlain(int variant);
   int AuthCramMd5(int variant);
   int Authenticate();
+  // The OAuth2 login (SMTPMailOAuth.cpp).
+  bool UsesOAuth() const;
+  int FetchToken();  // before the connection: a token endpoint's failure sends nothing
+  int AuthOAuth();
+  int AuthOAuthOnce(bool bearer);
+  int Reopen();  // a new connection up to EHLO, for a second login
+  void wipeToken();
   int MailFrom();
   // What the recipients' replies came to: someone accepted, a refusal was permanent,
   // and the last refusal (its reply decides when nobody was accepted).
@@ -176,6 +187,8 @@ class CSMTPMailImpl : public CSMTPDataSink {
   LineDialogue m_dialogue;
   Deadline m_deadline;  // of the whole call (SetTimeout)
   SMTPReplyContext m_ctx;
+  CSMTPTokenSource m_tokenSource;
+  std::string m_token;  // the access token of the current session
   CSMTPReply m_reply;
   // Data writer state: the pending piece and the transparency of the lines in it.
   std::string m_piece;

@@ -106,24 +106,7 @@ int CWebChannelImpl::send(int method, const char* path, const char* headers, con
   conn.setTimeout(timeoutMs);
   conn.setDeadline(Deadline::In(timeoutMs));
   conn.setRetries(3);
-  switch (m_proxyType) {
-    case PROXY_SOCKS4:
-      conn.setProxy(m_proxyHost, m_proxyPort);
-      conn.setProxyKind(OrvSocket::KIND_SOCKS4);
-      break;
-    case PROXY_SOCKS5:
-      conn.setProxy(m_proxyHost, m_proxyPort);
-      conn.setProxyKind(OrvSocket::KIND_SOCKS5);
-      conn.setProxyCredentials(m_proxyUser, m_proxyPassword);
-      break;
-    case PROXY_HTTP:
-      conn.setProxy(m_proxyHost, m_proxyPort);
-      conn.setProxyCredentials(m_proxyUser, m_proxyPassword);
-      conn.setHttpProxy(true);
-      break;
-    default:
-      break;
-  }
+  conn.useProxy(m_proxyType, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword);
   conn.setServerCredentials(m_user, m_password);
 
   CHttpRequest request;

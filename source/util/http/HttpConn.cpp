@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frame/DebugTrace.hpp"
+#include "orvnotify/orvnotify_proxy.h"
 #include "source/util/http/CookieManager.hpp"
 #include "source/util/http/HttpAuthBasic.hpp"
 #include "source/util/http/HttpAuthDigest.hpp"
@@ -55,6 +56,18 @@ void CHttpConn::setProxy(const char* host, int port) {
 void CHttpConn::setProxyCredentials(const char* user, const char* password) {
   m_proxyUser = user;
   m_proxyPassword = password;
+}
+
+void CHttpConn::useProxy(int type, const char* host, int port, const char* user, const char* password) {
+  if (type != PROXY_SOCKS4 && type != PROXY_SOCKS5 && type != PROXY_HTTP) return;
+  setProxy(host, port);
+  if (type == PROXY_SOCKS4) {
+    setProxyKind(OrvSocket::KIND_SOCKS4);
+    return;
+  }
+  setProxyCredentials(user, password);
+  if (type == PROXY_SOCKS5) setProxyKind(OrvSocket::KIND_SOCKS5);
+  else setHttpProxy(true);
 }
 
 void CHttpConn::setServerCredentials(const char* user, const char* password) {
@@ -200,12 +213,13 @@ int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
     const long long before = m_reader->received();
     if (!request.writeToSocket(m_socket.get())) {
       bool timedOut = m_socket->internalError() == OrvSocket::ERR_TIMEOUT;
+      const bool refusedInTls = m_socket->internalError() == OrvSocket::ERR_TLS_HANDSHAKE;
       disconnect();
-      if (!timedOut && mayResend(reused, &resent)) {
+      if (!timedOut && !refusedInTls && mayResend(reused, &resent)) {
         DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Kept-alive connection closed; writing again on a new one\n");
         continue;
       }
-      return timedOut ? CONN_TIMEOUT : CONN_NO_EXCHANGE;
+      return timedOut ? CONN_TIMEOUT : refusedInTls ? CONN_TLS_FAILED : CONN_NO_EXCHANGE;
     }
     response.setURLObject(request.url());
     bool read = response.readFrom(*m_reader, "CHttpResponse::readFromSocket");
@@ -222,7 +236,12 @@ int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
         DebugTrace(ORV_TRACE_INFO, kHandleLabel, "Kept-alive connection closed unanswered; sending again on a new one\n");
         continue;
       }
-      result = timedOut ? CONN_TIMEOUT : m_viaHttpProxy && !m_insideTunnel ? CONN_PROXY_FAILED : CONN_NO_EXCHANGE;
+      // A TLS alert in place of the answer: the server refused the session (a client
+      // certificate it does not take, in TLS 1.3 known only now).
+      result = timedOut                                 ? CONN_TIMEOUT
+               : error == OrvSocket::ERR_TLS_HANDSHAKE  ? CONN_TLS_FAILED
+               : m_viaHttpProxy && !m_insideTunnel      ? CONN_PROXY_FAILED
+                                                        : CONN_NO_EXCHANGE;
       break;
     }
     if (!response.isKeepAlive()) disconnect();

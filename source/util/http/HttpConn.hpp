@@ -47,6 +47,9 @@ class CHttpConn {
   void setProxy(const char* host, int port);
   void setProxyCredentials(const char* user, const char* password);
   void setServerCredentials(const char* user, const char* password);
+  // The proxy of the public PROXY_TYPE (orvnotify_proxy.h): the kind, the address and,
+  // for SOCKS 5 and HTTP, the credentials. PROXY_NONE (or an unknown type) connects directly.
+  void useProxy(int type, const char* host, int port, const char* user, const char* password);
   // Each wait (connect, one read, one write) within ms.
   void setTimeout(int ms) { m_timeout = ms; }
   // The end of the whole exchange: every connection made from now on, its proxy

@@ -341,21 +341,21 @@ bool CHttpRequest::writeToSocket(OrvSocket* socket) const {
   if (DebugTraceLevel() >= ORV_TRACE_INFO)
     DebugTrace(ORV_TRACE_INFO, kLabel, "Writing request \n%s-----Headers End-------------------\n",
                maskedText(head).GetString());
-  // Whole buffers: a short send would leave a request cut in two on the wire.
-  if (socket->send(head, head.GetLength(), true, 0) != head.GetLength()) {
-    DebugTrace(ORV_TRACE_ERROR, kLabel, "Failed to write request headers!\n");
-    return false;
-  }
-  if (m_method != "GET" && m_bodyLength > 0) {
+  const bool withBody = m_method != "GET" && m_bodyLength > 0;
+  if (withBody) {
     if (m_bodySecret)
       DebugTrace(ORV_TRACE_INFO, kLabel, "(%d bytes holding credentials, not shown)\n----- POST DATA END --------------\n",
                  m_bodyLength);
     else
       DebugTrace(ORV_TRACE_INFO, kLabel, "%s\n----- POST DATA END --------------\n", body());
-    if (socket->send(body(), m_bodyLength, true, 0) != m_bodyLength) {
-      DebugTrace(ORV_TRACE_ERROR, kLabel, "Failed to write post data, code=%d!\n", socket->LastError());
-      return false;
-    }
+  }
+  // Head and body whole, in one gather write: a small request leaves in one segment
+  // instead of two (a short send would leave a request cut in two on the wire).
+  const OrvSocket::Piece pieces[] = {{head.GetString(), head.GetLength()}, {body(), withBody ? m_bodyLength : 0}};
+  const int total = head.GetLength() + pieces[1].length;
+  if (socket->sendPieces(pieces, withBody ? 2 : 1, 0) != total) {
+    DebugTrace(ORV_TRACE_ERROR, kLabel, "Failed to write the request, code=%d!\n", socket->LastError());
+    return false;
   }
   return true;
 }

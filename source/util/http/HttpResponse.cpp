@@ -328,7 +328,7 @@ bool CHttpResponse::readContent(HttpByteSource& source) {
   }
   if (ok && m_bodyLength > 0)
     DebugTrace(ORV_TRACE_INFO, kContentLabel, "Data received: %d bytes ---------\n%s\n----- RECV DATA END-----\n",
-               m_bodyLength, m_body.get());
+               m_bodyLength, m_bodySecret ? "(credentials withheld)" : m_body.get());
   return ok;
 }
 

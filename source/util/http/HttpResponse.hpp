@@ -36,6 +36,8 @@ class CHttpResponse : public CHttpHeader {
   bool isChunked() const;
   bool isKeepAlive() const;
   void setMaxSize(int bytes) { m_maxSize = bytes; }
+  // The body carries credentials (an OAuth2 token answer): the trace gives its length only.
+  void setBodySecret(bool secret) { m_bodySecret = secret; }
   // The response answers CONNECT: a 2xx has no content (RFC 9110 9.3.6), the tunnel's
   // bytes follow it.
   void setForConnect(bool connect) { m_forConnect = connect; }
@@ -73,4 +75,5 @@ class CHttpResponse : public CHttpHeader {
   CURL m_url;
   long long m_wireBody = 0;  // body bytes consumed from the wire by this read
   bool m_forConnect = false;
+  bool m_bodySecret = false;
 };

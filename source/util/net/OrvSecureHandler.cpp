@@ -21,6 +21,7 @@
 #include <new>
 
 #include "frame/DebugTrace.hpp"
+#include "source/util/net/ClientCertificate.hpp"
 #include "source/util/net/OrvCertStore.hpp"
 #include "source/util/net/OrvTlsContext.hpp"
 #include "source/util/text/TextHelpers.hpp"
@@ -177,7 +178,10 @@ const char* OrvSecureHandler::ErrorText(int code) {
                                        "SSL receive failed",
                                        "SSL peek again",
                                        "SSL malloc failed",
-                                       "SSL seed PRNG failed"};
+                                       "SSL seed PRNG failed",
+                                       "SSL read timed out",
+                                       "client certificate or key cannot be loaded",
+                                       "the peer ended the session with a TLS alert"};
   int i = -code;
   return (i >= 0 && i < static_cast<int>(sizeof kTexts / sizeof kTexts[0])) ? kTexts[i] : "";
 }
@@ -242,6 +246,19 @@ OrvSecureHandler::OrvSecureHandler(int socketHandle, OrvCertStore* store, int ti
     return;
   }
   SSL_set_ex_data(m_session, HandlerIndex(), this);
+  // The call's client certificate, on this session only: the shared context stays
+  // without one, and a session kept for resumption belongs to this certificate alone.
+  if (const ClientCertificate* client = CurrentClientCertificate()) {
+    if (SSL_use_certificate_chain_file(m_session, client->certFile.c_str()) != 1 ||
+        SSL_use_PrivateKey_file(m_session, client->keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_check_private_key(m_session) != 1) {
+      DebugTrace(ORV_TRACE_ERROR, kCtorLabel, "Client certificate %s or key %s cannot be loaded\n",
+                 client->certFile.c_str(), client->keyFile.c_str());
+      m_error = ERR_CLIENT_CERT;
+      return;
+    }
+    m_sessionKey += "|client:" + client->certFile;
+  }
   if (SSL_SESSION* kept = orvtls::TakeSession(m_sessionKey)) {
     SSL_set_session(m_session, kept);  // offered for resumption; the server may refuse it
     SSL_SESSION_free(kept);
@@ -338,8 +355,22 @@ int OrvSecureHandler::write(const char* buffer, int length) {
   int n = SSL_write(m_session, buffer, length);
   if (n > 0) return n;
   SSL_get_error(m_session, n);
+  const bool alert = PeerAlerted();
   ERR_clear_error();
-  return ERR_SEND;
+  if (alert) m_error = ERR_PEER_ALERT;
+  return alert ? ERR_PEER_ALERT : ERR_SEND;
+}
+
+// Whether the failure at hand is a fatal alert from the server: one already read, or
+// one waiting on the socket (a server that refuses our certificate alerts and closes,
+// and our next write meets the closed connection before the alert is read).
+bool OrvSecureHandler::PeerAlerted() {
+  if (ERR_GET_REASON(ERR_peek_error()) >= SSL_AD_REASON_OFFSET) return true;
+  pollfd p{m_io.socket, POLLIN, 0};
+  if (poll(&p, 1, 0) != 1) return false;
+  char scratch[256];
+  if (SSL_read(m_session, scratch, sizeof scratch) > 0) return false;
+  return ERR_GET_REASON(ERR_peek_error()) >= SSL_AD_REASON_OFFSET;
 }
 
 int OrvSecureHandler::writeAll(const char* buffer, int length) {
@@ -364,10 +395,14 @@ int OrvSecureHandler::readWithin(char* buffer, int length, int waitMs) {
   int n = SSL_read(m_session, buffer, length);
   if (n > 0) return n;
   int reason = SSL_get_error(m_session, n);
+  // A fatal alert from the server after our last handshake flight: in TLS 1.3 a client
+  // certificate the server refuses is answered so (RFC 8446 4.4.2.4), once the client has
+  // finished its side of the handshake.
+  const bool alert = reason == SSL_ERROR_SSL && PeerAlerted();
   ERR_clear_error();
   if (n == 0 && reason == SSL_ERROR_NONE) return 0;
-  m_error = ERR_RECV;
-  return -1;
+  m_error = alert ? ERR_PEER_ALERT : ERR_RECV;
+  return alert ? ERR_PEER_ALERT : -1;
 }
 
 int OrvSecureHandler::readFully(char* buffer, int n) {

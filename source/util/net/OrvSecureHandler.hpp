@@ -39,6 +39,8 @@ class OrvSecureHandler {
     ERR_MALLOC = -13,
     ERR_SEED = -14,
     ERR_READ_TIMEOUT = -15,
+    ERR_CLIENT_CERT = -16,
+    ERR_PEER_ALERT = -17,  // the server refused the session (our certificate) with an alert
   };
 
   // Null when construction left an error. host is the name the peer must prove.
@@ -79,6 +81,7 @@ class OrvSecureHandler {
  private:
   OrvSecureHandler(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host);
   static int OnNewSession(SSL* connection, SSL_SESSION* session);
+  bool PeerAlerted();
 
   int m_error = 0;
   SSL_CTX* m_context = nullptr;

@@ -409,13 +409,17 @@ bool OrvSocket::listen(int backlog) {
 int OrvSocket::tlsRecv(char* buffer, int length, int waitMs) {
   int n = m_tls->readWithin(buffer, length, waitMs);
   if (n >= 0) return n;
-  m_lastError = n == OrvSecureHandler::ERR_READ_TIMEOUT ? ERR_TIMEOUT : ERR_RECV;
+  m_lastError = n == OrvSecureHandler::ERR_READ_TIMEOUT ? ERR_TIMEOUT
+                : n == OrvSecureHandler::ERR_PEER_ALERT  ? ERR_TLS_HANDSHAKE
+                                                         : ERR_RECV;
   return m_lastError;
 }
 
 int OrvSocket::tlsSend(const char* buffer, int length) {
   int n = m_tls->writeAll(buffer, length);
-  return n == length ? n : ERR_SEND;
+  if (n == length) return n;
+  // The server refused the session with an alert (our certificate): a TLS failure.
+  return n == OrvSecureHandler::ERR_PEER_ALERT ? ERR_TLS_HANDSHAKE : ERR_SEND;
 }
 
 int OrvSocket::_recv(char* buffer, int length, int flags, int waitMs) {

@@ -25,24 +25,7 @@ void Configure(CHttpsConn& conn, const PassportProxy& proxy, int timeoutMs) {
   conn.setRetries(0);
   conn.setCookies(false);
   conn.setFollowRedirects(false);
-  switch (proxy.type) {
-    case 1:
-      conn.setProxy(proxy.host.c_str(), proxy.port);
-      conn.setProxyKind(OrvSocket::KIND_SOCKS4);
-      break;
-    case 2:
-      conn.setProxy(proxy.host.c_str(), proxy.port);
-      conn.setProxyKind(OrvSocket::KIND_SOCKS5);
-      conn.setProxyCredentials(proxy.user.c_str(), proxy.password.c_str());
-      break;
-    case 3:
-      conn.setProxy(proxy.host.c_str(), proxy.port);
-      conn.setProxyCredentials(proxy.user.c_str(), proxy.password.c_str());
-      conn.setHttpProxy(true);
-      break;
-    default:
-      break;
-  }
+  conn.useProxy(proxy.type, proxy.host.c_str(), proxy.port, proxy.user.c_str(), proxy.password.c_str());
 }
 
 // One request; 0 ticket, 1 redirect (url replaced), or a code.
