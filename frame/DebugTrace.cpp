@@ -22,7 +22,7 @@ struct CDebugLog {
 };
 
 CDebugLog& Log() {
-  // Destroyed after the library's unload step (frame/Library.cpp), so traces during unload
+  // Destroyed after the library's unload step (source/library/Library.cpp), so traces during unload
   // still work, and a host that unloads the library gets its memory back.
   static CDebugLog log;
   return log;

@@ -14,5 +14,15 @@ int DebugTrace(int level, const char* function, const char* format, ...) ORV_PRI
 // The configured level, for callers that would build an expensive dump.
 int DebugTraceLevel();
 
+// The source path from the repository's root ("source/util/net/OrvSocket.cpp") however
+// the compiler was handed the file: the build maps the absolute path's prefix away, and
+// a compiler cache with a base directory hands it over relative to the build directory
+// ("../../source/..."; the cache does not hash -fmacro-prefix-map, so the object may come
+// from such a build).
+constexpr const char* OrvSourcePath(const char* file) {
+  while (file[0] == '.' && file[1] == '.' && file[2] == '/') file += 3;
+  return file;
+}
+
 // "[%s(%d)]" with the source path and line, as every detail line ends.
-#define ORV_POS __FILE__, __LINE__
+#define ORV_POS ([] { constexpr const char* kPath = OrvSourcePath(__FILE__); return kPath; }()), __LINE__

@@ -19,6 +19,11 @@ ORVNOTIFY_API void GetORVNotifyVersion(unsigned short* major, unsigned short* mi
 ORVNOTIFY_API int SetDebugOption(const char* logFile, int level);
 /* A short English meaning for any result code the library returns; never null. */
 ORVNOTIFY_API const char* ORVNotifyResultText(int code);
+/* Why the last TLS handshake of the calling thread failed ("" when it did not): "the TLS
+ * handshake timed out", or the refusal with OpenSSL's reason ("the server's certificate
+ * was refused: unable to get local issuer certificate"). Never null; valid until the
+ * thread's next TLS handshake. */
+ORVNOTIFY_API const char* ORVNotifyLastTlsError(void);
 
 ORVNOTIFY_EXTERN_C_END
 

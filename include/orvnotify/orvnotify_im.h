@@ -24,7 +24,8 @@
   X(ORV_IM_TIMEOUT, -7000031, "the time for the call ran out")                                 \
   X(ORV_IM_REFUSED, -7000032, "the IM server refused the login")                               \
   X(ORV_IM_BLOCKED, -7000051, "the account is held back for 30 minutes after connecting too often") \
-  X(ORV_IM_NOT_SUPPORTED, -7009999, "this IM network type is not supported")
+  X(ORV_IM_NOT_SUPPORTED, -7009999, "this IM network type is not supported")                  \
+  X(ORV_IM_TLS_FAILED, -7000052, "the TLS handshake with the Passport server failed or its certificate was refused")
 
 enum { ORVNOTIFY_IM_CODES(ORVNOTIFY_ENUM_CODE) ORV_IM_CODES_END_ = 0 };
 

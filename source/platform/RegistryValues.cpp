@@ -1,22 +1,47 @@
 // Reading and writing the value file of a registry key.
 #include "source/platform/RegistryValues.hpp"
 
-#include "source/util/wire/WireReader.hpp"
+#include <string_view>
 
 namespace registryvalues {
 
 namespace {
 
-using wire::WireReader;
+// A cursor over the file's bytes; a read past the end fails it for good.
+struct Cursor {
+  std::string_view rest;
+  bool ok = true;
 
-bool Expect(WireReader& in, char wanted) { return in.U8() == static_cast<uint8_t>(wanted) && in.Ok(); }
+  bool AtEnd() const { return rest.empty(); }
+  bool Ok() const { return ok; }
+  char Byte() {
+    if (rest.empty()) {
+      ok = false;
+      return '\0';
+    }
+    char c = rest.front();
+    rest.remove_prefix(1);
+    return c;
+  }
+  std::string String(size_t length) {
+    if (!ok || length > rest.size()) {
+      ok = false;
+      return std::string();
+    }
+    std::string out(rest.substr(0, length));
+    rest.remove_prefix(length);
+    return out;
+  }
+};
+
+bool Expect(Cursor& in, char wanted) { return in.Byte() == wanted && in.Ok(); }
 
 // Decimal digits up to terminator, at most nine of them.
-bool Number(WireReader& in, char terminator, size_t* value) {
+bool Number(Cursor& in, char terminator, size_t* value) {
   size_t v = 0;
   int digits = 0;
   for (;;) {
-    char c = static_cast<char>(in.U8());
+    char c = in.Byte();
     if (!in.Ok()) return false;
     if (c == terminator) break;
     if (c < '0' || c > '9' || ++digits > 9) return false;
@@ -40,11 +65,11 @@ bool IsNumber(const std::string& digits) {
 }  // namespace
 
 bool ParseValues(const std::string& bytes, ValueMap* values) {
-  WireReader in(bytes.data(), bytes.size());
+  Cursor in{bytes};
   while (!in.AtEnd()) {
     Value v;
     size_t nameLen = 0, dataLen = 0;
-    v.type = static_cast<char>(in.U8());
+    v.type = in.Byte();
     if (!in.Ok() || (v.type != 's' && v.type != 'd') || !Expect(in, ' ') || !Number(in, ' ', &nameLen) ||
         !Number(in, '\n', &dataLen))
       return false;

@@ -1,4 +1,4 @@
-// CHttpConn and CHttpsConn against real servers: apache2 (pages, CGI, redirects, proxy,
+// CHttpConn against real servers: apache2 (pages, CGI, redirects, proxy,
 // TLS vhosts), squid, dante and microsocks.
 // peers: apache2 squid dante microsocks
 #include "source/util/http/HttpConn.hpp"
@@ -14,8 +14,8 @@
 
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
-#include "source/util/http/HttpsConn.hpp"
 #include "source/util/net/OrvSocket.hpp"
+#include "source/util/net/TlsSettings.hpp"
 #include "orvnotify/orvnotify_codes.h"
 #include "support/TestEnv.hpp"
 
@@ -185,15 +185,19 @@ TEST(HttpConnSocks, EveryProxyReachesApache) {
   }
 }
 
+// A refused login is the proxy's refusal (exit status 7, not retried); a proxy that wants a
+// method we did not offer has failed us.
 TEST(HttpConnSocks, RefusedLoginsAndMethods) {
   struct {
     const char* peer;
     const char* portName;
     const char* user;
     const char* password;
-  } cases[] = {{"dante", "login_port", "orvsocks", "wrong"},
-               {"dante", "login_port", "", ""},  // only "username" offered: no method in common
-               {"microsocks", "login_port", "orvms", "wrong"}};
+    int code;
+  } cases[] = {{"dante", "login_port", "orvsocks", "wrong", ORV_SOCK_PROXY_AUTH},
+               // only "username" offered: no method in common
+               {"dante", "login_port", "", "", ORV_SOCK_PROXY_FAILED},
+               {"microsocks", "login_port", "orvms", "wrong", ORV_SOCK_PROXY_AUTH}};
   for (const auto& c : cases) {
     CHttpConn conn;
     conn.setProxyKind(5);
@@ -201,7 +205,7 @@ TEST(HttpConnSocks, RefusedLoginsAndMethods) {
     conn.setProxyCredentials(c.user, c.password);
     CHttpRequest request = Get("127.0.0.1", "index.html", Port("apache2"));
     CHttpResponse response;
-    EXPECT_EQ(conn.sendRequest(request, response), ORV_SOCK_PROXY_FAILED) << c.peer << " " << c.user;
+    EXPECT_EQ(conn.sendRequest(request, response), c.code) << c.peer << " " << c.user;
   }
 }
 
@@ -220,7 +224,7 @@ class HttpsApache : public ::testing::Test {
 
 TEST_F(HttpsApache, GoodCertificateByNameAndAddress) {
   for (const char* host : {"localhost", "127.0.0.1"}) {
-    CHttpsConn conn;
+    CHttpConn conn;
     CHttpRequest request = Secure(host, Port("apache2", "tls_port"));
     CHttpResponse response;
     ASSERT_EQ(conn.handleRequest(request, response), 0) << host;
@@ -232,25 +236,69 @@ TEST_F(HttpsApache, GoodCertificateByNameAndAddress) {
 TEST_F(HttpsApache, BadCertificatesFailBeforeTheRequest) {
   size_t mark = LogSize();
   for (const char* portName : {"selfsigned_port", "expired_port", "otherhost_port"}) {
-    CHttpsConn conn;
+    CHttpConn conn;
     CHttpRequest request = Secure("localhost", Port("apache2", portName));
     CHttpResponse response;
-    EXPECT_EQ(conn.handleRequest(request, response), CHttpsConn::HTTPS_FAILED) << portName;
+    EXPECT_EQ(conn.handleRequest(request, response), CHttpConn::CONN_TLS_FAILED) << portName;
   }
   // Without the test CA the good certificate is refused as well.
   unsetenv("ORVNOTIFY_CA_FILE");
-  CHttpsConn conn;
+  CHttpConn conn;
   CHttpRequest request = Secure("localhost", Port("apache2", "tls_port"));
   CHttpResponse response;
-  EXPECT_EQ(conn.handleRequest(request, response), CHttpsConn::HTTPS_FAILED);
+  EXPECT_EQ(conn.handleRequest(request, response), CHttpConn::CONN_TLS_FAILED);
   // None of them got as far as a request line.
   sleep(1);
   EXPECT_TRUE(LogPortsSince(mark).empty());
 }
 
+// Mutual TLS against apache's SSLVerifyClient vhost: the client certificate of the TLS
+// settings (cert and key as PEM files) opens it; one from a CA it does not trust, or none,
+// does not get an answer.
+TEST_F(HttpsApache, AClientCertificateFromTheSettings) {
+  const std::string dir = orvtest::PeerDir("apache2");
+  struct Case {
+    const char* name;
+    const char* cert;  // "" for none
+    bool answered;
+  } cases[] = {{"the test CA's", "client", true}, {"another CA's", "otherclient", false}, {"none", "", false}};
+  for (const Case& c : cases) {
+    CHttpConn conn;
+    net::TlsSettings tls;
+    if (*c.cert != '\0') {
+      tls.cert = dir + "/" + c.cert + ".pem";
+      tls.key = dir + "/" + c.cert + ".key";
+    }
+    conn.setTls(tls);
+    CHttpRequest request = Secure("localhost", Port("apache2", "mtls_port"));
+    CHttpResponse response;
+    int rc = conn.handleRequest(request, response);
+    if (c.answered) {
+      EXPECT_EQ(rc, 0) << c.name;
+      EXPECT_EQ(response.getStatus(), 200) << c.name;
+    } else {
+      EXPECT_NE(rc, 0) << c.name;
+    }
+  }
+}
+
+// RFC 1928 lets a SOCKS 5 target be an IPv6 address: microsocks carries the connection to
+// apache on ::1, and the certificate is checked against that address.
+TEST_F(HttpsApache, Socks5CarriesAnIPv6Target) {
+  CHttpConn conn;
+  conn.setProxyKind(OrvSocket::KIND_SOCKS5);
+  conn.setProxy("127.0.0.1", Port("microsocks"));
+  conn.setProxyCredentials("", "");
+  CHttpRequest request = Secure("::1", Port("apache2", "tls_port"));
+  CHttpResponse response;
+  ASSERT_EQ(conn.handleRequest(request, response), 0);
+  EXPECT_EQ(response.getStatus(), 200);
+  EXPECT_NE(Body(response).find("method=GET"), std::string::npos);
+}
+
 TEST_F(HttpsApache, TunnelThroughProxies) {
   for (int port : {Port("apache2", "proxy_port"), Port("squid")}) {
-    CHttpsConn conn;
+    CHttpConn conn;
     conn.setHttpProxy(true);
     conn.setProxy("127.0.0.1", port);
     CHttpRequest request = Secure("localhost", Port("apache2", "tls_port"));
@@ -259,12 +307,12 @@ TEST_F(HttpsApache, TunnelThroughProxies) {
     EXPECT_EQ(response.getStatus(), 200);
   }
   // The proxy refuses CONNECT to a port it does not allow.
-  CHttpsConn conn;
+  CHttpConn conn;
   conn.setHttpProxy(true);
   conn.setProxy("127.0.0.1", Port("apache2", "proxy_port"));
   CHttpRequest request = Secure("localhost", Port("apache2"));
   CHttpResponse response;
-  EXPECT_EQ(conn.handleRequest(request, response), CHttpsConn::HTTPS_FAILED);
+  EXPECT_NE(conn.handleRequest(request, response), 0);
 }
 
 TEST(HttpConnFailures, RefusedAndUnresolved) {

@@ -39,7 +39,7 @@ TEST(IMSocks, BothLegsPassThroughDante) {
   } cases[] = {
       {"SOCKS 5 with a login", IM_ICQ, PROXY_SOCKS5, "login_port", "orvsocks", "orvsocks-pw", 0},
       {"SOCKS 5, AIM", IM_AIM, PROXY_SOCKS5, "login_port", "orvsocks", "orvsocks-pw", 0},
-      {"SOCKS 5, wrong password", IM_ICQ, PROXY_SOCKS5, "login_port", "orvsocks", "wrong", -7000027},
+      {"SOCKS 5, wrong password", IM_ICQ, PROXY_SOCKS5, "login_port", "orvsocks", "wrong", -7000033},
       {"SOCKS 4", IM_ICQ, PROXY_SOCKS4, "port", nullptr, nullptr, 0},
   };
   for (const Case& c : cases) {

@@ -44,7 +44,8 @@ TEST(MsnProxies, Socks5WithLoginCarriesEveryConnection) {
 TEST(MsnProxies, AWrongProxyPasswordIsTheProxyLoginCode) {
   MsnNetwork net;
   net.Start();
-  EXPECT_EQ(Send(net, PROXY_SOCKS5, Port("dante", "login_port"), "orvsocks", "wrong"), -7000027);
+  // Refused, not a failed proxy: a wrong password is not worth a retry (exit status 7).
+  EXPECT_EQ(Send(net, PROXY_SOCKS5, Port("dante", "login_port"), "orvsocks", "wrong"), -7000033);
   net.Stop();
   EXPECT_TRUE(net.DispatchLines().empty());
 }

@@ -5,6 +5,7 @@
 // peers: apache2 squid dante
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -181,10 +182,35 @@ TEST_F(WebTls, CommandLineTakesHttpsUrlsAndACaFile) {
   EXPECT_EQ(orvtest::RunCommand(cli + " web --cacert " + ca + " 'https://[::1]:18443/cgi-bin/echo.cgi' 2>&1", &out), 0)
       << out;
   EXPECT_NE(out.find("host=[::1]:18443\n"), std::string::npos) << out;
-  // Without the test CA the system store does not know the certificate: the TLS status.
+  // Without the test CA the system store does not know the certificate: the TLS status,
+  // OpenSSL's reason and where the trust comes from.
   EXPECT_EQ(orvtest::RunCommand(cli + " web https://localhost:18443/ 2>&1", &out), 8) << out;
   EXPECT_EQ(out.rfind("orvnotify: web: -8000051 ", 0), 0u) << out;
+  EXPECT_NE(out.find("unable to get local issuer certificate"), std::string::npos) << out;
+  EXPECT_NE(out.find("--cacert"), std::string::npos) << out;
   EXPECT_EQ(orvtest::RunCommand(cli + " web --cacert /no/such/file https://localhost:18443/ 2>&1", &out), 2) << out;
+}
+
+// A server that takes the connection and never answers the ClientHello: the time-out
+// status within the time-out (with slack), and the text says the handshake timed out.
+TEST_F(WebTls, AStalledHandshakeIsATimeOutOnTheCommandLine) {
+  const std::string cli = orvtest::CliPath();
+  for (const char* command : {"web --timeout 2 https://127.0.0.1:{port}/",
+                              "mail --timeout 2 --tls implicit --server 127.0.0.1:{port} --from a@example.org "
+                              "--to b@example.org stalled"}) {
+    SCOPED_TRACE(command);
+    orvtest::ScriptedServer silent;
+    silent.Pause(5000).Close();
+    silent.Start();
+    std::string line = command;
+    line.replace(line.find("{port}"), 6, std::to_string(silent.Port()));
+    std::string out;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(orvtest::RunCommand(cli + " " + line + " 2>&1", &out), 6) << out;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000 + 1500));
+    EXPECT_NE(out.find("the TLS handshake timed out"), std::string::npos) << out;
+    silent.StopListening();
+  }
 }
 
 }  // namespace

@@ -98,8 +98,9 @@ TEST(WebNotifyApache, ProxiesAndTheirCredentials) {
   EXPECT_EQ(Notify("index.html", nullptr, nullptr, 1, Port("dante")).code, 0);
   EXPECT_EQ(Notify("index.html", nullptr, nullptr, 2, Port("dante", "login_port"), "orvsocks", "orvsocks-pw").code,
             0);
+  // A SOCKS proxy that refuses the login is a refusal, as an HTTP proxy's is.
   EXPECT_EQ(Notify("index.html", nullptr, nullptr, 2, Port("dante", "login_port"), "orvsocks", "bad").code,
-            -8000027);
+            -8000033);
   EXPECT_EQ(Notify("index.html", nullptr, nullptr, 2, 1, std::string(300, 'u').c_str(), "p").code, -8000025);
   EXPECT_EQ(Notify("index.html", nullptr, nullptr, 1, Port("dante"), std::string(300, 'u').c_str(), "p").code, 0);
 }

@@ -19,9 +19,9 @@ FakeIMSender::~FakeIMSender() {
   --s_live;
 }
 
-bool FakeIMSender::login(CIMChannelImpl& impl) {
+bool FakeIMSender::login(const im::IMAccount& account) {
   ++logins;
-  if (impl.password() == "wrong") return setResult(ORV_IM_REFUSED);
+  if (account.password.get() == "wrong") return setResult(ORV_IM_REFUSED);
   m_alive = true;
   return setResult(0);
 }

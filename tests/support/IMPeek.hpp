@@ -27,7 +27,7 @@ class FakeIMSender : public CIMSender {
   explicit FakeIMSender(int kind);
   ~FakeIMSender() override;
 
-  bool login(CIMChannelImpl& impl) override;
+  bool login(const im::IMAccount& account) override;
   bool sendMsg(const std::string& destination, const char* text, unsigned int length, int mulType,
                std::string* reply) override;
   bool logout() override;

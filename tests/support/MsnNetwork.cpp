@@ -104,6 +104,11 @@ std::string MsnNetwork::MessagePayload() const {
   return m_payload;
 }
 
+std::vector<bool> MsnNetwork::PassportHandshakes() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_handshakes;
+}
+
 std::vector<std::string> MsnNetwork::PassportRequests() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_requests;
@@ -168,9 +173,11 @@ void MsnNetwork::Start() {
       std::lock_guard<std::mutex> lock(m_mutex);
       response = passport[static_cast<size_t>(m_passportIndex++)];
     }
-    TlsExchange(fd, m_ca.Server(passportCertificate), response, &request);
+    bool handshook = false;
+    TlsExchange(fd, m_ca.Server(passportCertificate), response, &request, &handshook);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.push_back(request);
+    m_handshakes.push_back(handshook);
   });
   setenv("ORVNOTIFY_MSN_PASSPORT_HOST", ("127.0.0.1:" + std::to_string(PassportPort())).c_str(), 1);
   setenv("ORVNOTIFY_CA_FILE", CaFile().c_str(), 1);

@@ -67,6 +67,8 @@ class MsnNetwork {
   // The MSG command's payload as it arrived at the switchboard.
   std::string MessagePayload() const;
   std::vector<std::string> PassportRequests() const;
+  // For each Passport connection: whether its TLS handshake completed at the server.
+  std::vector<bool> PassportHandshakes() const;
   int PassportAccepted() const { return m_passport.Accepted(); }
 
   static std::string Ok200(const std::string& ticket = kTicket);
@@ -86,6 +88,7 @@ class MsnNetwork {
   std::vector<std::string> m_lines[3];
   std::string m_nsBytes;
   std::vector<std::string> m_requests;
+  std::vector<bool> m_handshakes;
   int m_passportIndex = 0;
   int m_sbIndex = 0;
 };

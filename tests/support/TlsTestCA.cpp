@@ -1,5 +1,6 @@
 #include "support/TlsTestCA.hpp"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -79,6 +80,9 @@ TlsTestCA::TlsTestCA() {
   m_contexts[kSelfSigned] = ServerContext(self, key);
   m_contexts[kExpired] = ServerContext(expired, key);
   m_contexts[kOtherHost] = ServerContext(other, key);
+  m_askingForClient = ServerContext(good, key);
+  X509_STORE_add_cert(SSL_CTX_get_cert_store(m_askingForClient), m_caCert);
+  SSL_CTX_set_verify(m_askingForClient, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
   X509_free(good);
   X509_free(self);
   X509_free(expired);
@@ -93,17 +97,67 @@ TlsTestCA::TlsTestCA() {
 
 TlsTestCA::~TlsTestCA() {
   for (SSL_CTX* context : m_contexts) SSL_CTX_free(context);
+  SSL_CTX_free(m_askingForClient);
   X509_free(m_caCert);
   EVP_PKEY_free(m_caKey);
   std::remove(m_caFile.c_str());
   std::remove(m_dir.c_str());
 }
 
-bool TlsExchange(int fd, SSL_CTX* context, const std::string& response, std::string* request) {
+void TlsTestCA::WriteClientCredentials(const char* cn, const std::string& certFile,
+                                       const std::string& keyFile) const {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = MakeCert(key, cn, -60, 3600, m_caCert, m_caKey, nullptr, false);
+  FILE* c = std::fopen(certFile.c_str(), "w");
+  FILE* k = std::fopen(keyFile.c_str(), "w");
+  if (c == nullptr || k == nullptr) throw std::runtime_error("client credentials");
+  PEM_write_X509(c, cert);
+  PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(c);
+  std::fclose(k);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+}
+
+TlsAcceptOutcome TlsAccept(int fd, SSL_CTX* context, const std::string& reply) {
+  TlsAcceptOutcome out;
+  SSL* ssl = SSL_new(context);
+  SSL_set_fd(ssl, fd);
+  pollfd p{fd, POLLIN, 0};
+  ERR_clear_error();
+  out.handshake = poll(&p, 1, 10000) == 1 && SSL_accept(ssl) == 1;
+  if (!out.handshake) {
+    unsigned long error = ERR_peek_last_error();
+    const char* reason = error != 0 ? ERR_reason_error_string(error) : nullptr;
+    out.reason = reason != nullptr ? reason : "no handshake";
+  }
+  if (X509* client = out.handshake ? SSL_get1_peer_certificate(ssl) : nullptr) {
+    char name[256] = "";
+    X509_NAME_get_text_by_NID(X509_get_subject_name(client), NID_commonName, name, sizeof name);
+    out.clientName = name;
+    X509_free(client);
+  }
+  while (out.handshake && out.received.find('\n') == std::string::npos && out.received.size() < 4096) {
+    char buffer[512];
+    if (SSL_pending(ssl) == 0 && poll(&p, 1, 10000) != 1) break;
+    int n = SSL_read(ssl, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.received.append(buffer, static_cast<size_t>(n));
+  }
+  if (out.handshake && !out.received.empty() && !reply.empty())
+    SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+  if (out.handshake) SSL_shutdown(ssl);
+  SSL_free(ssl);
+  ERR_clear_error();
+  return out;
+}
+
+bool TlsExchange(int fd, SSL_CTX* context, const std::string& response, std::string* request, bool* handshook) {
   SSL* ssl = SSL_new(context);
   SSL_set_fd(ssl, fd);
   pollfd p{fd, POLLIN, 0};
   bool ok = poll(&p, 1, 10000) == 1 && SSL_accept(ssl) == 1;
+  if (handshook != nullptr) *handshook = ok;
   std::string head;
   while (ok && head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
     char buffer[2048];

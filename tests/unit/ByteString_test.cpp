@@ -332,3 +332,20 @@ TEST(ByteString, CopyOnWriteAcrossThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Wipe empties the string; a block another string shares is left whole for it.
+TEST(ByteString, WipeLeavesASharedBlockToItsOtherHolder) {
+  CByteString secret("Basic c2VjcmV0");
+  CByteString copy = secret;
+  copy.Wipe();
+  EXPECT_TRUE(copy.IsEmpty());
+  EXPECT_STREQ(secret, "Basic c2VjcmV0");
+  secret.Wipe();
+  EXPECT_TRUE(secret.IsEmpty());
+  secret = "reused";
+  EXPECT_STREQ(secret, "reused");
+}
+
+}  // namespace

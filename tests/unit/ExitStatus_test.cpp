@@ -33,6 +33,8 @@ TEST(ExitStatus, EachCodeHasTheStatusAScriptBranchesOn) {
       {ORVNOTIFY_WEB_STATUS_BASE - 500, 7},
       {ORV_MAIL_TLS_FAILED, 8},
       {ORV_MAIL_NO_STARTTLS, 8},
+      {ORV_IM_TLS_FAILED, 8},  // the Passport server's certificate refused
+      {ORVNOTIFY_FAMILY_IM + ORV_SOCK_PROXY_AUTH, 7},  // a SOCKS proxy refused the login
       {ORV_MAIL_IO_FAILED, 1},
       {ORV_MAIL_FILE_FAILED, 1},
       {ORV_PAGER_PORT_FAILED, 1},

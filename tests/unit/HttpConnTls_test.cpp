@@ -3,6 +3,7 @@
 // inside the tunnel (from the server, not the proxy) is never answered with them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -101,6 +102,28 @@ TEST_F(TunnelTls, ACertificateForAnotherNameFailsBeforeTheRequest) {
   EXPECT_EQ(conn.sendRequest(request, response), CHttpConn::CONN_TLS_FAILED);
   proxy.Join();
   EXPECT_EQ(m_inside, "");
+}
+
+// A proxy that takes the CONNECT and never answers: the tunnel's retries come out of the
+// call's own time, so the call ends as a time-out by its deadline instead of retrying.
+TEST_F(TunnelTls, ASilentTunnelEndsByTheCallsDeadline) {
+  orvtest::ScriptedServer proxy;
+  proxy.Connections(4).ExpectUntil("\r\n\r\n").Pause(2500).Close();
+  proxy.Start();
+  CHttpConn conn;
+  conn.setTimeout(1000);
+  conn.setDeadline(Deadline::In(1000));
+  conn.setRetries(3);
+  conn.setHttpProxy(true);
+  conn.setProxy("127.0.0.1", proxy.Port());
+  CHttpRequest request;
+  request.setURL("https://localhost:4443/notify");
+  CHttpResponse response;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(conn.sendRequest(request, response), CHttpConn::CONN_TIMEOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000 + 1000));
+  EXPECT_EQ(proxy.Accepted(), 1);
+  proxy.StopListening();
 }
 
 }  // namespace

@@ -3,9 +3,7 @@
 // replies in pieces or with refusals, and TLS peers that drop or stay silent.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -24,6 +22,7 @@
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/net/OrvSocketS.hpp"
 #include "support/ScriptedServer.hpp"
+#include "support/TlsTestCA.hpp"
 
 namespace {
 
@@ -275,8 +274,9 @@ TEST(SocksFaults, RefusalsAndTheirCodes) {
     int version;
     std::string reply;
     int internal;
-  } cases[] = {{5, std::string("\x05\xff", 2), -51}, {4, std::string("\x00\x5b\0\0\0\0\0\0", 8), -51},
-               {5, std::string("\x05\x00\x05\x05\x00\x01\0\0\0\0\0\0", 12), -51}};
+  } cases[] = {{5, std::string("\x05\xff", 2), OrvSocket::ERR_PROXY_NO_METHOD},
+               {4, std::string("\x00\x5b\0\0\0\0\0\0", 8), OrvSocket::ERR_PROXY_GENERAL},
+               {5, std::string("\x05\x00\x05\x05\x00\x01\0\0\0\0\0\0", 12), OrvSocket::ERR_PROXY_REFUSED}};
   for (const auto& c : cases) {
     orvtest::ScriptedServer server;
     server.ExpectBytes(c.version == 5 ? 3 : 9).Send(c.reply).Pause(200).Close();
@@ -328,12 +328,14 @@ TEST(TlsFaults, DropDuringHandshakeAndSilentRead) {
   s->create(s->preparedFamily(), 0, 1, nullptr);
   s->setTimeOut(3000);
   ASSERT_TRUE(s->connect("127.0.0.1", drop.Port(), 0));
-  EXPECT_EQ(s->getSSLHandler(nullptr), nullptr);
+  EXPECT_FALSE(s->startTLS("127.0.0.1"));
   EXPECT_EQ(s->internalError(), -18);
   drop.Join();
   s->release();
-  // A handler over an unconnected socket is never made.
-  EXPECT_EQ(OrvSecureHandler::Create(-1, nullptr, 0, "x"), nullptr);
+  // A session over an unconnected socket is never made.
+  TlsFailure failure;
+  EXPECT_EQ(OrvSecureHandler::Start(-1, net::TlsSettings(), "x", 0, Deadline(), &failure), nullptr);
+  EXPECT_EQ(failure.code, -18);
   // A silent peer: the handshake gives up within the time-out instead of waiting forever.
   orvtest::ScriptedServer silent;
   silent.Pause(3000).Close();
@@ -343,74 +345,47 @@ TEST(TlsFaults, DropDuringHandshakeAndSilentRead) {
   q->create(q->preparedFamily(), 0, 1, nullptr);
   q->setTimeOut(1000);
   ASSERT_TRUE(q->connect("127.0.0.1", silent.Port(), 0));
-  EXPECT_EQ(q->getSSLHandler(nullptr), nullptr);
+  EXPECT_FALSE(q->startTLS("127.0.0.1"));
+  EXPECT_EQ(q->internalError(), OrvSocket::ERR_TIMEOUT);
   silent.Join();
   q->release();
 }
 
-// A TLS peer made here: it completes the handshake on one connection, then resets it.
-class ResettingTlsPeer {
- public:
-  ResettingTlsPeer() {
-    m_context = SSL_CTX_new(TLS_server_method());
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert), "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
-    X509_set_issuer_name(cert, X509_get_subject_name(cert));
-    X509_sign(cert, key, EVP_sha256());
-    SSL_CTX_use_certificate(m_context, cert);
-    SSL_CTX_use_PrivateKey(m_context, key);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-  }
-  ~ResettingTlsPeer() { SSL_CTX_free(m_context); }
-
-  // The handshake on a connection of a scripted listener.
-  void Serve(int fd) {
-    SSL* ssl = SSL_new(m_context);
-    SSL_set_fd(ssl, fd);
-    m_handshake = SSL_accept(ssl) == 1;
-    SSL_free(ssl);
-  }
-  bool handshakeDone() const { return m_handshake; }
-
- private:
-  SSL_CTX* m_context;
-  bool m_handshake = false;
-};
-
+// The server completes the handshake, then resets the connection: writes into it fail
+// without SIGPIPE, close_notify too.
 TEST(TlsFaults, WritesAfterAResetFailWithoutSignal) {
   // SIGPIPE as a host that never touched it has it: by default it ends the process.
   struct sigaction defaults{}, previous{};
   defaults.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &defaults, &previous);
-  ResettingTlsPeer peer;
+  orvtest::TlsTestCA ca;
+  bool handshake = false;
   orvtest::ScriptedServer server;
-  server.Do([&](int fd) { peer.Serve(fd); }).Reset();
+  server.Do([&](int fd) {
+    SSL* ssl = SSL_new(ca.Server(orvtest::TlsTestCA::kGood));
+    SSL_set_fd(ssl, fd);
+    handshake = SSL_accept(ssl) == 1;
+    SSL_free(ssl);
+  }).Reset();
   server.Start();
   OrvSocket* s = OrvSocket::CreateInstance(0, nullptr, 0, nullptr, nullptr);
   s->PrepareAddressInfo("127.0.0.1", server.Port());
   s->create(s->preparedFamily(), 0, 1, nullptr);
   s->setTimeOut(3000);
   ASSERT_TRUE(s->connect("127.0.0.1", server.Port(), 0));
-  OrvSecureHandler* tls = s->getSSLHandler(nullptr);
-  ASSERT_NE(tls, nullptr);
+  net::TlsSettings tls;
+  tls.cacert = ca.CaFile();
+  ASSERT_TRUE(s->startTLS("localhost", tls)) << s->tlsFailure();
   server.Join();
-  EXPECT_TRUE(peer.handshakeDone());
+  EXPECT_TRUE(handshake);
   // Wait (bounded) until the reset has arrived, then write into it more than once.
   pollfd p{s->handle(), POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 3000), 1);
   std::string request(4096, 'r');
   int last = 0;
-  for (int i = 0; i < 4; ++i) last = tls->write(request.data(), static_cast<int>(request.size()));
-  EXPECT_LT(last, 0);
-  tls->shutdown();  // close_notify into the reset socket: no signal either
-  delete tls;
+  for (int i = 0; i < 4; ++i) last = s->send(request.data(), static_cast<int>(request.size()), true, 0);
+  EXPECT_LT(last, static_cast<int>(request.size()));
+  s->close();  // close_notify into the reset socket: no signal either
   s->release();
   sigaction(SIGPIPE, &previous, nullptr);
 }

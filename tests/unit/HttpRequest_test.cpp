@@ -164,10 +164,6 @@ TEST(HttpRequest, ProxyFormsAndConnect) {
                "Proxy-Connection: Keep-Alive\r\n"
                "Proxy-Authorization: Basic abc\r\n"
                "Pragma: No-cache\r\n\r\n");
-  std::string inside(r.toTextForTLS());
-  EXPECT_EQ(inside.rfind("GET /a HTTP/1.1\r\n", 0), 0u);
-  // The proxy's fields stay outside the tunnel.
-  EXPECT_EQ(inside.find("Proxy-"), std::string::npos) << inside;
   CHttpRequest v6;
   v6.setURL("http://[::1]:18443/");
   v6.setViaProxy(true);

@@ -70,14 +70,8 @@ void ExpectFrames(const std::vector<std::string>& got, const std::vector<std::st
   }
 }
 
-std::string Hex16(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
-  return b;
-}
-
 // The BOS frames of a sign-on, a contact-list request and one ICBM of "hello" to
-// 87654321 whose cookie starts with the given rand() values.
+// 87654321 whose cookie starts with the given 6 bytes (hex).
 std::vector<std::string> BosFrames(const std::string& cookie) {
   return {
       "2A 01 0000 0019 00000001 0006 0011" + Net::ToHex(Net::kCookie),
@@ -94,16 +88,15 @@ std::vector<std::string> BosFrames(const std::string& cookie) {
   };
 }
 
-std::string CookieOfRand(unsigned seed) {
-  std::srand(seed);
-  std::string hex;
-  for (int i = 0; i < 3; ++i) hex += Hex16(std::rand());
-  std::srand(seed);
-  return hex;
+// The ICBM cookie's first 6 bytes as sent (hex): draws of the shared random generator,
+// whose place in its sequence depends on what the process drew before.
+std::string CookieSent(const std::vector<std::string>& bos) {
+  constexpr size_t kIcbm = 8, kCookieAt = 16, kDrawn = 6;
+  if (bos.size() <= kIcbm || bos[kIcbm].size() < kCookieAt + kDrawn) return "";
+  return Net::ToHex(bos[kIcbm].substr(kCookieAt, kDrawn));
 }
 
 TEST_F(OscarTest, IcqFramesAreByteExact) {
-  std::string cookie = CookieOfRand(7);
   ASSERT_EQ(Send(IM_ICQ, "87654321"), 0);
   ASSERT_TRUE(net.WaitReceived(Net::kBos, 10));
   ExpectFrames(net.Received(Net::kLogin),
@@ -113,11 +106,10 @@ TEST_F(OscarTest, IcqFramesAreByteExact) {
                 "0016 0002 010A 0017 0002 0005 0018 0002 002D 0019 0002 0001 001A 0002 0EC1 0014 0004 00000055"
                 "000E 0002 7573 000F 0002 656E",
                 "2A 04 0000 0000"});
-  ExpectFrames(net.Received(Net::kBos), BosFrames(cookie));
+  ExpectFrames(net.Received(Net::kBos), BosFrames(CookieSent(net.Received(Net::kBos))));
 }
 
 TEST_F(OscarTest, AimFramesAreByteExact) {
-  std::string cookie = CookieOfRand(11);
   ASSERT_EQ(Send(IM_AIM, "87654321"), 0);
   ASSERT_TRUE(net.WaitReceived(Net::kBos, 10));
   // The password digest, from OpenSSL.
@@ -133,7 +125,7 @@ TEST_F(OscarTest, AimFramesAreByteExact) {
                 "2A 02 0000 0097 0017 0002 0000 00000002 0001 0008 3132333435363738 0025 0010" +
                     Net::ToHex(std::string(reinterpret_cast<char*>(digest), 16)) + ident + "004A 0001 01",
                 "2A 04 0000 0000"});
-  ExpectFrames(net.Received(Net::kBos), BosFrames(cookie));
+  ExpectFrames(net.Received(Net::kBos), BosFrames(CookieSent(net.Received(Net::kBos))));
 }
 
 // A refusal of the login server, as the C exports see it.

@@ -77,7 +77,7 @@ TEST(IMSender, ASocketThatCannotConnectGivesTheSocketCode) {
   FakeIMSender* sender = new FakeIMSender(IM_ICQ);
   EXPECT_FALSE(sender->connectTo("127.0.0.1", 1, 2000));
   EXPECT_EQ(sender->getResult(), ORV_IM_CREATE_FAILED) << "no socket made yet";
-  ASSERT_TRUE(sender->_initSocket(PROXY_NONE, "", 0, "", "", 2000));
+  ASSERT_TRUE(sender->_initSocket(net::ProxySettings(), 2000));
   EXPECT_FALSE(sender->connectTo("127.0.0.1", 1, 2000));
   EXPECT_LT(sender->getResult(), ORVNOTIFY_FAMILY_IM);
   EXPECT_GT(sender->getResult(), ORVNOTIFY_FAMILY_IM - 100);

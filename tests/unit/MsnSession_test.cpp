@@ -174,17 +174,20 @@ TEST(MsnSession, OneRedirectToAnotherHttpsAddressIsFollowed) {
   EXPECT_EQ(net.PassportRequests()[1].rfind("GET /second.srf HTTP/1.1\r\n", 0), 0u);
 }
 
+// The certificate is refused in the handshake itself: the server never completes it, gets
+// no request, and the login fails with the TLS code (exit status 8).
 TEST(MsnSession, APassportCertificateThatFailsTheCheckGetsNoRequest) {
   for (auto kind : {orvtest::TlsTestCA::kSelfSigned, orvtest::TlsTestCA::kExpired, orvtest::TlsTestCA::kOtherHost}) {
     MsnNetwork net;
     net.passportCertificate = kind;
     net.Start();
     Conversation c;
-    EXPECT_EQ(c.Login(net), -7000011) << kind;
+    EXPECT_EQ(c.Login(net), ORV_IM_TLS_FAILED) << kind;
     c.socket.Reset();
     net.Stop();
     ASSERT_EQ(net.PassportRequests().size(), 1u);
     EXPECT_EQ(net.PassportRequests()[0], "") << kind;
+    EXPECT_FALSE(net.PassportHandshakes()[0]) << kind;
     for (const std::string& line : net.NsLines()) EXPECT_EQ(line.find("TWN S"), std::string::npos);
   }
 }

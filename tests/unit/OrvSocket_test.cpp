@@ -445,7 +445,7 @@ TEST(OrvSocketDeadline, DrippingPeerEndsByTheDeadline) {
        }},
       // A TLS record header, then its body a byte at a time: the handshake gives up.
       {"TLS handshake", std::string("\x16\x03\x03\x00\x30", 5) + std::string(0x30, 'x'),
-       [](OrvSocket& s) { return s.getSSLHandler(nullptr) == nullptr; }},
+       [](OrvSocket& s) { return !s.startTLS("127.0.0.1"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,6 +32,7 @@ const CodeStatus kCodes[] = {
     {ORV_MAIL_TLS_FAILED, kExitTls},
     {ORV_MAIL_NO_STARTTLS, kExitTls},
     {ORV_WEB_TLS_FAILED, kExitTls},
+    {ORV_IM_TLS_FAILED, kExitTls},
     {ORV_MAIL_DEFERRED, kExitRefused},
     {ORV_MAIL_AUTH_NEEDS_TLS, kExitRefused},
     {ORV_MAIL_ADDRESS_TOO_LONG, kExitUsage},

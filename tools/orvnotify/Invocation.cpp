@@ -145,8 +145,24 @@ void Invocation::Note(const std::string& text) const {
 
 int Invocation::Finish(int code) { return Finish(code, ExitStatusFor(code)); }
 
-int Invocation::Finish(int code, int status, const std::string& detail) {
+namespace {
+
+// Why a TLS failure or a time-out in a handshake happened, as the library words it; a
+// refused certificate hints at the trust store, as curl does.
+std::string TlsDetail(int status) {
+  if (status != kExitTls && status != kExitTimeout) return "";
+  std::string reason = ORVNotifyLastTlsError();
+  if (reason.find("certificate was refused") != std::string::npos)
+    reason += " (--cacert FILE or ORVNOTIFY_CA_FILE names the CA certificates to trust)";
+  return reason;
+}
+
+}  // namespace
+
+int Invocation::Finish(int code, int status, const std::string& given) {
   if (m_dialogue) m_dialogue->Stop();
+  const std::string tls = TlsDetail(status);
+  const std::string detail = given.empty() || tls.empty() ? given + tls : given + "; " + tls;
   if (status != kExitOk && !m_quiet)
     std::fprintf(stderr, "orvnotify: %s: %d %s%s%s\n", Channel(), code, ORVNotifyResultText(code),
                  detail.empty() ? "" : ": ", detail.c_str());

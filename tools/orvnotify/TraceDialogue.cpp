@@ -31,9 +31,7 @@ const Rule kRules[] = {
     {"CSMTPMailImpl::Receive", '<', "", ""},
     {"CHttpRequest::writeToSocket", '>', "Writing request \n", "-----Headers End"},
     {"CHttpRequest::writeToSocket", '>', "", "\n----- POST DATA END"},
-    {"CHttpsConn::handleRequest", '>', "Writing request \n", "-----Headers End"},
     {"CHttpResponse::readFromSocket", '<', "", ""},
-    {"CHttpResponse::readFromSSL", '<', "", ""},
     {"SendAtCommand", '>', "", ""},  // the Hayes modem of the pager
 };
 

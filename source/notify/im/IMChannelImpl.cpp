@@ -11,6 +11,7 @@
 #include "source/notify/im/IMNames.hpp"
 #include "source/notify/im/IMSender.hpp"
 #include "source/notify/im/IMSenderPool.hpp"
+#include "source/util/net/Endpoint.hpp"
 
 namespace {
 
@@ -30,8 +31,12 @@ IMServer ConfiguredServer(const char* setting, const char* host, unsigned short 
   const char* value = std::getenv(setting);
   if (value != nullptr && *value != '\0') {
     IMServer configured{"", port};
-    if (im::SplitHostPort(value, &configured.host, &configured.port))
+    net::Endpoint parsed{"", port};
+    if (net::ParseEndpoint(value, &parsed) == net::EndpointParse::kOk) {
+      configured.host = parsed.host;
+      configured.port = parsed.port != 0 ? parsed.port : port;
       server = configured;
+    }
     else
       DebugTrace(ORV_TRACE_WARN, "CIMChannelImpl::SetServer", "%s is not host[:port]\n", setting);
   }
@@ -59,18 +64,18 @@ void CIMChannelImpl::DropSender() {
 }
 
 void CIMChannelImpl::SetServer(int type, const char* host, unsigned short port) {
-  m_type = type;
+  m_account.type = type;
   if (type == IM_MSN || type == IM_ICQ || type == IM_AIM) {
     IMServer fallback = type == IM_MSN ? DefaultMSNServer() : DefaultOSCARServer();
     unsigned short defaultPort = type == IM_MSN ? kPortMSN : kPortOSCAR;
-    m_host = host ? host : fallback.host;
-    m_port = port != 0 ? port : (host ? defaultPort : fallback.port);
+    m_account.host = host ? host : fallback.host;
+    m_account.port = port != 0 ? port : (host ? defaultPort : fallback.port);
   }
 }
 
 void CIMChannelImpl::SetSource(const char* user, const char* password) {
-  m_user = im::LowerAscii(im::Trim(OrEmpty(user), kNameSpace));
-  m_password.assign(password);
+  m_account.user = im::LowerAscii(im::Trim(OrEmpty(user), kNameSpace));
+  m_account.password.assign(password);
 }
 
 void CIMChannelImpl::SetDestination(const char* list) {
@@ -88,11 +93,11 @@ void CIMChannelImpl::SetTimeout(int seconds) { m_timeout = seconds > 0 ? seconds
 
 void CIMChannelImpl::SetProxy(int type, const char* host, unsigned short port, const char* user,
                               const char* password) {
-  m_proxyType = type;
-  m_proxyHost = OrEmpty(host);
-  m_proxyPort = port;
-  m_proxyUser = OrEmpty(user);
-  m_proxyPassword.assign(password);
+  m_account.proxy.type = type;
+  m_account.proxy.host = OrEmpty(host);
+  m_account.proxy.port = port;
+  m_account.proxy.user = OrEmpty(user);
+  m_account.proxy.password.assign(password);
 }
 
 bool CIMChannelImpl::_extractDest(std::string* out) {
@@ -132,7 +137,7 @@ int CIMChannelImpl::SendIM(const char* text, unsigned int length, int mulType) {
     CIMSender* sender;
   } conversation(s);
   s->countDown(timeoutMs());
-  if (!s->invokeSender(*this)) {
+  if (!s->invokeSender(m_account, timeoutMs())) {
     m_lastResult = s->getResult();
     return 0;
   }

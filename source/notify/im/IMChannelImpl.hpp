@@ -8,7 +8,7 @@
 #include <string>
 
 #include "frame/BaseChannel.hpp"
-#include "source/notify/im/Secret.hpp"
+#include "source/notify/im/IMAccount.hpp"
 
 class CIMSender;
 
@@ -39,32 +39,24 @@ class CIMChannelImpl : public CBaseChannel {
   // drops this channel's reference.
   void DropSender();
 
-  int type() const { return m_type; }
-  const std::string& host() const { return m_host; }
-  unsigned short port() const { return m_port; }
-  const std::string& user() const { return m_user; }
-  const std::string& password() const { return m_password.get(); }
-  int proxyType() const { return m_proxyType; }
-  const std::string& proxyHost() const { return m_proxyHost; }
-  unsigned short proxyPort() const { return m_proxyPort; }
-  const std::string& proxyUser() const { return m_proxyUser; }
-  const std::string& proxyPassword() const { return m_proxyPassword.get(); }
+  const im::IMAccount& account() const { return m_account; }
+  int type() const { return m_account.type; }
+  const std::string& host() const { return m_account.host; }
+  unsigned short port() const { return m_account.port; }
+  const std::string& user() const { return m_account.user; }
+  const std::string& password() const { return m_account.password.get(); }
+  int proxyType() const { return m_account.proxy.type; }
+  const std::string& proxyHost() const { return m_account.proxy.host; }
+  unsigned short proxyPort() const { return m_account.proxy.port; }
+  const std::string& proxyUser() const { return m_account.proxy.user; }
+  const std::string& proxyPassword() const { return m_account.proxy.password.get(); }
   int timeoutSeconds() const { return m_timeout; }
   // The time-out in milliseconds, saturated at INT_MAX (seconds beyond 24 days).
   int timeoutMs() const;
   const std::string& destinations() const { return m_destinations; }
 
  private:
-  int m_type = 0;
-  std::string m_host;
-  unsigned short m_port = 0;
-  std::string m_user;
-  im::SecretString m_password;
-  int m_proxyType = 0;
-  std::string m_proxyHost;
-  unsigned short m_proxyPort = 0;
-  std::string m_proxyUser;
-  im::SecretString m_proxyPassword;
+  im::IMAccount m_account;
   std::string m_destinations;
   size_t m_cursor = 0;
   bool m_listUsedUp = false;

@@ -15,8 +15,5 @@ std::string LowerAscii(std::string text);
 bool HasControl(const std::string& text);
 // True when text holds CR or LF.
 bool HasLineBreak(const char* text);
-// "host", "host:port", "[v6]:port" or a bare IPv6 address. *port stays as it is when the
-// text names none; false for an empty host or a port that is not 1 to 65535.
-bool SplitHostPort(const std::string& text, std::string* host, unsigned short* port);
 
 }  // namespace im

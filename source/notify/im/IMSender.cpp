@@ -6,8 +6,9 @@
 
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_im.h"
-#include "source/notify/im/IMChannelImpl.hpp"
 #include "source/notify/im/IMClock.hpp"
+#include "source/util/net/Connect.hpp"
+#include "source/util/net/OrvSocket.hpp"
 
 namespace {
 
@@ -70,44 +71,30 @@ int CIMSender::countDown(int ms) {
   return static_cast<int>(m_budgetMs);
 }
 
-bool CIMSender::_initSocket(int proxyType, const std::string& proxyHost, unsigned short proxyPort,
-                            const std::string& proxyUser, const std::string& proxyPassword, int timeoutMs) {
-  int kind = OrvSocket::KIND_PLAIN;
-  if (proxyType == PROXY_SOCKS4) kind = OrvSocket::KIND_SOCKS4;
-  if (proxyType == PROXY_SOCKS5) kind = OrvSocket::KIND_SOCKS5;
-  m_socket.Reset(OrvSocket::CreateInstance(kind, proxyHost.c_str(), proxyPort, proxyUser.c_str(),
-                                           proxyPassword.c_str()));
+bool CIMSender::_initSocket(const net::ProxySettings& proxy, int timeoutMs) {
+  m_proxy = proxy.IsSocks() ? proxy : net::ProxySettings();
+  m_socket = net::NewStreamSocket(m_proxy, timeoutMs, Deadline());
   if (!m_socket) return setResult(ORV_IM_CREATE_FAILED);
-  m_viaProxy = kind != OrvSocket::KIND_PLAIN;
-  m_proxyHost = proxyHost;
-  m_proxyPort = proxyPort;
-  m_socket->setTimeOut(timeoutMs);
   return true;
 }
 
-int ConnectIMSocket(OrvSocket* socket, const std::string& endpointHost, unsigned short endpointPort,
-                    const std::string& host, unsigned short port, int timeoutMs) {
-  if (!socket->PrepareAddressInfo(endpointHost.c_str(), endpointPort)) return ORVNOTIFY_FAMILY_IM + ORV_SOCK_UNRESOLVED;
-  if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) return ORV_IM_CREATE_FAILED;
-  if (!socket->connect(host.c_str(), port, timeoutMs)) return ORVNOTIFY_FAMILY_IM + socket->LastError();
-  return 0;
+int ConnectIMSocket(OrvSocket* socket, const net::Endpoint& server, const net::ProxySettings& proxy, int timeoutMs) {
+  int r = net::ConnectOn(socket, server, proxy.IsSocks() ? proxy : net::ProxySettings(), nullptr, timeoutMs);
+  return r == 0 ? 0 : ORVNOTIFY_FAMILY_IM + OrvSocket::PublicCode(r);
 }
 
 bool CIMSender::connectTo(const std::string& host, unsigned short port, int timeoutMs) {
   if (!m_socket) return setResult(ORV_IM_CREATE_FAILED);
-  return setResult(ConnectIMSocket(m_socket.get(), m_viaProxy ? m_proxyHost : host,
-                                   m_viaProxy ? m_proxyPort : port, host, port, timeoutMs));
+  return setResult(ConnectIMSocket(m_socket.get(), {host, port}, m_proxy, timeoutMs));
 }
 
-bool CIMSender::invokeSender(CIMChannelImpl& impl) {
+bool CIMSender::invokeSender(const im::IMAccount& account, int timeoutMs) {
   DebugTrace(ORV_TRACE_DETAIL, "CIMSender::invokeSender()", "[%s(%d)]\n\n", ORV_POS);
-  im::LoginFingerprint fp = im::LoginFingerprint::Of(impl.user(), impl.password());
+  im::LoginFingerprint fp = im::LoginFingerprint::Of(account.user, account.password.get());
   if (!fp.IsEmpty() && fp.Matches(m_fingerprint) && isAlive()) return true;
   logout();
-  if (!_initSocket(impl.proxyType(), impl.proxyHost(), impl.proxyPort(), impl.proxyUser(), impl.proxyPassword(),
-                   impl.timeoutMs()))
-    return false;
-  if (!login(impl)) return false;
+  if (!_initSocket(account.proxy, timeoutMs)) return false;
+  if (!login(account)) return false;
   m_fingerprint = fp;
   return true;
 }

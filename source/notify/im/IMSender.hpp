@@ -14,17 +14,16 @@
 
 #include "frame/BaseSender.hpp"
 #include "frame/Locks.hpp"
+#include "source/notify/im/IMAccount.hpp"
 #include "source/notify/im/LoginFingerprint.hpp"
+#include "source/util/net/Endpoint.hpp"
+#include "source/util/net/ProxySettings.hpp"
 #include "source/util/net/SocketRef.hpp"
 
-class CIMChannelImpl;
-
-// Resolves the TCP endpoint (the proxy for a SOCKS socket, else the server itself) before
-// the socket is made, so that the socket gets the endpoint's address family (a name may
-// resolve to IPv6 first), then connects to host:port through it. 0, -7000007 when the
-// socket cannot be made, else the family base plus the socket's code.
-int ConnectIMSocket(OrvSocket* socket, const std::string& endpointHost, unsigned short endpointPort,
-                    const std::string& host, unsigned short port, int timeoutMs);
+// A new connection on socket (made for proxy) to host:port, through the proxy when it is
+// a SOCKS one (an HTTP proxy serves the Passport login only): net::ConnectOn. 0, or the
+// family base plus the socket's public code (-7000007 when no socket can be made).
+int ConnectIMSocket(OrvSocket* socket, const net::Endpoint& server, const net::ProxySettings& proxy, int timeoutMs);
 
 class CIMSender : public CBaseSender {
  public:
@@ -38,7 +37,7 @@ class CIMSender : public CBaseSender {
   void releaseFromPool() override { dropRef(); }
 
   // Logs in with the channel's account on the socket prepared by _initSocket.
-  virtual bool login(CIMChannelImpl& impl) = 0;
+  virtual bool login(const im::IMAccount& account) = 0;
   // One message to one destination; reply is for the protocol's answer text.
   virtual bool sendMsg(const std::string& destination, const char* text, unsigned int length, int mulType,
                        std::string* reply) = 0;
@@ -55,16 +54,16 @@ class CIMSender : public CBaseSender {
   bool setResult(int code);
   int getResult() const { return m_result; }
 
-  // Reuses the login when the channel's account and password are those logged in and
-  // the connection is alive; otherwise logs out, makes a new socket and logs in.
-  bool invokeSender(CIMChannelImpl& impl);
+  // Reuses the login when the account and password are those logged in and the
+  // connection is alive; otherwise logs out, makes a new socket (with timeoutMs) and
+  // logs in.
+  bool invokeSender(const im::IMAccount& account, int timeoutMs);
   // With ms != 0 starts a budget of ms; with 0 subtracts the time passed since the last
   // call and returns what is left (0 or negative when spent). Monotonic.
   int countDown(int ms);
   // Makes the socket for the channel's proxy kind and sets its time-out. False (and
   // -7000007) when no socket can be made.
-  bool _initSocket(int proxyType, const std::string& proxyHost, unsigned short proxyPort,
-                   const std::string& proxyUser, const std::string& proxyPassword, int timeoutMs);
+  bool _initSocket(const net::ProxySettings& proxy, int timeoutMs);
   // Opens a TCP connection to host:port on the sender's socket, directly or through its
   // proxy. The endpoint (the proxy, else the server) is resolved before the socket is
   // created so that the socket gets its address family (a name may resolve to IPv6
@@ -83,9 +82,7 @@ class CIMSender : public CBaseSender {
   std::atomic<int> m_refs{1};
   im::LoginFingerprint m_fingerprint;
   CCriticalSection m_lock;
-  bool m_viaProxy = false;
-  std::string m_proxyHost;
-  unsigned short m_proxyPort = 0;
+  net::ProxySettings m_proxy;  // SOCKS only: the IM networks are reached directly otherwise
   int64_t m_budgetMs = 0;
   int64_t m_stampMs = 0;
 };

@@ -30,9 +30,9 @@ void DiscardPending(OrvSocket* socket) {
 
 int Handshake(OrvSocket* socket, const std::string& server) {
   if (socket->startTLS(server.c_str())) return 0;
-  DebugTrace(ORV_TRACE_ERROR, kLabel, "TLS with %s failed (%s)\n", server.c_str(),
-             OrvSocket::ErrorText(socket->internalError()));
-  return ORV_MAIL_TLS_FAILED;
+  DebugTrace(ORV_TRACE_ERROR, kLabel, "TLS with %s failed (%s)\n", server.c_str(), socket->tlsFailure().c_str());
+  // A handshake that ran out of time is a time-out, not a TLS failure.
+  return socket->internalError() == OrvSocket::ERR_TIMEOUT ? ORV_MAIL_TIMEOUT : ORV_MAIL_TLS_FAILED;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "source/util/http/HttpResponse.hpp"
 #include "source/util/http/RetryAfter.hpp"
 #include "source/util/net/OrvSocket.hpp"
+#include "source/util/net/ProxySettings.hpp"
 
 namespace {
 
@@ -58,7 +59,7 @@ CWebChannelImpl::CWebChannelImpl(CBaseSender* sender, const char* host, unsigned
   m_user.TrimRight(" \r\n\t");
   m_user.TrimLeft(" \r\n\t");
   m_user.MakeLower();
-  m_password = password;
+  m_password.assign(password);
 }
 
 void CWebChannelImpl::SetTimeout(int seconds) { m_timeout = seconds > 0 ? seconds : kDefaultTimeoutSeconds; }
@@ -78,7 +79,7 @@ int CWebChannelImpl::SetProxy(int type, const char* host, unsigned short port, c
   m_proxyHost = host;
   m_proxyPort = port;
   m_proxyUser = user;
-  m_proxyPassword = password;
+  m_proxyPassword.assign(password);
   return 1;
 }
 
@@ -106,8 +107,16 @@ int CWebChannelImpl::send(int method, const char* path, const char* headers, con
   conn.setTimeout(timeoutMs);
   conn.setDeadline(Deadline::In(timeoutMs));
   conn.setRetries(3);
-  conn.useProxy(m_proxyType, m_proxyHost, m_proxyPort, m_proxyUser, m_proxyPassword);
-  conn.setServerCredentials(m_user, m_password);
+  net::ProxySettings proxy;
+  proxy.type = m_proxyType;
+  proxy.host = m_proxyHost.GetString();
+  proxy.port = m_proxyPort;
+  if (m_proxyType == PROXY_SOCKS5 || m_proxyType == PROXY_HTTP) {
+    proxy.user = m_proxyUser.GetString();
+    proxy.password = m_proxyPassword;
+  }
+  conn.setProxy(proxy);
+  conn.setServerCredentials(m_user, m_password.c_str());
 
   CHttpRequest request;
   request.setHeader("Pragma", "No-cache");

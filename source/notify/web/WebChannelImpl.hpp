@@ -5,6 +5,7 @@
 
 #include "frame/BaseChannel.hpp"
 #include "orvnotify/orvnotify_web.h"
+#include "source/util/crypto/SecretString.hpp"
 #include "source/util/text/ByteString.hpp"
 
 class CHttpConn;
@@ -36,12 +37,12 @@ class CWebChannelImpl : public CBaseChannel {
   CByteString m_host;
   unsigned short m_port;
   CByteString m_user;
-  CByteString m_password;
+  SecretString m_password;
   int m_proxyType = PROXY_NONE;
   CByteString m_proxyHost;
   unsigned short m_proxyPort = 0;
   CByteString m_proxyUser;
-  CByteString m_proxyPassword;
+  SecretString m_proxyPassword;
   bool m_proxyValid = true;
   bool m_credentialsValid = true;
   bool m_tls = false;

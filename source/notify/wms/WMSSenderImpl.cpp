@@ -15,6 +15,7 @@
 #include "source/notify/wms/NetBiosNodeStatus.hpp"
 #include "source/notify/wms/WMSCodePage.hpp"
 #include "source/notify/wms/WMSMessagePacket.hpp"
+#include "source/util/net/Connect.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/net/SocketRef.hpp"
 #include "source/util/text/TextHelpers.hpp"
@@ -190,23 +191,13 @@ int CWMSSenderImpl::OpenSession(const char* label, const char* serverError, OrvS
     DebugTrace(ORV_TRACE_ERROR, label, "Format_SessionRequestPacket() failed, in (%s, %d)\n", ORV_POS);
     return kBase + length;
   }
-  SocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
-  if (socket.get() == nullptr) {
-    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::CreateInstance() failed, in (%s, %d)\n", ORV_POS);
-    return ORV_WMS_SOCKET_FAILED;
-  }
-  // A failed lookup leaves IPv4, and connect reports the failure.
-  socket->PrepareAddressInfo(m_receiver.c_str(), m_sessionServicePort);
-  if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) {
-    socket.Reset();
-    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::create() failed, in (%s, %d)\n", ORV_POS);
-    return ORV_WMS_SOCKET_FAILED;
-  }
-  socket->setTimeOut(wms::kSocketTimeoutMs);
-  if (!socket->connect(m_receiver.c_str(), m_sessionServicePort, 0)) {
-    socket.Reset();
-    DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::connect() failed, in (%s, %d)\n", ORV_POS);
-    return ORV_WMS_CONNECT_FAILED;
+  SocketRef socket;
+  int connected = net::Connect({m_receiver, m_sessionServicePort}, net::ProxySettings(), nullptr,
+                               wms::kSocketTimeoutMs, Deadline(), &socket);
+  if (connected != 0) {
+    DebugTrace(ORV_TRACE_ERROR, label, "net::Connect() failed (%d), in (%s, %d)\n", connected, ORV_POS);
+    // A name that does not resolve is a connection that could not be made.
+    return connected == OrvSocket::ERR_CREATE ? ORV_WMS_SOCKET_FAILED : ORV_WMS_CONNECT_FAILED;
   }
   netbios::TracePacketDump(label, true, buffer, static_cast<size_t>(length), ORV_POS);
   if (socket->send(reinterpret_cast<char*>(buffer), length, false, 0) <= 0) {

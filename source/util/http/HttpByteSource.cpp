@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "source/util/net/OrvSecureHandler.hpp"
 #include "source/util/net/OrvSocket.hpp"
 
 SocketByteSource::SocketByteSource(OrvSocket* socket, bool buffered) : m_socket(socket), m_buffered(buffered) {}
@@ -55,20 +54,4 @@ int SocketByteSource::readSome(char* buffer, int length) {
     return n;
   }
   return m_socket->internalError() != 0 ? m_socket->internalError() : 0;
-}
-
-int SecureByteSource::readLine(char* buffer, int capacity) {
-  int n = m_handler->readLine(buffer, capacity);
-  if (n < 0) return n;
-  if (n == capacity) return capacity;
-  // The handler stops at a line feed (stored at n) or at the end of the data.
-  if (buffer[n] != '\n' && n == 0) return -1;
-  if (n > 0 && buffer[n - 1] == '\r') --n;
-  buffer[n] = '\0';
-  return n;
-}
-
-int SecureByteSource::readSome(char* buffer, int length) {
-  int n = m_handler->read(buffer, length);
-  return n;
 }

@@ -1,10 +1,9 @@
-// What the response reader needs from a transport: lines and byte runs. One source over
-// a plain socket (optionally buffered, for a connection that keeps it between responses)
-// and one over a TLS session. One thread at a time.
+// What the response reader needs from a transport: lines and byte runs. The source over
+// a socket (plain or inside TLS; optionally buffered, for a connection that keeps it
+// between responses). One thread at a time.
 #pragma once
 
 class OrvSocket;
-class OrvSecureHandler;
 
 class HttpByteSource {
  public:
@@ -37,14 +36,4 @@ class SocketByteSource : public HttpByteSource {
   int m_begin = 0;
   int m_end = 0;
   long long m_received = 0;
-};
-
-class SecureByteSource : public HttpByteSource {
- public:
-  explicit SecureByteSource(OrvSecureHandler* handler) : m_handler(handler) {}
-  int readLine(char* buffer, int capacity) override;
-  int readSome(char* buffer, int length) override;
-
- private:
-  OrvSecureHandler* m_handler;
 };

@@ -15,6 +15,7 @@
 #include "source/util/http/HttpLimits.hpp"
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
+#include "source/util/net/Connect.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/text/TextHelpers.hpp"
 
@@ -48,69 +49,65 @@ void CHttpConn::setDeadline(const Deadline& deadline) {
   if (m_socket) m_socket->setDeadline(deadline);
 }
 
+void CHttpConn::setProxy(const net::ProxySettings& proxy) { m_proxy = proxy; }
+
+void CHttpConn::setHttpProxy(bool viaHttpProxy) {
+  if (viaHttpProxy)
+    m_proxy.type = net::ProxySettings::kHttp;
+  else if (m_proxy.IsHttp())
+    m_proxy.type = net::ProxySettings::kNone;
+}
+
+void CHttpConn::setProxyKind(int kind) {
+  if (kind == OrvSocket::KIND_SOCKS4) m_proxy.type = net::ProxySettings::kSocks4;
+  if (kind == OrvSocket::KIND_SOCKS5) m_proxy.type = net::ProxySettings::kSocks5;
+}
+
 void CHttpConn::setProxy(const char* host, int port) {
-  m_proxyHost = host;
-  m_proxyPort = port;
+  m_proxy.host = host != nullptr ? host : "";
+  m_proxy.port = static_cast<unsigned short>(port);
 }
 
 void CHttpConn::setProxyCredentials(const char* user, const char* password) {
-  m_proxyUser = user;
-  m_proxyPassword = password;
+  m_proxy.user = user != nullptr ? user : "";
+  m_proxy.password.assign(password);
 }
 
 void CHttpConn::useProxy(int type, const char* host, int port, const char* user, const char* password) {
   if (type != PROXY_SOCKS4 && type != PROXY_SOCKS5 && type != PROXY_HTTP) return;
-  setProxy(host, port);
-  if (type == PROXY_SOCKS4) {
-    setProxyKind(OrvSocket::KIND_SOCKS4);
-    return;
+  net::ProxySettings proxy;
+  proxy.type = type;
+  proxy.host = host != nullptr ? host : "";
+  proxy.port = static_cast<unsigned short>(port);
+  if (type != PROXY_SOCKS4) {  // SOCKS 4 carries no password
+    proxy.user = user != nullptr ? user : "";
+    proxy.password.assign(password);
   }
-  setProxyCredentials(user, password);
-  if (type == PROXY_SOCKS5) setProxyKind(OrvSocket::KIND_SOCKS5);
-  else setHttpProxy(true);
+  setProxy(proxy);
 }
 
 void CHttpConn::setServerCredentials(const char* user, const char* password) {
   m_serverUser = user;
-  m_serverPassword = password;
+  m_serverPassword.assign(password);
 }
 
 int CHttpConn::_connect() {
   const char* label = "CHttpConn::_connect";
   if (m_socket) disconnect();
-  SocketRef socket;
-  if (m_viaHttpProxy) {
-    socket.Reset(OrvSocket::CreateInstance(0, nullptr, 0, nullptr, nullptr));
-    if (!socket) return CONN_CREATE_FAILED;
-    socket->PrepareAddressInfo(m_proxyHost, static_cast<unsigned short>(m_proxyPort));
-    if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) return CONN_CREATE_FAILED;
-    socket->setTimeOut(m_timeout);
-    socket->setDeadline(m_deadline);
-    if (!socket->connect(m_proxyHost, static_cast<unsigned short>(m_proxyPort), 0)) {
-      DebugTrace(ORV_TRACE_ERROR, label, "Connect (%s) failed\n", "HTTP Proxy");
-      return CONN_PROXY_FAILED;
-    }
-  } else {
-    bool socks = m_proxyKind == OrvSocket::KIND_SOCKS4 || m_proxyKind == OrvSocket::KIND_SOCKS5;
-    socket.Reset(OrvSocket::CreateInstance(m_proxyKind, m_proxyHost, static_cast<unsigned short>(m_proxyPort),
-                                           m_proxyUser, m_proxyPassword));
-    if (!socket) return CONN_CREATE_FAILED;
-    if (socks)
-      socket->PrepareAddressInfo(m_proxyHost, static_cast<unsigned short>(m_proxyPort));
-    else
-      socket->PrepareAddressInfo(m_serverHost, static_cast<unsigned short>(m_serverPort));
-    if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) return CONN_CREATE_FAILED;
-    socket->setTimeOut(m_timeout);
-    socket->setDeadline(m_deadline);
-    if (!socket->connect(m_serverHost, static_cast<unsigned short>(m_serverPort), 0)) {
-      int result = socket->LastError();
-      DebugTrace(ORV_TRACE_ERROR, label, "Connect (%s) failed, code=%d\n", "Web Server", result);
-      return result;
-    }
+  const bool viaHttpProxy = m_proxy.IsHttp();
+  SocketRef socket = net::NewStreamSocket(m_proxy, m_timeout, m_deadline);
+  if (!socket) return CONN_CREATE_FAILED;
+  int r = net::ConnectOn(socket.get(), {m_serverHost.GetString(), static_cast<unsigned short>(m_serverPort)},
+                         m_proxy, nullptr);
+  if (r != 0) {
+    DebugTrace(ORV_TRACE_ERROR, label, "Connect (%s) failed, error=%d\n", viaHttpProxy ? "HTTP Proxy" : "Web Server",
+               r);
+    if (r == OrvSocket::ERR_CREATE) return CONN_CREATE_FAILED;
+    return viaHttpProxy ? CONN_PROXY_FAILED : OrvSocket::PublicCode(r);
   }
   m_socket = std::move(socket);
   m_reader.reset(new SocketByteSource(m_socket.get(), true));
-  DebugTrace(ORV_TRACE_INFO, label, "Connect (%s) OK\n", m_viaHttpProxy ? "HTTP Proxy" : "Web Server");
+  DebugTrace(ORV_TRACE_INFO, label, "Connect (%s) OK\n", viaHttpProxy ? "HTTP Proxy" : "Web Server");
   m_connected = true;
   return CONN_OK;
 }
@@ -130,12 +127,12 @@ int CHttpConn::authenticate(CHttpRequest& request, const CHttpResponse& response
     if (!SameOrigin(m_credentialHost, m_credentialPort, m_credentialSecure, request.url()))
       return OrvAuthenticator::AUTH_CANNOT;
     user = m_serverUser;
-    password = m_serverPassword;
+    password = m_serverPassword.c_str();
   } else if (response.getStatus() == 407) {
     // Only a proxy may ask for the proxy's credentials (never the server inside a tunnel).
-    if (!m_viaHttpProxy || m_insideTunnel) return OrvAuthenticator::AUTH_CANNOT;
-    user = m_proxyUser;
-    password = m_proxyPassword;
+    if (!m_proxy.IsHttp() || m_insideTunnel) return OrvAuthenticator::AUTH_CANNOT;
+    user = m_proxy.user.c_str();
+    password = m_proxy.password.c_str();
   } else {
     return OrvAuthenticator::AUTH_DONE;
   }
@@ -148,7 +145,7 @@ int CHttpConn::authenticate(CHttpRequest& request, const CHttpResponse& response
 void CHttpConn::prepareRequest(CHttpRequest& request) {
   const CURL& url = request.url();
   // A plain proxy connection serves any http server; a direct one or a tunnel one origin.
-  const bool perOrigin = !m_viaHttpProxy || m_serverSecure || url.isSecure();
+  const bool perOrigin = !m_proxy.IsHttp() || m_serverSecure || url.isSecure();
   if (m_connected && perOrigin && !SameOrigin(m_serverHost, m_serverPort, m_serverSecure, url)) disconnect();
   if (!m_connected) {
     m_serverHost = url.getHost();
@@ -161,7 +158,7 @@ void CHttpConn::prepareRequest(CHttpRequest& request) {
     m_credentialSecure = url.isSecure();
   }
   // Inside a tunnel the request is the server's alone: origin form, no proxy fields.
-  const bool toProxy = m_viaHttpProxy && !m_serverSecure;
+  const bool toProxy = m_proxy.IsHttp() && !m_serverSecure;
   if (!toProxy) request.removeHeader("Proxy-Connection");
   if (m_keepAlive) request.setHeader(toProxy ? "Proxy-Connection" : "Connection", "Keep-Alive");
   request.setViaProxy(toProxy);
@@ -240,7 +237,7 @@ int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
       // certificate it does not take, in TLS 1.3 known only now).
       result = timedOut                                 ? CONN_TIMEOUT
                : error == OrvSocket::ERR_TLS_HANDSHAKE  ? CONN_TLS_FAILED
-               : m_viaHttpProxy && !m_insideTunnel      ? CONN_PROXY_FAILED
+               : m_proxy.IsHttp() && !m_insideTunnel    ? CONN_PROXY_FAILED
                                                         : CONN_NO_EXCHANGE;
       break;
     }
@@ -303,7 +300,7 @@ int CHttpConn::openConnection(CHttpRequest& request, CHttpResponse& response) {
   const char* label = "CHttpConn::openConnection";
   int r = _connect();
   if (r != 0 || !m_serverSecure) return r;
-  if (m_viaHttpProxy) {
+  if (m_proxy.IsHttp()) {
     r = openTunnel(request, response);
     response.setForConnect(false);  // the same response object reads the server's answer next
     if (r != 0) {
@@ -313,13 +310,15 @@ int CHttpConn::openConnection(CHttpRequest& request, CHttpResponse& response) {
     // The proxy's credentials were for the CONNECT only.
     request.removeHeader("Proxy-Authorization");
   }
-  if (!m_socket->startTLS(m_serverHost)) {
+  if (!m_socket->startTLS(m_serverHost, m_tls)) {
+    // A handshake that ran out of time is a time-out, not a TLS failure.
+    const bool timedOut = m_socket->internalError() == OrvSocket::ERR_TIMEOUT;
     DebugTrace(ORV_TRACE_ERROR, label, "TLS with %s failed: %s\n", m_serverHost.GetString(),
-               OrvSocket::ErrorText(m_socket->internalError()));
+               m_socket->tlsFailure().c_str());
     disconnect();
-    return CONN_TLS_FAILED;
+    return timedOut ? CONN_TIMEOUT : CONN_TLS_FAILED;
   }
-  m_insideTunnel = m_viaHttpProxy;
+  m_insideTunnel = m_proxy.IsHttp();
   return CONN_OK;
 }
 
@@ -342,8 +341,11 @@ int CHttpConn::openTunnel(CHttpRequest& request, CHttpResponse& response) {
     for (int interim = 0; read && response.getStatus() == 100 && interim < httplimits::kMaxHeaderLines; ++interim)
       read = response.readFromSocket(m_socket.get());
     if (!read) {
-      DebugTrace(ORV_TRACE_INFO, label, "Now try to reconnect with retry=%d.\n", m_retries);
+      // A retry only within the call's time: a proxy too slow for it is a time-out.
+      const bool timedOut = m_socket->internalError() == OrvSocket::ERR_TIMEOUT;
       disconnect();
+      if (timedOut || m_deadline.Expired()) return CONN_TIMEOUT;
+      DebugTrace(ORV_TRACE_INFO, label, "Now try to reconnect with retry=%d.\n", m_retries);
       if (consumeRetry()) continue;
       return CONN_PROXY_FAILED;
     }

@@ -13,8 +13,11 @@
 #include <memory>
 
 #include "frame/ResultReasons.hpp"
+#include "source/util/crypto/SecretString.hpp"
 #include "source/util/net/Deadline.hpp"
+#include "source/util/net/ProxySettings.hpp"
 #include "source/util/net/SocketRef.hpp"
+#include "source/util/net/TlsSettings.hpp"
 #include "source/util/text/ByteString.hpp"
 
 class OrvAuthenticator;
@@ -42,8 +45,12 @@ class CHttpConn {
   CHttpConn& operator=(const CHttpConn&) = delete;
   virtual ~CHttpConn();
 
-  void setHttpProxy(bool viaHttpProxy) { m_viaHttpProxy = viaHttpProxy; }
-  void setProxyKind(int kind) { m_proxyKind = kind; }
+  // The proxy in front: none, SOCKS 4 or 5 (the socket makes the handshake) or an HTTP
+  // proxy (absolute-form requests; a CONNECT tunnel for https).
+  void setProxy(const net::ProxySettings& proxy);
+  // The same in parts: an HTTP proxy or not; OrvSocket::KIND_SOCKS4 or KIND_SOCKS5.
+  void setHttpProxy(bool viaHttpProxy);
+  void setProxyKind(int kind);
   void setProxy(const char* host, int port);
   void setProxyCredentials(const char* user, const char* password);
   void setServerCredentials(const char* user, const char* password);
@@ -57,11 +64,14 @@ class CHttpConn {
   // included).
   void setDeadline(const Deadline& deadline);
   void setRetries(int n) { m_retries = n; }
+  // The trust store and client certificate of https exchanges (the server is always
+  // verified).
+  void setTls(const net::TlsSettings& tls) { m_tls = tls; }
   void setCookies(bool enabled) { m_cookiesEnabled = enabled; }
   void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
   void setFollowRedirects(bool follow) { m_followRedirects = follow; }
   bool isConnected() const { return m_connected; }
-  bool isHttpProxy() const { return m_viaHttpProxy; }
+  bool isHttpProxy() const { return m_proxy.IsHttp(); }
   CCookieManager* cookieManager() const { return m_cookies.get(); }
 
   // 0 when a response other than 401/407 was read completely, else a code above or the
@@ -93,18 +103,14 @@ class CHttpConn {
   int m_serverPort = -1;
   bool m_serverSecure = false;  // the server is reached over TLS (https)
   bool m_insideTunnel = false;  // TLS runs through a CONNECT tunnel: the proxy is out of reach
-  CByteString m_proxyHost;
-  int m_proxyPort = -1;
-  CByteString m_proxyUser;
-  CByteString m_proxyPassword;
+  net::ProxySettings m_proxy;
   CByteString m_serverUser;
-  CByteString m_serverPassword;
-  bool m_viaHttpProxy = false;
+  SecretString m_serverPassword;
   bool m_keepAlive = true;
   SocketRef m_socket;
-  int m_proxyKind = 0;
   int m_timeout = 15000;
   Deadline m_deadline;
+  net::TlsSettings m_tls;
   int m_retries = 0;
   std::unique_ptr<CCookieManager> m_cookies;
   std::unique_ptr<OrvAuthenticator> m_authenticators[3];  // NTLM, Digest, Basic

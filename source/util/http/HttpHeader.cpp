@@ -11,9 +11,16 @@ const char kTrimSet[] = " \r\n\t";
 }
 
 CHttpHeader::CHttpHeader() = default;
-CHttpHeader::~CHttpHeader() = default;
+// Values may carry credentials (Authorization, Proxy-Authorization, Cookie): none is left
+// behind in freed memory.
+CHttpHeader::~CHttpHeader() { wipeValues(); }
+
+void CHttpHeader::wipeValues() {
+  for (int i = 0; i < m_values.GetSize(); ++i) m_values[i].Wipe();
+}
 
 void CHttpHeader::clear() {
+  wipeValues();
   m_names.RemoveAll();
   m_values.RemoveAll();
 }
@@ -47,6 +54,7 @@ bool CHttpHeader::setHeader(const char* name, const char* value) {
   if (!normalise(name, value, n, v)) return false;
   int i = find(n);
   if (i >= 0) {
+    m_values[i].Wipe();
     m_values.SetAt(i, v);
     return true;
   }
@@ -104,6 +112,7 @@ bool CHttpHeader::getHeaderInt(const char* name, int& value) const {
 void CHttpHeader::removeHeader(const char* name) {
   for (int i = find(name); i >= 0; i = find(name)) {
     m_names.RemoveAt(i);
+    m_values[i].Wipe();
     m_values.RemoveAt(i);
   }
 }

@@ -38,6 +38,7 @@ class CHttpHeader {
   int find(const char* name) const;
   // Trims both and checks them; false when the pair may not be stored.
   static bool normalise(const char* name, const char* value, CByteString& n, CByteString& v);
+  void wipeValues();
 
  private:
   CByteStringArray m_names;

@@ -268,21 +268,6 @@ CByteString CHttpRequest::toText() const {
   return out;
 }
 
-CByteString CHttpRequest::toTextForTLS() const {
-  CByteString out;
-  if (!m_urlValid || headerCount() == 0) return out;
-  // RFC 9112 3: no blank between the version and CR LF (servers refuse one).
-  out.Format("%s %s%s HTTP/1.1\r\n", m_method.GetString(), m_url.getPath().GetString(),
-             m_url.getFile().GetString());
-  // Inside the tunnel the server reads every field: the proxy's are not for it.
-  CHttpHeader fields(*this);
-  fields.removeHeader("Proxy-Authorization");
-  fields.removeHeader("Proxy-Connection");
-  out += fields.headersText();
-  out += "\r\n";
-  return out;
-}
-
 CByteString CHttpRequest::toConnectText() const {
   CByteString out;
   if (!m_urlValid) return out;

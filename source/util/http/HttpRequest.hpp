@@ -58,7 +58,6 @@ class CHttpRequest : public CHttpHeader {
   bool redirectTo(const char* location, bool keepMethod);
 
   CByteString toText() const;
-  CByteString toTextForTLS() const;
   CByteString toConnectText() const;
   // The head and then the body, each sent whole.
   bool writeToSocket(OrvSocket* socket) const;

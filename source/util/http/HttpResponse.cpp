@@ -195,12 +195,6 @@ bool CHttpResponse::readFromSocket(OrvSocket* socket) {
   return readFrom(source, kSocketLabel);
 }
 
-bool CHttpResponse::readFromSSL(OrvSecureHandler* handler) {
-  if (handler == nullptr) return false;
-  SecureByteSource source(handler);
-  return readFrom(source, "CHttpResponse::readFromSSL");
-}
-
 namespace {
 
 // Header fields whose values are credentials: a login ticket (Authentication-Info) or a

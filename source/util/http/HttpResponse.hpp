@@ -10,7 +10,6 @@
 #include "source/util/http/HttpURL.hpp"
 
 class OrvSocket;
-class OrvSecureHandler;
 class HttpByteSource;
 
 class CHttpResponse : public CHttpHeader {
@@ -22,7 +21,6 @@ class CHttpResponse : public CHttpHeader {
   void clear() override;
 
   bool readFromSocket(OrvSocket* socket);
-  bool readFromSSL(OrvSecureHandler* handler);
   // The reader under both: any transport that gives lines and byte runs.
   bool readFrom(HttpByteSource& source, const char* label);
 

@@ -1,6 +1,6 @@
-// OrvSecureHandler on OpenSSL 3. The chain is checked against the trusted store and the
-// name against the certificate's subject alternative names (else its common name), with
-// X509_check_host / X509_check_ip_asc; wildcards only as the left-most label.
+// OrvSecureHandler on OpenSSL 3. OpenSSL checks the chain against the trust store and the
+// name against the certificate's subject alternative names (else its common name) while
+// it handshakes (X509_VERIFY_PARAM host or IP); wildcards only as the left-most label.
 #include "source/util/net/OrvSecureHandler.hpp"
 
 #include <arpa/inet.h>
@@ -9,6 +9,7 @@
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,13 +23,15 @@
 
 #include "frame/DebugTrace.hpp"
 #include "source/util/net/ClientCertificate.hpp"
-#include "source/util/net/OrvCertStore.hpp"
+#include "source/util/net/OrvSocketErrors.hpp"
 #include "source/util/net/OrvTlsContext.hpp"
-#include "source/util/text/TextHelpers.hpp"
+#include "source/util/net/TlsFailure.hpp"
 
 namespace {
 
-const char kCtorLabel[] = "OrvSecureHandler()";
+const char kLabel[] = "OrvSecureHandler::Start";
+
+enum { ORV_SOCKET_ERRORS(ORVNOTIFY_ENUM_CODE) };
 
 // Used only when OpenSSL reports its generator unseeded (it seeds itself on Linux).
 const char kSeedText[] = "ORVNotify TLS seed: entropy is OpenSSL's own, this is a fallback";
@@ -52,12 +55,12 @@ bool IsIpLiteral(const char* host) {
 // Under a deadline every read and write first waits for the socket within what is left
 // of it, so a peer that drips the handshake cannot hold the call beyond it.
 // Its data is the handler's Io member, which outlives the session and so the BIO.
-const TlsSocketIo& IoOf(BIO* bio) { return *static_cast<const TlsSocketIo*>(BIO_get_data(bio)); }
+TlsSocketIo& IoOf(BIO* bio) { return *static_cast<TlsSocketIo*>(BIO_get_data(bio)); }
 int SocketOf(BIO* bio) { return IoOf(bio).socket; }
 
 // False (errno ETIMEDOUT) when the socket is not ready before the deadline.
 bool ReadyInTime(BIO* bio, short events) {
-  const TlsSocketIo& io = IoOf(bio);
+  TlsSocketIo& io = IoOf(bio);
   if (!io.deadline.IsSet()) return true;  // blocking, bounded by the socket time-outs
   int wait = io.deadline.Cap(io.timeoutMs > 0 ? io.timeoutMs : 0);
   pollfd p{io.socket, events, 0};
@@ -67,8 +70,15 @@ bool ReadyInTime(BIO* bio, short events) {
     while (r < 0 && errno == EINTR);
   }
   if (r > 0) return true;
+  io.timedOut = true;
   errno = ETIMEDOUT;
   return false;
+}
+
+// A blocking transfer that its socket time-out (SO_RCVTIMEO, SO_SNDTIMEO) cut short.
+int NoteTimeOut(BIO* bio, ssize_t n) {
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !IoOf(bio).deadline.IsSet()) IoOf(bio).timedOut = true;
+  return static_cast<int>(n);
 }
 
 int NoSignalWrite(BIO* bio, const char* data, int length) {
@@ -85,7 +95,7 @@ int NoSignalWrite(BIO* bio, const char* data, int length) {
       n = ::send(fd, data, static_cast<size_t>(length), flags);
     } while (n < 0 && errno == EINTR);
   } while (n < 0 && (flags & MSG_DONTWAIT) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
-  return static_cast<int>(n);
+  return NoteTimeOut(bio, n);
 }
 
 int NoSignalRead(BIO* bio, char* data, int length) {
@@ -98,7 +108,7 @@ int NoSignalRead(BIO* bio, char* data, int length) {
     n = ::recv(fd, data, static_cast<size_t>(length), 0);
   } while (n < 0 && errno == EINTR);
   if (n == 0) BIO_set_flags(bio, BIO_FLAGS_IN_EOF);  // lets TLS tell a cut from a close
-  return static_cast<int>(n);
+  return NoteTimeOut(bio, n);
 }
 
 int NoSignalPuts(BIO* bio, const char* text) { return NoSignalWrite(bio, text, static_cast<int>(strlen(text))); }
@@ -142,6 +152,16 @@ uint16_t PeerPort(const sockaddr_storage& peer) {
   return ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
 }
 
+// The reason a failed handshake gives: OpenSSL's verification result when the certificate
+// was refused, else the first error OpenSSL queued.
+std::string HandshakeReason(SSL* session) {
+  long verify = SSL_get_verify_result(session);
+  if (verify != X509_V_OK) return X509_verify_cert_error_string(verify);
+  unsigned long error = ERR_peek_error();
+  const char* reason = error != 0 ? ERR_reason_error_string(error) : nullptr;
+  return reason != nullptr ? reason : "the connection closed or failed during the handshake";
+}
+
 BIO* NewNoSignalSocketBio(TlsSocketIo* io) {
   const BIO_METHOD* method = NoSignalSocketMethod();
   BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
@@ -163,190 +183,117 @@ bool OrvSecureHandler::GlobalInit() {
   return ok;
 }
 
-const char* OrvSecureHandler::ErrorText(int code) {
-  static const char* const kTexts[] = {"no errors",
-                                       "file descriptor is not a socket",
-                                       "socket not connected",
-                                       "SSL CTX new failed",
-                                       "set trusted certificate file failed",
-                                       "SSL create failed",
-                                       "associate the socket with SSL failed",
-                                       "SSL handshake failed(connect)",
-                                       "certificate verify not ok",
-                                       "SSL shutdown failed",
-                                       "SSL send failed",
-                                       "SSL receive failed",
-                                       "SSL peek again",
-                                       "SSL malloc failed",
-                                       "SSL seed PRNG failed",
-                                       "SSL read timed out",
-                                       "client certificate or key cannot be loaded",
-                                       "the peer ended the session with a TLS alert"};
-  int i = -code;
-  return (i >= 0 && i < static_cast<int>(sizeof kTexts / sizeof kTexts[0])) ? kTexts[i] : "";
-}
-
-OrvSecureHandler* OrvSecureHandler::Create(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host) {
-  OrvSecureHandler* handler = new (std::nothrow) OrvSecureHandler(socketHandle, store, timeoutMs, host);
-  if (handler != nullptr && handler->m_error != 0) {
-    delete handler;
-    return nullptr;
+std::unique_ptr<OrvSecureHandler> OrvSecureHandler::Start(int socketHandle, const net::TlsSettings& tls,
+                                                          const std::string& host, int timeoutMs,
+                                                          const Deadline& deadline, TlsFailure* failure) {
+  net::NoteTlsFailure("");
+  TlsFailure local;
+  TlsFailure* out = failure != nullptr ? failure : &local;
+  *out = TlsFailure();
+  std::unique_ptr<OrvSecureHandler> handler(new (std::nothrow) OrvSecureHandler(socketHandle, timeoutMs, deadline));
+  if (handler == nullptr) {
+    out->code = ERR_TLS_HANDSHAKE;
+    out->reason = "out of memory";
+  } else if (handler->prepare(tls, host, out) && handler->handshake(out)) {
+    DebugTrace(ORV_TRACE_INFO, kLabel, "TLS with %s verified, %s\n", host.c_str(),
+               handler->resumed() ? "resumed" : "full handshake");
+    return handler;
   }
-  return handler;
+  DebugTrace(ORV_TRACE_ERROR, kLabel, "TLS with %s failed: %s\n", host.c_str(), out->reason.c_str());
+  net::NoteTlsFailure(out->reason);
+  return nullptr;
 }
 
-OrvSecureHandler* OrvSecureHandler::Start(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host,
-                                          int* failure, const Deadline& deadline) {
-  const char* label = "OrvSocket::getSSLHandler()";
-  if (failure != nullptr) *failure = 0;
-  OrvSecureHandler* handler = Create(socketHandle, store, timeoutMs, host);
-  if (handler == nullptr) return nullptr;
-  handler->m_io.deadline = deadline;
-  DebugTrace(ORV_TRACE_INFO, label, "create handler succeed.[%s(%d)]\n\n", ORV_POS);
-  DebugTrace(ORV_TRACE_INFO, label, "gona connect.[%s(%d)]\n\n", ORV_POS);
-  handler->SSL_connect();
-  DebugTrace(ORV_TRACE_INFO, label, "after handle connect.[%s(%d)]\n\n", ORV_POS);
-  int code = 0;
-  if (handler->getError() != 0)
-    code = -18;
-  else if (store != nullptr && !handler->verify())
-    code = -19;
-  if (code != 0) {
-    if (failure != nullptr) *failure = code;
-    delete handler;
-    return nullptr;
-  }
-  return handler;
-}
-
-OrvSecureHandler::OrvSecureHandler(int socketHandle, OrvCertStore* store, int timeoutMs, const char* host)
-    : m_store(store), m_timeout(timeoutMs), m_host(host ? host : "") {
+OrvSecureHandler::OrvSecureHandler(int socketHandle, int timeoutMs, const Deadline& deadline) {
   m_io.socket = socketHandle;
   m_io.timeoutMs = timeoutMs;
+  m_io.deadline = deadline;
+}
+
+bool OrvSecureHandler::prepare(const net::TlsSettings& tls, const std::string& host, TlsFailure* failure) {
+  failure->code = ERR_TLS_HANDSHAKE;
   sockaddr_storage peer{};
   socklen_t len = sizeof peer;
-  if (socketHandle < 0 || getpeername(socketHandle, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
-    m_error = ERR_NOT_CONNECTED;
-    return;
+  if (m_io.socket < 0 || getpeername(m_io.socket, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
+    failure->reason = "the socket is not connected";
+    return false;
+  }
+  if (host.empty()) {
+    // Nothing to prove the certificate against: it cannot be verified, so it is refused.
+    failure->code = ERR_TLS_PEER;
+    failure->reason = "no host name to check the server's certificate against";
+    return false;
   }
   GlobalInit();  // on the first TLS connection, not at load: most hosts never use TLS
-  DebugTrace(ORV_TRACE_INFO, kCtorLabel, "Create SSL context\n");
-  bool trustFailed = false;
-  m_context = orvtls::AcquireContext(m_store, &OrvSecureHandler::OnNewSession, &m_sessionKey, &trustFailed);
-  if (m_context == nullptr) {
-    m_error = trustFailed ? ERR_TRUST_FILE : ERR_CTX_NEW;
-    return;
+  // Settings without a client certificate take the call's (ScopedClientCertificate); the
+  // context, and so every session kept for resumption, belongs to that certificate alone.
+  net::TlsSettings settings = tls;
+  const ClientCertificate* client = CurrentClientCertificate();
+  if (settings.cert.empty() && client != nullptr) {
+    settings.cert = client->certFile;
+    settings.key = client->keyFile;
   }
-  m_sessionKey += "|" + m_host + "|" + std::to_string(PeerPort(peer));
-  DebugTrace(ORV_TRACE_INFO, kCtorLabel, "Set SSL option\n");
-  DebugTrace(ORV_TRACE_INFO, kCtorLabel, "new SSL session\n");
+  m_context = orvtls::AcquireContext(settings, &OrvSecureHandler::OnNewSession, &m_sessionKey, &failure->reason);
+  if (m_context == nullptr) return false;
+  m_sessionKey += "|" + host + "|" + std::to_string(PeerPort(peer));
   m_session = SSL_new(m_context);
   if (m_session == nullptr) {
-    m_error = ERR_SSL_NEW;
-    return;
+    failure->reason = "no TLS session could be made";
+    return false;
   }
   SSL_set_ex_data(m_session, HandlerIndex(), this);
-  // The call's client certificate, on this session only: the shared context stays
-  // without one, and a session kept for resumption belongs to this certificate alone.
-  if (const ClientCertificate* client = CurrentClientCertificate()) {
-    if (SSL_use_certificate_chain_file(m_session, client->certFile.c_str()) != 1 ||
-        SSL_use_PrivateKey_file(m_session, client->keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
-        SSL_check_private_key(m_session) != 1) {
-      DebugTrace(ORV_TRACE_ERROR, kCtorLabel, "Client certificate %s or key %s cannot be loaded\n",
-                 client->certFile.c_str(), client->keyFile.c_str());
-      m_error = ERR_CLIENT_CERT;
-      return;
-    }
-    m_sessionKey += "|client:" + client->certFile;
-  }
   if (SSL_SESSION* kept = orvtls::TakeSession(m_sessionKey)) {
     SSL_set_session(m_session, kept);  // offered for resumption; the server may refuse it
     SSL_SESSION_free(kept);
   }
-  if (!m_host.empty()) {
-    // The name the chain check proves (and SNI for a name, RFC 6066 3).
-    if (!IsIpLiteral(m_host.c_str())) SSL_set_tlsext_host_name(m_session, m_host.c_str());
-    X509_VERIFY_PARAM* param = SSL_get0_param(m_session);
-    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    if (IsIpLiteral(m_host.c_str()))
-      X509_VERIFY_PARAM_set1_ip_asc(param, m_host.c_str());
-    else
-      X509_VERIFY_PARAM_set1_host(param, m_host.c_str(), 0);
-  }
-  DebugTrace(ORV_TRACE_INFO, kCtorLabel, "set SSL fd\n");
-  BIO* bio = NewNoSignalSocketBio(&m_io);
+  // The name the chain check proves, checked by OpenSSL during the handshake (and SNI for
+  // a name, RFC 6066 3).
+  X509_VERIFY_PARAM* param = SSL_get0_param(m_session);
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  bool named = IsIpLiteral(host.c_str()) ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1
+                                         : SSL_set_tlsext_host_name(m_session, host.c_str()) == 1 &&
+                                               X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0) == 1;
+  BIO* bio = named ? NewNoSignalSocketBio(&m_io) : nullptr;
   if (bio == nullptr) {
-    m_error = ERR_SET_FD;
-    return;
+    failure->reason = named ? "the TLS session could not be tied to the socket"
+                            : "the host name cannot be checked against a certificate";
+    return false;
   }
   SSL_set_bio(m_session, bio, bio);  // the session owns the one reference
-  BoundBlockingIo(socketHandle, timeoutMs);
-  DebugTrace(ORV_TRACE_INFO, kCtorLabel, "leave handler\n");
+  BoundBlockingIo(m_io.socket, m_io.timeoutMs);
+  return true;
+}
+
+bool OrvSecureHandler::handshake(TlsFailure* failure) {
+  if (m_io.deadline.Expired()) m_io.timedOut = true;
+  if (!m_io.timedOut && ::SSL_connect(m_session) == 1) return true;
+  m_error = ERR_HANDSHAKE;
+  if (m_io.timedOut) {
+    failure->code = ERR_TIMEOUT;
+    failure->reason = "the TLS handshake timed out";
+  } else {
+    failure->code = SSL_get_verify_result(m_session) != X509_V_OK ? ERR_TLS_PEER : ERR_TLS_HANDSHAKE;
+    failure->reason = failure->code == ERR_TLS_PEER ? "the server's certificate was refused: " + HandshakeReason(m_session)
+                                                    : "the TLS handshake failed: " + HandshakeReason(m_session);
+  }
+  ERR_clear_error();
+  return false;
 }
 
 int OrvSecureHandler::OnNewSession(SSL* connection, SSL_SESSION* session) {
   auto* handler = static_cast<OrvSecureHandler*>(SSL_get_ex_data(connection, HandlerIndex()));
   if (handler == nullptr) return 0;
-  // A session is only worth keeping from a peer that passed its check; during the
-  // handshake (TLS 1.2) that check is still to come.
-  if (handler->m_verified) {
-    orvtls::KeepSession(handler->m_sessionKey, session);
-  } else {
-    if (handler->m_pendingSession != nullptr) SSL_SESSION_free(handler->m_pendingSession);
-    handler->m_pendingSession = session;
-  }
+  // Only a verified peer gets this far: a refused certificate ends the handshake first.
+  orvtls::KeepSession(handler->m_sessionKey, session);
   return 1;
 }
 
 bool OrvSecureHandler::resumed() const { return m_session != nullptr && SSL_session_reused(m_session) == 1; }
 
 OrvSecureHandler::~OrvSecureHandler() {
-  if (m_pendingSession != nullptr) SSL_SESSION_free(m_pendingSession);
   if (m_session != nullptr) SSL_free(m_session);
   if (m_context != nullptr) SSL_CTX_free(m_context);
   ERR_clear_error();
-}
-
-bool OrvSecureHandler::SSL_connect() {
-  const char* label = "OrvSecureHandler::SSL_connect()";
-  if (m_error != 0) return false;
-  DebugTrace(ORV_TRACE_INFO, label, "Enter SSL connect\n");
-  if (::SSL_connect(m_session) == 1) {
-    DebugTrace(ORV_TRACE_INFO, label, "Succeed\n");
-    return true;
-  }
-  ERR_clear_error();
-  DebugTrace(ORV_TRACE_ERROR, label, "Failed\n");
-  m_error = ERR_HANDSHAKE;
-  return false;
-}
-
-bool OrvSecureHandler::verify() {
-  if (m_error != 0) return false;
-  if (m_store == nullptr) return true;
-  X509* cert = SSL_get1_peer_certificate(m_session);
-  bool ok = cert != nullptr && SSL_get_verify_result(m_session) == X509_V_OK;
-  if (ok && !m_host.empty()) {
-    // The chain check above already covered the name; check it again on the leaf so a
-    // store without a name never passes a certificate for another host.
-    ok = IsIpLiteral(m_host.c_str())
-             ? X509_check_ip_asc(cert, m_host.c_str(), 0) == 1
-             : X509_check_host(cert, m_host.c_str(), m_host.size(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, nullptr) == 1;
-  } else if (ok) {
-    ok = false;  // no name to prove: nothing can be verified
-  }
-  if (cert != nullptr) X509_free(cert);
-  if (ok) {
-    m_verified = true;
-    if (m_pendingSession != nullptr) orvtls::KeepSession(m_sessionKey, m_pendingSession);
-    m_pendingSession = nullptr;
-  }
-  if (!ok) {
-    DebugTrace(ORV_TRACE_ERROR, "OrvSecureHandler::verify", "certificate verify not ok, result=%ld\n",
-               static_cast<long>(SSL_get_verify_result(m_session)));
-    m_error = ERR_VERIFY;
-  }
-  return ok;
 }
 
 int OrvSecureHandler::write(const char* buffer, int length) {
@@ -378,8 +325,6 @@ int OrvSecureHandler::writeAll(const char* buffer, int length) {
   return write(buffer, length);
 }
 
-int OrvSecureHandler::read(char* buffer, int length) { return readWithin(buffer, length, m_timeout); }
-
 int OrvSecureHandler::readWithin(char* buffer, int length, int waitMs) {
   if (m_error != 0) return -1;
   int wait = m_io.deadline.Cap(waitMs);
@@ -405,44 +350,8 @@ int OrvSecureHandler::readWithin(char* buffer, int length, int waitMs) {
   return alert ? ERR_PEER_ALERT : -1;
 }
 
-int OrvSecureHandler::readFully(char* buffer, int n) {
-  if (m_error != 0) return 0;
-  int got = 0;
-  while (got < n) {
-    int r = read(buffer + got, n - got);
-    if (r <= 0) return -1;
-    got += r;
-  }
-  return n;
-}
-
-int OrvSecureHandler::readLine(char* buffer, int capacity) {
-  if (m_error != 0) return 0;
-  memset(buffer, 0, static_cast<size_t>(capacity));
-  int count = 0;
-  while (count < capacity) {
-    int r = read(buffer + count, 1);
-    if (r < 0) return r;
-    if (r == 0) return count;
-    if (buffer[count] == '\n') return count;
-    ++count;
-  }
-  return count;
-}
-
 void OrvSecureHandler::closeNotify() {
   // A client that is done needs not wait for the peer's close_notify (RFC 8446 6.1).
   if (m_error == 0) SSL_shutdown(m_session);
   ERR_clear_error();
-}
-
-bool OrvSecureHandler::shutdown() {
-  if (m_error != 0) return false;
-  int r = SSL_shutdown(m_session);
-  if (r == 0) {
-    ::shutdown(m_io.socket, SHUT_WR);
-    if (SSL_shutdown(m_session) == -1) m_error = ERR_SHUTDOWN;
-  }
-  ERR_clear_error();
-  return m_error == 0;
 }

@@ -18,9 +18,9 @@
 #include "source/platform/AddrInfoList.hpp"
 #include "source/util/net/Deadline.hpp"
 #include "source/util/net/OrvSocketErrors.hpp"
+#include "source/util/net/TlsSettings.hpp"
 
 class OrvSecureHandler;  // TLS session over a connected socket
-class OrvCertStore;      // trusted certificates for the peer check
 
 class OrvSocket {
  public:
@@ -91,21 +91,22 @@ class OrvSocket {
                      int flags);
   virtual OrvSocket* addRef();
   virtual int release();
-  // A handler over this socket for the caller to own and drive (the socket's own reads
-  // and writes stay plain).
-  virtual OrvSecureHandler* getSSLHandler(OrvCertStore* store);
   virtual ~OrvSocket();
   virtual int sendWithTimeOut(const char* buffer, int length, int flags);
   virtual int recvWithTimeOut(char* buffer, int length, int flags);
   virtual OrvSocket* _clone();
 
   // --- non-virtual members ---
-  // Starts TLS on the connected socket: the handshake, then the peer's chain checked
-  // against the library's trusted store and its certificate against host (the host of
-  // the last connect when null). From then on send, recv, recvln and the timed variants
-  // carry TLS records and close sends close_notify first. False with ERR_TLS_HANDSHAKE
-  // or ERR_TLS_PEER in internalError(). Every channel starts TLS this way.
-  bool startTLS(const char* host = nullptr);
+  // Starts TLS on the connected socket (OrvSecureHandler): the handshake, in which the
+  // peer's chain is checked against the trust store of tls and its certificate against
+  // host (the host of the last connect when null). From then on send, recv, recvln and
+  // the timed variants carry TLS records and close sends close_notify first. False with
+  // ERR_TIMEOUT (the handshake ran out of time), ERR_TLS_HANDSHAKE or ERR_TLS_PEER (the
+  // certificate was refused) in internalError(), the reason in tlsFailure(), and the
+  // connection closed. Every channel starts TLS this way.
+  bool startTLS(const char* host = nullptr, const net::TlsSettings& tls = net::TlsSettings());
+  // Why the last startTLS failed, in words; "" after a success.
+  const std::string& tlsFailure() const { return m_tlsFailure; }
   bool isSecure() const { return m_tls != nullptr; }
   // True when the TLS session was resumed from an earlier connection.
   bool tlsResumed() const;
@@ -133,7 +134,6 @@ class OrvSocket {
   std::string localAddressText() const;
   // The host text of the last connect (the TLS peer check matches against it).
   const std::string& connectedHost() const { return m_connectedHost; }
-  OrvSecureHandler* sslHandler() const { return m_sslHandler; }
 
   OrvSocket(const OrvSocket&) = delete;
   OrvSocket& operator=(const OrvSocket&) = delete;
@@ -142,19 +142,19 @@ class OrvSocket {
   OrvSocket();
   // Adopts an accepted handle.
   void adoptHandle(int fd) { m_socket = fd; }
-  // Remembers the system error (as a Winsock code) of the call that just failed.
+  // Remembers the system error (errno) of the call that just failed.
   void noteSystemError();
 
   int m_socket = -1;
   int m_lastError = 0;
   int m_timeout = 0;
   std::atomic<int> m_refCount{1};
-  OrvSecureHandler* m_sslHandler = nullptr;
   AddrInfoList m_addrInfo;  // the prepared addresses: all raced by a stream connect, the first for datagrams
-  int m_systemError = 0;  // Winsock code of the last failed system call
+  int m_systemError = 0;  // errno of the last failed system call
   std::string m_connectedHost;
   Deadline m_deadline;
   std::unique_ptr<OrvSecureHandler> m_tls;  // the TLS session startTLS made, if any
+  std::string m_tlsFailure;
 
  private:
   // poll for one event within waitMs and the deadline (0 on time-out).

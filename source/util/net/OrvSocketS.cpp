@@ -4,18 +4,21 @@
 //   SOCKS4 reply    | VN=0 | CD (90 granted, 91 rejected, 92, 93) | 6 bytes |
 //   SOCKS5 methods  | VER=5 | NMETHODS=1 | METHOD (0 none, 2 user/password) |
 //   SOCKS5 login    | 1 | ULEN | UNAME | PLEN | PASSWD |  -> | 1 | STATUS |
-//   SOCKS5 connect  | 5 | CMD=1 | RSV | ATYP=1 | DST.ADDR(4) | DST.PORT(2) |
+//   SOCKS5 connect  | 5 | CMD=1 | RSV | ATYP (1 IPv4, 4 IPv6) | DST.ADDR (4 or 16) | DST.PORT(2) |
 //   SOCKS5 reply    | 5 | REP | RSV | ATYP | BND.ADDR (4, 16 or 1+n) | BND.PORT(2) |
 #include "source/util/net/OrvSocketS.hpp"
 
 #include <openssl/crypto.h>
 
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cstring>
 #include <new>
 
 #include "frame/DebugTrace.hpp"
+#include "source/platform/AddrInfoList.hpp"
 #include "source/util/net/SocksReply.hpp"
 #include "source/util/wire/WireWriter.hpp"
 
@@ -30,6 +33,18 @@ constexpr uint8_t kVersion5 = 5;
 constexpr uint8_t kLoginVersion = 1;  // of the RFC 1929 sub-negotiation
 constexpr uint8_t kConnectCommand = 1;
 constexpr uint8_t kAddressIPv4 = 1;
+constexpr uint8_t kAddressIPv6 = 4;
+
+// The first IPv6 address of host (RFC 1928 lets a SOCKS 5 target be one); false when it
+// has none.
+bool ResolveIPv6(const char* host, unsigned char address[16]) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET6;
+  AddrInfoList list;
+  if (host == nullptr || GetAddrInfo(host, nullptr, &hints, &list) != 0 || !list) return false;
+  std::memcpy(address, &reinterpret_cast<const sockaddr_in6*>(list->ai_addr)->sin6_addr, 16);
+  return true;
+}
 
 }  // namespace
 
@@ -108,16 +123,17 @@ bool OrvSocketS::authenticationV5() {
   offer.U8(1);  // one method offered
   offer.U8(login ? socks::kMethodLogin : socks::kMethodNone);
   DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00001, [%s(%d)]\n\n", ORV_POS);
-  if (!sendAll(methods, static_cast<int>(offer.Length()))) {
-    m_lastError = ERR_PROXY_NO_METHOD;
+  // A proxy too slow for the time-out is a time-out, whatever step it stalled in.
+  auto fail = [this](int code) {
+    if (m_lastError != ERR_TIMEOUT) m_lastError = code;
     return false;
-  }
+  };
+  if (!sendAll(methods, static_cast<int>(offer.Length()))) return fail(ERR_PROXY_NO_METHOD);
   unsigned char reply[2];
   int method = recvExactly(reply, 2) ? socks::ChosenMethod(reply, sizeof reply) : -1;
   if (method < 0) {
     DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00100, count=%d, [%s(%d)]\n\n", 0, ORV_POS);
-    m_lastError = ERR_PROXY_NO_METHOD;
-    return false;
+    return fail(ERR_PROXY_NO_METHOD);
   }
   if (method == socks::kMethodNone) return true;
   // RFC 1929: each of user name and password is 1 to 255 bytes; nothing goes out otherwise.
@@ -133,10 +149,7 @@ bool OrvSocketS::authenticationV5() {
   bool sent = credentials.Ok() && sendAll(request, static_cast<int>(credentials.Length()));
   memset(request, 0, sizeof request);
   unsigned char status[2];
-  if (!sent || !recvExactly(status, 2) || !socks::LoginAccepted(status, sizeof status)) {
-    m_lastError = ERR_PROXY_AUTH;
-    return false;
-  }
+  if (!sent || !recvExactly(status, 2) || !socks::LoginAccepted(status, sizeof status)) return fail(ERR_PROXY_AUTH);
   DebugTrace(ORV_TRACE_DETAIL, label, ">>DEBUG<< 00008, count=%d, [%s(%d)]\n\n", 2, ORV_POS);
   return true;
 }
@@ -152,28 +165,34 @@ bool OrvSocketS::connect(const char* host, unsigned short port, int timeoutMs) {
   DebugTrace(ORV_TRACE_DETAIL, "OrvSocketS::connect()", "lpHost=%s, port=%d, [%s(%d)]\n\n", host ? host : "(null)",
              port, ORV_POS);
   m_connected = 0;
-  unsigned char address[4];
+  // An IPv4 address as before; a SOCKS 5 target without one may be IPv6.
+  unsigned char address[16];
+  size_t addressLength = 4;
   if (GetHostByName(host, address) != 0) {
-    m_lastError = ERR_RESOLVE;
-    return false;
+    if (m_version != 5 || !ResolveIPv6(host, address)) {
+      m_lastError = ERR_RESOLVE;
+      return false;
+    }
+    addressLength = 16;
   }
   if (m_version < 4) {
     m_lastError = ERR_PROXY_GENERAL;
     return false;
   }
   if (!OrvSocket::connect(m_proxyHost.c_str(), m_proxyPort, timeoutMs)) {
-    m_lastError = ERR_PROXY_GENERAL;
+    if (m_lastError != ERR_TIMEOUT) m_lastError = ERR_PROXY_GENERAL;
     return false;
   }
+  m_lastError = ERR_NONE;
   bool ok = false;
   if (m_version == 5) {
-    unsigned char request[10];
+    unsigned char request[22];
     WireWriter w(request, sizeof request);
     w.U8(kVersion5);
     w.U8(kConnectCommand);
     w.U8(0);  // RSV
-    w.U8(kAddressIPv4);
-    w.Bytes(address, sizeof address);
+    w.U8(addressLength == 16 ? kAddressIPv6 : kAddressIPv4);
+    w.Bytes(address, addressLength);
     w.BE16(port);
     unsigned char reply[socks::kV5ReplyMax];
     ok = authenticationV5() && sendAll(request, static_cast<int>(w.Length()));
@@ -191,7 +210,7 @@ bool OrvSocketS::connect(const char* host, unsigned short port, int timeoutMs) {
     w.U8(kVersion4);
     w.U8(kConnectCommand);
     w.BE16(port);
-    w.Bytes(address, sizeof address);
+    w.Bytes(address, 4);
     w.U8(0);  // an empty USERID
     unsigned char reply[socks::kV4ReplyLength];
     ok = sendAll(request, static_cast<int>(w.Length())) && recvExactly(reply, sizeof reply);
@@ -203,7 +222,10 @@ bool OrvSocketS::connect(const char* host, unsigned short port, int timeoutMs) {
     }
   }
   if (!ok) {
-    m_lastError = ERR_PROXY_GENERAL;
+    // The step that failed said why (a refused login, the proxy's reply code, a time-out);
+    // anything else is the proxy's general failure.
+    if (m_lastError == ERR_NONE || m_lastError == ERR_RECV || m_lastError == ERR_SEND || m_lastError == ERR_RESET)
+      m_lastError = ERR_PROXY_GENERAL;
     return false;
   }
   m_connected = 1;

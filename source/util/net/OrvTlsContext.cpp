@@ -2,15 +2,13 @@
 #include "source/util/net/OrvTlsContext.hpp"
 
 #include <openssl/ssl.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 
-#include "source/util/net/OrvCertStore.hpp"
+#include "source/util/net/TrustStore.hpp"
 
 namespace orvtls {
 namespace {
@@ -35,19 +33,6 @@ Shared& State() {
 
 std::atomic<bool> g_resumption{true};
 
-// The store setting as text, with the file's identity so that a rewritten file is read again.
-std::string StoreKey(const OrvCertStore* store) {
-  if (store == nullptr) return "none";
-  const char* file = std::getenv("ORVNOTIFY_CA_FILE");
-  if (file == nullptr || *file == '\0') return "system";
-  struct stat st{};
-  std::string key = std::string("file:") + file;
-  if (::stat(file, &st) == 0)
-    key += ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
-           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-  return key;
-}
-
 template <typename Map>
 typename Map::iterator Oldest(Map& map) {
   auto oldest = map.begin();
@@ -56,15 +41,20 @@ typename Map::iterator Oldest(Map& map) {
   return oldest;
 }
 
-SSL_CTX* NewContext(const OrvCertStore* store, NewSessionCallback onNewSession, bool* trustFailed) {
+SSL_CTX* NewContext(const net::TlsSettings& tls, NewSessionCallback onNewSession, std::string* reason) {
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-  if (context == nullptr) return nullptr;
-  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-  if (store != nullptr && !store->loadInto(context)) {
-    SSL_CTX_free(context);
-    *trustFailed = true;
+  if (context == nullptr) {
+    *reason = "no TLS context could be made";
     return nullptr;
   }
+  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+  if (!LoadInto(context, tls, reason)) {
+    SSL_CTX_free(context);
+    return nullptr;
+  }
+  // A chain or name that fails its check ends the handshake with an alert: the server
+  // never sees a byte of ours inside TLS.
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
   // Sessions go to our cache through the callback, never to OpenSSL's internal one.
   SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
   SSL_CTX_sess_set_new_cb(context, onNewSession);
@@ -73,16 +63,15 @@ SSL_CTX* NewContext(const OrvCertStore* store, NewSessionCallback onNewSession, 
 
 }  // namespace
 
-SSL_CTX* AcquireContext(const OrvCertStore* store, NewSessionCallback onNewSession, std::string* cacheKey,
-                        bool* trustFailed) {
-  *trustFailed = false;
-  const std::string key = StoreKey(store);
+SSL_CTX* AcquireContext(const net::TlsSettings& tls, NewSessionCallback onNewSession, std::string* cacheKey,
+                        std::string* reason) {
+  const std::string key = SettingsKey(tls);
   *cacheKey = key;
   Shared& s = State();
   std::lock_guard<std::mutex> guard(s.lock);
   auto found = s.contexts.find(key);
   if (found == s.contexts.end()) {
-    SSL_CTX* context = NewContext(store, onNewSession, trustFailed);
+    SSL_CTX* context = NewContext(tls, onNewSession, reason);
     if (context == nullptr) return nullptr;
     if (s.contexts.size() >= static_cast<size_t>(kMaxContexts)) {
       auto oldest = Oldest(s.contexts);

@@ -3,6 +3,8 @@
 // at one static block that is never written, counted or freed.
 #include "source/util/text/ByteString.hpp"
 
+#include <openssl/crypto.h>
+
 #include <atomic>
 #include <cctype>
 #include <climits>
@@ -333,6 +335,11 @@ CByteString& CByteString::operator+=(const CByteString& other) {
 int CByteString::GetLength() const { return GetHeader()->length; }
 
 void CByteString::Empty() { Release(); }
+
+void CByteString::Wipe() {
+  if (m_data != EmptyData() && !IsShared()) OPENSSL_cleanse(m_data, static_cast<size_t>(GetHeader()->capacity));
+  Release();
+}
 
 char CByteString::GetAt(int index) const {
   if (index < 0 || index >= GetLength()) return 0;

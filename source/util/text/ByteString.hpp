@@ -36,6 +36,9 @@ class CByteString {
   int GetLength() const;
   bool IsEmpty() const { return GetLength() == 0; }
   void Empty();
+  // Empty, after overwriting the bytes (OPENSSL_cleanse) when this string alone holds its
+  // block: for values that carried a secret. A block other strings share stays theirs.
+  void Wipe();
   char GetAt(int index) const;  // 0 for an index outside the string
   void SetAt(int index, char ch);
   char operator[](int index) const { return GetAt(index); }

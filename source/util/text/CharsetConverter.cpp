@@ -29,7 +29,7 @@ constexpr int kMaxSourceLength = (0x7FFFFFFF / 4) - 4;
 CCharsetConverter* g_instance = nullptr;  // guarded by CovLock()
 
 CCriticalSection& CovLock() {
-  // Destroyed after the library's unload step has destroyed the converter (frame/Library.cpp).
+  // Destroyed after the library's unload step has destroyed the converter (source/library/Library.cpp).
   static CCriticalSection lock("COV");
   return lock;
 }

@@ -15,7 +15,7 @@ constexpr uint32_t kDefaultSeed = 4357u;
 CRandom::CRandom() : m_lock("RAND"), m_state{}, m_index(kStateWords + 1) {}
 
 CRandom& CRandom::Instance() {
-  // Destroyed after the library's unload step (frame/Library.cpp), so draws during unload
+  // Destroyed after the library's unload step (source/library/Library.cpp), so draws during unload
   // still find it, and a host that unloads the library gets its memory back.
   static CRandom instance;
   return instance;

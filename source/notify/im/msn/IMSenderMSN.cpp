@@ -1,22 +1,17 @@
 #include "source/notify/im/msn/IMSenderMSN.hpp"
 
 #include "orvnotify/orvnotify_im.h"
-#include "source/notify/im/IMChannelImpl.hpp"
 
 CIMSenderMSN::CIMSenderMSN() : CIMSender(IM_MSN), m_session([this] { return countDown(0); }) {}
 
 CIMSenderMSN::~CIMSenderMSN() { CIMSenderMSN::logout(); }
 
-bool CIMSenderMSN::login(CIMChannelImpl& impl) {
+bool CIMSenderMSN::login(const im::IMAccount& account) {
   msn::LoginParameters p;
-  p.account = impl.user();
-  p.password = impl.password();
-  p.dispatch = {impl.host(), impl.port()};
-  p.proxy.type = impl.proxyType();
-  p.proxy.host = impl.proxyHost();
-  p.proxy.port = impl.proxyPort();
-  p.proxy.user = impl.proxyUser();
-  p.proxy.password = impl.proxyPassword();
+  p.account = account.user;
+  p.password = account.password.get();
+  p.dispatch = {account.host, account.port};
+  p.proxy = account.proxy;
   return setResult(m_session.login(socket(), p));
 }
 

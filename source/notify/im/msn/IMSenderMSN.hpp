@@ -10,7 +10,7 @@ class CIMSenderMSN : public CIMSender {
   CIMSenderMSN();
   ~CIMSenderMSN() override;
 
-  bool login(CIMChannelImpl& impl) override;
+  bool login(const im::IMAccount& account) override;
   bool sendMsg(const std::string& destination, const char* text, unsigned int length, int mulType,
                std::string* reply) override;
   bool logout() override;

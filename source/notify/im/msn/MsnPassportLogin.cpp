@@ -8,7 +8,7 @@
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
 #include "source/util/http/HttpURL.hpp"
-#include "source/util/http/HttpsConn.hpp"
+#include "source/util/http/HttpConn.hpp"
 #include "source/util/net/Deadline.hpp"
 #include "source/util/net/OrvSocket.hpp"
 
@@ -17,19 +17,33 @@ namespace {
 
 const char kLabel[] = "CIMSenderMSN::_getPassport";
 
-void Configure(CHttpsConn& conn, const PassportProxy& proxy, int timeoutMs) {
+void Configure(CHttpConn& conn, const net::ProxySettings& proxy, int timeoutMs, const Deadline& deadline) {
   conn.setTimeout(timeoutMs);
-  // One deadline for the whole exchange (proxy, handshake, each read and write) and the
+  // One deadline for the whole login (proxy, handshake, each read and write) and the
   // redirect that may follow.
-  conn.setDeadline(Deadline::In(timeoutMs));
+  conn.setDeadline(deadline);
   conn.setRetries(0);
   conn.setCookies(false);
   conn.setFollowRedirects(false);
-  conn.useProxy(proxy.type, proxy.host.c_str(), proxy.port, proxy.user.c_str(), proxy.password.c_str());
+  conn.setProxy(proxy);
+}
+
+// The instant-message code for what the HTTP client answered: a refused certificate or
+// failed handshake is the TLS failure, a refused login (401 without a challenge we
+// answer) the refusal, anything else the failed Passport request.
+int PassportCode(int connResult) {
+  switch (connResult) {
+    case CHttpConn::CONN_TLS_FAILED:
+      return ORV_IM_TLS_FAILED;
+    case CHttpConn::CONN_SERVER_AUTH:
+      return ORV_IM_REFUSED;
+    default:
+      return ORV_IM_PASSPORT_FAILED;
+  }
 }
 
 // One request; 0 ticket, 1 redirect (url replaced), or a code.
-int Exchange(CHttpsConn& conn, std::string& url, const std::string& authorization, std::string& ticket) {
+int Exchange(CHttpConn& conn, std::string& url, const std::string& authorization, std::string& ticket) {
   CHttpRequest request;
   if (!request.setURL(url.c_str()) || !request.setMethod("GET")) return ORV_IM_UNEXPECTED;
   request.setHeader("Authorization", authorization.c_str());
@@ -43,9 +57,9 @@ int Exchange(CHttpsConn& conn, std::string& url, const std::string& authorizatio
   request.removeHeader("Authorization");
   if (r != 0) {
     DebugTrace(ORV_TRACE_DETAIL, kLabel, "return code=%d\n\n", r);
-    return CHttpsConn::HTTPS_FAILED;
+    return PassportCode(r);
   }
-  if (!response.isComplete()) return CHttpsConn::HTTPS_FAILED;
+  if (!response.isComplete()) return ORV_IM_PASSPORT_FAILED;
   int status = response.getStatus();
   if (status != 200 && status != 302) {
     DebugTrace(ORV_TRACE_ERROR, kLabel, "Failed to pass server authentication\n\n");
@@ -77,14 +91,19 @@ int Exchange(CHttpsConn& conn, std::string& url, const std::string& authorizatio
 
 }  // namespace
 
-int PassportLogin(const std::string& passportHost, const std::string& authorization, const PassportProxy& proxy,
+int PassportLogin(const std::string& passportHost, const std::string& authorization, const net::ProxySettings& proxy,
                   int timeoutMs, std::string& ticket) {
-  CHttpsConn conn;
-  Configure(conn, proxy, timeoutMs);
+  const Deadline deadline = Deadline::In(timeoutMs);
+  // Each request on a connection of its own, as the Passport servers expect.
+  auto exchange = [&](std::string& url) {
+    CHttpConn conn;
+    Configure(conn, proxy, timeoutMs, deadline);
+    return Exchange(conn, url, authorization, ticket);
+  };
   std::string url = "https://" + passportHost + "/login2.srf";
-  int r = Exchange(conn, url, authorization, ticket);
+  int r = exchange(url);
   if (r == 1) {
-    r = Exchange(conn, url, authorization, ticket);
+    r = exchange(url);
     if (r == 1) {
       DebugTrace(ORV_TRACE_ERROR, kLabel, "Authentication server redirects a second time\n");
       r = ORV_IM_REFUSED;

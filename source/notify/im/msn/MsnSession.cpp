@@ -17,14 +17,9 @@ namespace {
 
 const char kLabel[] = "CIMSenderMSN";
 // A notification-mail payload is dropped; anything larger is not one.
-constexpr size_t kMaxPayload = 64 * 1024;
+constexpr size_t kMaxPayload = LineReader::kMaxPayload;
 // Below this the Passport request cannot finish in time.
 constexpr int kPassportMinimumMs = 808;
-
-void Wipe(std::string& s) {
-  if (!s.empty()) OPENSSL_cleanse(&s[0], s.size());
-  s.clear();
-}
 
 bool AllDigits(const std::string& s) {
   if (s.empty()) return false;
@@ -87,13 +82,10 @@ const char* ServerErrorText(int code) {
   }
 }
 
-bool IsSocksProxy(const PassportProxy& proxy) { return proxy.type == 1 || proxy.type == 2; }
-
 }  // namespace
 
 Session::~Session() {
-  Wipe(m_login.password);
-  Wipe(m_login.proxy.password);
+  WipeSecret(&m_login.password);
 }
 
 Deadline Session::deadline() const { return Deadline::In(m_budget()); }
@@ -122,10 +114,7 @@ int Session::open(OrvSocket* socket, const Endpoint& server) {
   int left = m_budget();
   if (left <= 0) return ORV_IM_TIMEOUT;
   socket->setDeadline(deadline());  // bounds the SOCKS set-up and every send too
-  const PassportProxy& proxy = m_login.proxy;
-  const bool socks = IsSocksProxy(proxy);
-  return ConnectIMSocket(socket, socks ? proxy.host : server.host, socks ? proxy.port : server.port, server.host,
-                         server.port, left);
+  return ConnectIMSocket(socket, {server.host, server.port}, m_login.proxy, left);
 }
 
 int Session::login(OrvSocket* socket, const LoginParameters& parameters) {
@@ -209,16 +198,16 @@ int Session::auth() {
       PassportAuthorization(m_settings.serviceHost, m_login.account, m_login.password, m_challenge);
   std::string ticket;
   r = PassportLogin(m_settings.passportHost, authorization, m_login.proxy, left, ticket);
-  Wipe(authorization);
+  WipeSecret(&authorization);
   if (r != 0) return r;
   if (m_budget() <= 0) {
-    Wipe(ticket);
+    WipeSecret(&ticket);
     return ORV_IM_TIMEOUT;
   }
   std::string command = "USR " + std::to_string(m_trid++) + " TWN S " + ticket + "\r\n";
-  Wipe(ticket);
+  WipeSecret(&ticket);
   r = sendAll(m_ns, command, true);
-  Wipe(command);
+  WipeSecret(&command);
   if (r == 0) r = readLine(m_nsReader, line);
   if (r != 0) return r;
   std::vector<std::string> words = Words(line);
@@ -271,7 +260,7 @@ int Session::processSrvMsg(const std::string& line, OrvSocket* socket, LineReade
     std::string answer = "QRY " + std::to_string(m_trid) + " " + m_settings.clientId + " 32\r\n" +
                          ChallengeAnswer(challenge, m_settings.clientKey);
     int r = sendAll(socket, answer, true);
-    Wipe(answer);
+    WipeSecret(&answer);
     if (r != 0) return r;
     ++m_trid;
     return 0;

@@ -26,7 +26,7 @@ struct LoginParameters {
   std::string account;  // lower-cased
   std::string password;
   Endpoint dispatch;
-  PassportProxy proxy;  // SOCKS for the IM connections too; an HTTP proxy only for Passport
+  net::ProxySettings proxy;  // SOCKS for the IM connections too; an HTTP proxy only for Passport
 };
 
 class Session {

@@ -4,6 +4,7 @@
 
 #include "frame/DebugTrace.hpp"
 #include "source/notify/im/IMNames.hpp"
+#include "source/util/net/Endpoint.hpp"
 
 namespace msn {
 namespace {
@@ -53,10 +54,9 @@ Settings ReadSettings() {
   s.clientKey = "Q1P7W2E4J9R8U3S5";
 
   if (const char* v = Env("ORVNOTIFY_MSN_PASSPORT_HOST")) {
-    std::string host;
-    unsigned short port = 0;
-    if (im::SplitHostPort(v, &host, &port) && IsHostText(host)) {
-      s.passportHost = port != 0 ? host + ":" + std::to_string(port) : host;
+    net::Endpoint passport;
+    if (net::ParseEndpoint(v, &passport) == net::EndpointParse::kOk && IsHostText(passport.host)) {
+      s.passportHost = passport.port != 0 ? passport.host + ":" + std::to_string(passport.port) : passport.host;
     } else {
       Ignored("ORVNOTIFY_MSN_PASSPORT_HOST");
     }

@@ -170,13 +170,13 @@ CFlapPacket::Received CFlapPacket::receive(OrvSocket* socket, int firstByteWaitM
   if (header[0] != kStart || socket->recv(reinterpret_cast<char*>(header) + 1, rest, true, 0) != rest ||
       !HeaderDataLength(header, &length))
     return kBroken;
-  std::vector<uint8_t> frame(header, header + kHeaderLength);
-  frame.resize(kHeaderLength + length);
+  std::vector<uint8_t> whole(header, header + kHeaderLength);
+  whole.resize(kHeaderLength + length);
   if (length > 0 &&
-      socket->recv(reinterpret_cast<char*>(frame.data()) + kHeaderLength, static_cast<int>(length), true, 0) !=
+      socket->recv(reinterpret_cast<char*>(whole.data()) + kHeaderLength, static_cast<int>(length), true, 0) !=
           static_cast<int>(length))
     return kBroken;
-  m_bytes.swap(frame);
+  m_bytes.swap(whole);
   return kFrame;
 }
 

@@ -1,12 +1,9 @@
 // CIMSenderICQ: OSCAR login over FLAP frames, the BOS sign-on and ICBM messages.
 #include "source/notify/im/oscar/IMSenderICQ.hpp"
 
-#include <cstdlib>
-
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_im.h"
 #include "source/notify/im/BlockedAccounts.hpp"
-#include "source/notify/im/IMChannelImpl.hpp"
 #include "source/notify/im/IMClock.hpp"
 #include "source/notify/im/oscar/OscarBuddies.hpp"
 #include "source/notify/im/oscar/OscarLogin.hpp"
@@ -92,11 +89,11 @@ bool CIMSenderICQ::receiveSignOnFrame() {
   return m_recv.isSignOff() ? setResult(ORV_IM_IO_FAILED) : true;
 }
 
-bool CIMSenderICQ::login(CIMChannelImpl& impl) {
-  const std::string& account = impl.user();
+bool CIMSenderICQ::login(const im::IMAccount& login) {
+  const std::string& account = login.user;
   if (im::IsAccountBlocked(m_kind, account)) return setResult(ORV_IM_BLOCKED);
-  if (!connectTo(impl.host(), impl.port(), 0)) return false;
-  if (!authorize(account, impl.password())) return false;
+  if (!connectTo(login.host, login.port, 0)) return false;
+  if (!authorize(account, login.password.get())) return false;
   m_sequence = FirstSequence(m_sequence);
   if (!connectTo(m_bosHost, m_bosPort, 0)) return false;
   return signOnBOS(account);
@@ -115,7 +112,7 @@ bool CIMSenderICQ::authorize(const std::string& account, const std::string& pass
     m_bosHost = answer.bosHost;
     m_bosPort = answer.bosPort;
     m_cookie = answer.cookie;
-    im::Wipe(&answer.cookie);
+    WipeSecret(&answer.cookie);
     DebugTrace(ORV_TRACE_INFO, kAuthLabel, "Logon Ready\n");
   } else if (parsed == 0 &&
              (answer.error == oscar::kErrorRateLimit || answer.error == oscar::kErrorReconnectTooFast)) {
@@ -134,7 +131,7 @@ bool CIMSenderICQ::authorize(const std::string& account, const std::string& pass
 }
 
 bool CIMSenderICQ::proveICQ(const std::string& account, const std::string& password) {
-  im::SecretString roasted(oscar::RoastPassword(password));
+  SecretString roasted(oscar::RoastPassword(password));
   CFlapPacket& f = frame(CFlapPacket::kChannelSignOn);
   f.append32(kFlapVersion);
   f.appendTLV(kTlvAccount, account);
@@ -158,7 +155,7 @@ bool CIMSenderICQ::proveAIM(const std::string& account, const std::string& passw
   CFlapPacket& f = snac(kAimLogin.family, kAimLogin.subtype);
   f.appendTLV(kTlvAccount, account);
   f.appendTLV(kTlvDigest, digest, sizeof digest);
-  im::Wipe(digest, sizeof digest);
+  WipeSecret(digest, sizeof digest);
   oscar::AppendIdentification(f, m_kind);
   uint8_t one = 1;
   f.appendTLV(kTlvMultiConn, &one, 1);
@@ -245,7 +242,7 @@ bool CIMSenderICQ::sendMsg(const std::string& destination, const char* text, uns
 
   CFlapPacket& f = snac(kIcbmSend.family, kIcbmSend.subtype,
                         static_cast<uint32_t>(m_requestCounter++) << 16 | kIcbmRequestLow);
-  for (int i = 0; i < 3; ++i) f.append16(static_cast<uint16_t>(std::rand()));  // message cookie
+  for (int i = 0; i < 3; ++i) f.append16(static_cast<uint16_t>(RandomNext()));  // message cookie
   f.append16(0);
   f.append16(kIcbmChannelPlain);
   uint8_t nameLength = static_cast<uint8_t>(destination.size());

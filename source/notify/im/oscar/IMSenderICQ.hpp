@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "source/notify/im/IMSender.hpp"
-#include "source/notify/im/Secret.hpp"
+#include "source/util/crypto/SecretString.hpp"
 #include "source/notify/im/oscar/FlapPacket.hpp"
 
 class CIMSenderICQ : public CIMSender {
@@ -20,7 +20,7 @@ class CIMSenderICQ : public CIMSender {
   explicit CIMSenderICQ(int kind);
   ~CIMSenderICQ() override;
 
-  bool login(CIMChannelImpl& impl) override;
+  bool login(const im::IMAccount& account) override;
   bool sendMsg(const std::string& destination, const char* text, unsigned int length, int mulType,
                std::string* reply) override;
   bool logout() override;
@@ -52,7 +52,7 @@ class CIMSenderICQ : public CIMSender {
   CFlapPacket m_recv;
   uint16_t m_sequence = 0;
   uint16_t m_requestCounter = 1;
-  im::SecretString m_cookie;
+  SecretString m_cookie;
   std::string m_bosHost;
   uint16_t m_bosPort = 0;
   int64_t m_lastSendMs = 0;

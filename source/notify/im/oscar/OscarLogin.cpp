@@ -5,9 +5,9 @@
 
 #include "orvnotify/orvnotify_im.h"
 #include "source/notify/im/IMNames.hpp"
-#include "source/notify/im/Secret.hpp"
 #include "source/notify/im/oscar/FlapPacket.hpp"
 #include "source/util/crypto/Digest.hpp"
+#include "source/util/net/Endpoint.hpp"
 
 using wire::WireReader;
 
@@ -99,8 +99,10 @@ int ParseLoginAnswer(const CFlapPacket& frame, size_t offset, LoginAnswer* out) 
   std::string address = value.String(value.Remaining());
   r.BE16();
   WireReader cookie = r.PrefixedBE16();
-  out->bosPort = kDefaultPort;
-  if (!r.Ok() || !im::SplitHostPort(address, &out->bosHost, &out->bosPort)) return ORV_IM_IO_FAILED;
+  net::Endpoint bos;
+  if (!r.Ok() || net::ParseEndpoint(address, &bos) != net::EndpointParse::kOk) return ORV_IM_IO_FAILED;
+  out->bosHost = bos.host;
+  out->bosPort = bos.port != 0 ? bos.port : kDefaultPort;
   out->cookie = cookie.String(cookie.Remaining());
   out->hasBos = true;
   return 0;

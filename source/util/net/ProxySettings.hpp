@@ -1,0 +1,25 @@
+// ProxySettings: the proxy in front of a server, as the C interface names its kinds
+// (PROXY_TYPE: none, SOCKS 4, SOCKS 5 with user name and password, an HTTP proxy). The
+// one description every channel passes on; the password wipes itself when it goes.
+#pragma once
+
+#include <string>
+
+#include "source/util/crypto/SecretString.hpp"
+
+namespace net {
+
+struct ProxySettings {
+  enum { kNone = 0, kSocks4 = 1, kSocks5 = 2, kHttp = 3 };  // PROXY_TYPE's values
+
+  int type = kNone;
+  std::string host;
+  unsigned short port = 0;
+  std::string user;
+  SecretString password;
+
+  bool IsSocks() const { return type == kSocks4 || type == kSocks5; }
+  bool IsHttp() const { return type == kHttp; }
+};
+
+}  // namespace net
