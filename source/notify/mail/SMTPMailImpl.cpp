@@ -11,6 +11,7 @@
 #include "frame/DebugTrace.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPSecurity.hpp"
+#include "source/util/net/Connect.hpp"
 #include "source/util/net/LineDialogue.hpp"
 #include "source/util/net/LocalHostCache.hpp"
 #include "source/util/net/OrvSocket.hpp"
@@ -98,9 +99,9 @@ int CSMTPMailImpl::Connect() {
   m_ctx.authLast = false;
   m_socket->setTimeOut(m_timeout);
   m_socket->setDeadline(m_deadline);
-  m_socket->PrepareAddressInfo(m_server.c_str(), port);
-  m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr);  // a failure shows in connect
-  if (!m_socket->connect(m_server.c_str(), port, m_timeout)) return ORVNOTIFY_FAMILY_MAIL + m_socket->LastError();
+  // The library's one connection layer; implicit TLS follows below, with SMTP's own codes.
+  if (int failed = net::ConnectOn(m_socket.get(), net::Endpoint{m_server, port}, net::ProxySettings(), nullptr, m_timeout))
+    return ORVNOTIFY_FAMILY_MAIL + OrvSocket::PublicCode(failed);
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   m_dialogue.Attach(&m_stream);
   m_stuffer.Restart();
