@@ -21,3 +21,6 @@ install(CODE "set(ORV_UNIT_TEMPLATE \"${CMAKE_SOURCE_DIR}/cmake/orvnotify-outbox
   set(ORV_UNIT_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   set(ORV_UNIT_DIR \"lib/systemd/system\")")
 install(SCRIPT cmake/InstallOutboxUnit.cmake)
+# The MIB of the typed traps, under the enterprise number of this build.
+configure_file(mibs/ORVNOTIFY-MIB.txt.in ${CMAKE_BINARY_DIR}/share/snmp/mibs/ORVNOTIFY-MIB.txt @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/share/snmp/mibs/ORVNOTIFY-MIB.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/snmp/mibs)

@@ -21,6 +21,9 @@ class ORVNOTIFY_API CEventLogger {
 
   // Replaces both names; null empties one.
   void SetSource(const char* source, const char* server);
+  // Facility, level, transport and format of the next OpenSource (null: the defaults);
+  // ORV_EVENT_BAD_OPTION for a value out of range.
+  int SetOptions(const ORVEventLogOptions* options);
   // Closes any open source and opens the named one. The arguments are not used.
   int OpenSource(int reserved1 = 0, int reserved2 = 0);
   int CloseSource();

@@ -6,6 +6,7 @@
 #define ORVNOTIFY_CSNMPTRAP_HPP
 
 #include <orvnotify/orvnotify_export.h>
+#include <orvnotify/orvnotify_snmp.h>
 
 class CSNMPTrapImpl;
 
@@ -28,6 +29,13 @@ class ORVNOTIFY_API CSNMPTrap {
   int SendTrap(const char* address);
   // SetConfig, InsertOneSentence(text), then SendTrap(address).
   int SendTrap(const char* address, unsigned long specificTrap, const char* community, const char* text);
+  // The same trap with typed bindings first (as SendSNMPNotification takes them), under
+  // enterprise (null: 1.3.6.1.4.1.5931.141) and genericTrap 0..6, then the text bindings
+  // held, named by the enterprise; the specific-trap number and community of SetConfig.
+  // A refused binding sends nothing (ORV_SNMP_BAD_VAR_*). A successful send empties the
+  // text bindings.
+  int SendTrap(const char* address, const char* enterprise, int genericTrap, const ORV_SnmpVarBind* vars,
+               unsigned count);
 
  private:
   CSNMPTrapImpl* m_impl;

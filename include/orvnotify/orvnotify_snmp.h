@@ -42,7 +42,13 @@
   X(ORV_SNMP_USER_NAME_TOO_LONG, -5000066, "the SNMPv3 user name is over 32 octets (RFC 3414)")     \
   X(ORV_SNMP_BAD_ENGINE_ID, -5000067, "the SNMPv3 engine ID is not 5 to 32 bytes of hex (RFC 3411)") \
   X(ORV_SNMP_ZERO_ENGINE_ID, -5000068, "the SNMPv3 engine ID is all zeros, which RFC 3411 does not allow") \
-  X(ORV_SNMP_BAD_OID, -5000069, "the trap identifier (enterprise and suffix) is not a valid OID")
+  X(ORV_SNMP_BAD_OID, -5000069, "the trap identifier (enterprise and suffix) is not a valid OID") \
+  X(ORV_SNMP_BAD_VAR_OID, -5000070, "the name of a binding is not an OBJECT IDENTIFIER (dotted numbers)")    \
+  X(ORV_SNMP_BAD_VAR_TYPE, -5000071, "a binding's type is not one of snmptrap's letters i u c s x d n o t a b") \
+  X(ORV_SNMP_BAD_VAR_VALUE, -5000072, "a binding's value does not fit its type")                         \
+  X(ORV_SNMP_BAD_NOTIFICATION, -5000073,                                                            \
+    "invalid notification: version, trap OID, enterprise, generic trap or a missing community or user") \
+  X(ORV_SNMP_TOO_BIG, -5000074, "the bindings do not fit into one SNMP message")
 
 enum { ORVNOTIFY_SNMP_CODES(ORVNOTIFY_ENUM_CODE) ORV_SNMP_CODES_END_ = 0 };
 
@@ -112,6 +118,60 @@ ORVNOTIFY_API int SendSNMPInform(const char* destination, const char* community,
                                  const char* suffix, const char* text, int retries, int timeoutMs);
 ORVNOTIFY_API int SendSNMPInformV3(const char* destination, const ORV_SnmpUser* user, const char* enterprise,
                                    const char* suffix, const char* text, int retries, int timeoutMs);
+
+/* A binding as snmptrap takes it: OID TYPE VALUE. Types: i INTEGER, u Gauge32
+ * (Unsigned32), c Counter32, t TimeTicks, a IpAddress (dotted IPv4), o OBJECT IDENTIFIER,
+ * s OCTET STRING (the text), x OCTET STRING from hex ("0a1b", "0A 1B"), d OCTET STRING
+ * from decimal bytes ("10 27"), b BITS (bit numbers "0 3 9"), n NULL (value ignored). */
+typedef struct ORV_SnmpVarBind {
+  const char* oid;
+  char type;
+  const char* value;
+} ORV_SnmpVarBind;
+
+/* One notification with typed bindings. v1 (RFC 1157): enterprise (null:
+ * ".1.3.6.1.4.1.5931.141"), generic trap 0..6 and the specific trap number, then the
+ * bindings. v2c and v3 (RFC 3416): sysUpTime.0, snmpTrapOID.0 = trapOid, then the
+ * bindings; with inform set an InformRequest, acknowledged within retries and timeoutMs
+ * as SendSNMPInform. community for v1 and v2c, user for v3. */
+typedef struct ORV_SnmpNotification {
+  const char* destination;
+  int version; /* 1, 2 (v2c) or 3 */
+  int inform;
+  const char* community;
+  const ORV_SnmpUser* user;
+  const char* trapOid;
+  const char* enterprise;
+  int genericTrap;
+  unsigned long specificTrap;
+  const ORV_SnmpVarBind* vars;
+  unsigned varCount;
+  int retries;
+  int timeoutMs;
+} ORV_SnmpNotification;
+
+/* ORV_OK for a binding that is well formed, else ORV_SNMP_BAD_VAR_OID, _TYPE or _VALUE. */
+ORVNOTIFY_API int CheckSNMPVarBind(const ORV_SnmpVarBind* var);
+/* Sends n; the bindings are checked first, nothing is sent when one is refused. */
+ORVNOTIFY_API int SendSNMPNotification(const ORV_SnmpNotification* n);
+
+/* The event of ORVNOTIFY-MIB (share/snmp/mibs/ORVNOTIFY-MIB.txt), under the enterprise
+ * number the library was built with (ORVNotifyEnterpriseNumber): the notification
+ * orvNotifyEvent (enterprises.PEN.0.1; in v1 enterprise enterprises.PEN, generic trap 6,
+ * specific trap 1) with orvNotifyTitle.0, orvNotifyBody.0, orvNotifySeverity.0,
+ * orvNotifySource.0 and orvNotifyEventId.0, then any bindings of n. Severity: the syslog
+ * levels 0 (emergency) to 7 (debug); the MIB's enumeration is the level plus one. */
+typedef struct ORV_SnmpTypedEvent {
+  const char* title;
+  const char* body;
+  int severity;
+  const char* source;
+  unsigned long eventId;
+} ORV_SnmpTypedEvent;
+/* n's trapOid, enterprise, genericTrap and specificTrap are not used. */
+ORVNOTIFY_API int SendSNMPTypedEvent(const ORV_SnmpNotification* n, const ORV_SnmpTypedEvent* event);
+/* The IANA private enterprise number of the MIB and the syslog SD-ID (a build setting). */
+ORVNOTIFY_API unsigned long ORVNotifyEnterpriseNumber(void);
 
 /* Does nothing; returns 1. */
 ORVNOTIFY_API int QuitSNMPNotify(void);

@@ -29,7 +29,8 @@
   X(ORV_WEB_SERVICE_ERROR, -8000071, "the service answered without taking the notification (its own error text says why)") \
   X(ORV_WEB_BAD_DESTINATION, -8000072, "the destination URL or one of its options is malformed, missing or unknown") \
   X(ORV_WEB_NO_SECRET, -8000073, "a secret (inline, *_file or *_env) is missing, cannot be read or has the wrong form") \
-  X(ORV_WEB_TEMPLATE_FAILED, -8000074, "the body template cannot be read or names an unknown field")
+  X(ORV_WEB_TEMPLATE_FAILED, -8000074, "the body template cannot be read or names an unknown field") \
+  X(ORV_WEB_TOKEN_REFUSED, -8000075, "the OAuth2 token endpoint did not grant an access token (its error says why)")
 
 enum { ORVNOTIFY_WEB_CODES(ORVNOTIFY_ENUM_CODE) ORV_WEB_CODES_END_ = 0 };
 /* A method other than GET or POST: the family's "not supported" code, explained with the

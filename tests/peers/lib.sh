@@ -38,6 +38,21 @@ peer_wait_udp_free() {
   return 1
 }
 
+# peer_wait_trap_probe HOST PORT LOG: an snmptrapd is ready once a probe trap (v2c,
+# community public) sent to it shows up in LOG; PID file ./pid names it. Bounded at 30 s.
+peer_wait_trap_probe() {
+  local host=$1 port=$2 log=$3 i
+  for ((i = 0; i < 150; i++)); do
+    MIBS= snmptrap -v 2c -c public -m '' "$host:$port" '' .1.3.6.1.4.1.99999.0.1 >/dev/null 2>&1 || true
+    grep -q '99999' "$log" 2>/dev/null && return 0
+    kill -0 "$(cat pid)" 2>/dev/null || break
+    sleep 0.2
+  done
+  echo "peer: snmptrapd on $host:$port did not log a probe trap within 30s" >&2
+  cat snmptrapd.out "$log" >&2 || true
+  return 1
+}
+
 # peer_remove_root DIR: removes the directory outside DIR that DIR/root names.
 peer_remove_root() {
   local dir=$1

@@ -6,8 +6,8 @@
 # Communities accepted: public and ops. SNMPv3: one user per (auth, priv) pair, named
 # AUTH-PRIV (md5-none, sha-aes, sha512-aes256, ...; and noauth), auth passphrase
 # authpassword1 and priv passphrase privpassword1, each created twice: localized to the
-# engine IDs the tests' senders use (STATE_DIR/engineid and engineid-cli, for traps) and to
-# snmptrapd's own engine (for informs, which it acknowledges); for v3, c= is the user.
+# engine IDs the tests' senders use (STATE_DIR/engineid, engineid-cli and engineid-vars, for
+# traps) and to snmptrapd's own engine (for informs, which it acknowledges); for v3, c= is the user.
 # Values for tests: log (the log file), address, port, engineid, registry (the registry
 # directory the senders share, so that their engine boots only grow).
 # It listens on ::1 too: where /etc/hosts gives localhost as ::1 (as Debian writes it),
@@ -22,6 +22,7 @@ SNMPTRAPD_PORT=162
 # processes never share an engine ID.
 SNMPTRAPD_SENDER_ENGINE=8000172b05a1b2c3d4e5f60718
 SNMPTRAPD_CLI_ENGINE=8000172b05a1b2c3d4e5f60719
+SNMPTRAPD_VARS_ENGINE=8000172b05a1b2c3d4e5f6071a
 # USER AUTH PRIV in net-snmp's names.
 SNMPTRAPD_USERS=(
   "md5-none MD5 -" "sha-none SHA -" "sha256-none SHA-256 -" "md5-des MD5 DES" "sha-des SHA DES"
@@ -31,7 +32,7 @@ SNMPTRAPD_USERS=(
 
 snmptrapd_users() {
   local line user auth priv engine
-  for engine in "-e 0x$SNMPTRAPD_SENDER_ENGINE" "-e 0x$SNMPTRAPD_CLI_ENGINE" ""; do
+  for engine in "-e 0x$SNMPTRAPD_SENDER_ENGINE" "-e 0x$SNMPTRAPD_CLI_ENGINE" "-e 0x$SNMPTRAPD_VARS_ENGINE" ""; do
     echo "createUser $engine noauth"
     for line in "${SNMPTRAPD_USERS[@]}"; do
       read -r user auth priv <<<"$line"
@@ -50,7 +51,7 @@ snmptrapd_users() {
 }
 
 peer_start() {
-  local dir=$1 i
+  local dir=$1
   peer_wait_udp_free "$SNMPTRAPD_PORT" 110
   mkdir -p "$dir/persist"
   cat >"$dir/snmptrapd.conf" <<CONF
@@ -61,6 +62,7 @@ CONF
   snmptrapd_users >>"$dir/snmptrapd.conf"
   echo "$SNMPTRAPD_SENDER_ENGINE" >engineid
   echo "$SNMPTRAPD_CLI_ENGINE" >engineid-cli
+  echo "$SNMPTRAPD_VARS_ENGINE" >engineid-vars
   mkdir -p "$dir/sender-registry"
   echo "$dir/sender-registry" >registry
   echo "$dir/traps.log" >log
@@ -72,17 +74,7 @@ CONF
     -F 'TRAP|v=%s|c=%u|e=%N|a=%a|g=%w|s=%q|b=%V;;%v\n' \
     "udp:$SNMPTRAPD_ADDRESS:$SNMPTRAPD_PORT,udp6:[::1]:$SNMPTRAPD_PORT" >snmptrapd.out 2>&1 &
   echo $! >pid
-  # Ready once a probe trap shows up in the log.
-  for ((i = 0; i < 150; i++)); do
-    MIBS= snmptrap -v 2c -c public -m '' "$SNMPTRAPD_ADDRESS:$SNMPTRAPD_PORT" '' .1.3.6.1.4.1.99999.0.1 \
-      >/dev/null 2>&1 || true
-    grep -q '99999' "$dir/traps.log" 2>/dev/null && return 0
-    kill -0 "$(cat pid)" 2>/dev/null || break
-    sleep 0.2
-  done
-  echo "peer: snmptrapd on $SNMPTRAPD_ADDRESS:$SNMPTRAPD_PORT did not log a probe trap within 30s" >&2
-  cat snmptrapd.out "$dir/traps.log" >&2 || true
-  return 1
+  peer_wait_trap_probe "$SNMPTRAPD_ADDRESS" "$SNMPTRAPD_PORT" "$dir/traps.log"
 }
 
 peer_main "$@"

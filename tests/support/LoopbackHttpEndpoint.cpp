@@ -141,9 +141,12 @@ void LoopbackHttpEndpoint::Serve(int fd) {
     m_requests.push_back(in);
   }
   const HttpAnswer answer = m_handler(in);
+  std::string fields;
+  for (const auto& field : answer.fields) fields += field.first + ": " + field.second + "\r\n";
   std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) +
                     "\r\nContent-Type: " + answer.contentType + "\r\nContent-Length: " +
-                    std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+                    std::to_string(answer.body.size()) + "\r\n" + fields + "Connection: close\r\n\r\n" +
+                    answer.body;
   for (size_t done = 0; done < out.size();) {
     ssize_t n = ::send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL);
     if (n <= 0) return;

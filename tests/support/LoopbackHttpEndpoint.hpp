@@ -1,5 +1,6 @@
 // A loopback HTTP/1.1 endpoint for tests of HTTP clients (token, device and introspection
-// endpoints): each connection carries one request, which the handler answers; the
+// endpoints, the hosted services' receivers): each connection carries one request, which
+// the handler answers; the
 // connection then closes. Every request is recorded. Runs on its own thread; every wait
 // is bounded.
 //
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orvtest {
@@ -34,6 +36,7 @@ struct HttpAnswer {
   int status = 200;
   std::string body;
   std::string contentType = "application/json";
+  std::vector<std::pair<std::string, std::string>> fields = {};  // further header fields (Retry-After, Location)
 };
 
 class LoopbackHttpEndpoint {

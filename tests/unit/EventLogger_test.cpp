@@ -199,13 +199,16 @@ class RemoteEventLoggerTest : public EventLoggerTest {
 TEST_F(RemoteEventLoggerTest, EachReportArrivesOnceWithItsFields) {
   CEventLogger logger("Remote", "127.0.0.12");
   ASSERT_EQ(logger.OpenSource(0, 0), ORV_OK);
-  std::string user = std::to_string(::getuid());
   ASSERT_EQ(logger.ReportEventA(1, 3, 0xC00501F4, "pattern update failed\nretrying"), ORV_OK);
   std::string got = m_receiver.Receive();
   EXPECT_EQ(got.substr(0, 6), "<11>1 ") << got;
-  EXPECT_NE(got.find(" Remote " + std::to_string(::getpid()) + " - - "), std::string::npos) << got;
-  EXPECT_NE(got.find("[category=\"Pattern\" event=\"500\" id=\"0xC00501F4\" type=\"error\""), std::string::npos) << got;
-  EXPECT_NE(got.find("uid=\"" + user + "\"] pattern update failed\nretrying"), std::string::npos) << got;
+  // The category and identifier go into the structured data, in decimal; the text alone
+  // is the message.
+  EXPECT_NE(got.find(" Remote " + std::to_string(::getpid()) +
+                     " - [orvnotify@32473 category=\"3\" id=\"3221553652\" source=\"Remote\"] "
+                     "pattern update failed\nretrying"),
+            std::string::npos)
+      << got;
   EXPECT_EQ(got.back(), 'g');  // the table's %0 leaves no line end
   EXPECT_EQ(m_receiver.Receive(std::chrono::milliseconds(200)), "");
 }
@@ -219,7 +222,7 @@ TEST_F(RemoteEventLoggerTest, TheVariableListTakesUpToOneHundredStrings) {
                              S10("g"), S10("h"), S10("i"), S10("j"), (const char*)nullptr),
             ORV_OK);
   std::string got = m_receiver.Receive();
-  EXPECT_NE(got.find("[category=\"Summary\" event=\"77\""), std::string::npos) << got;
+  EXPECT_NE(got.find("[orvnotify@32473 category=\"2\" id=\"77\" source=\"Remote\"]"), std::string::npos) << got;
   EXPECT_NE(got.find("] a0 a1 a2"), std::string::npos) << got;
   EXPECT_EQ(got.substr(got.size() - 6), " j8 j9") << got;
   EXPECT_EQ(ReportEventLogEx(handle, 4, 2, 77, S10("a"), S10("b"), S10("c"), S10("d"), S10("e"), S10("f"),
@@ -229,7 +232,6 @@ TEST_F(RemoteEventLoggerTest, TheVariableListTakesUpToOneHundredStrings) {
   ASSERT_EQ(ReportEventLogEx(handle, 8, 0, 0x0005000A, (const char*)nullptr), ORV_OK);
   got = m_receiver.Receive();
   EXPECT_EQ(got.substr(0, 5), "<13>1") << got;  // audit success: notice
-  EXPECT_NE(got.find("type=\"audit success\""), std::string::npos) << got;
   EXPECT_EQ(m_receiver.Receive(std::chrono::milliseconds(200)), "");
   CloseEventSource(handle);
 }

@@ -22,7 +22,7 @@
 #include "source/notify/teams/TeamsService.hpp"
 #include "source/notify/tgram/TelegramService.hpp"
 #include "source/util/text/Utf8Text.hpp"
-#include "support/HttpReceiver.hpp"
+#include "support/LoopbackHttpEndpoint.hpp"
 
 namespace {
 
@@ -30,16 +30,16 @@ using hosted::DeliveryResult;
 using hosted::Notification;
 using hosted::ServiceMaker;
 using Json = nlohmann::json;
-using orvtest::CannedAnswer;
-using orvtest::HttpReceiver;
-using orvtest::ReceivedRequest;
+using orvtest::HttpAnswer;
+using orvtest::LoopbackHttpEndpoint;
+using orvtest::HttpExchange;
 
 const char kTitle[] = "Disk full";
 const char kBody[] = "db1: / at 97% <&>";
 
-Json BodyOf(const ReceivedRequest& r) { return Json::parse(r.body, nullptr, false); }
+Json BodyOf(const HttpExchange& r) { return Json::parse(r.body, nullptr, false); }
 
-bool IsJson(const ReceivedRequest& r) { return r.Field("content-type").find("application/json") == 0; }
+bool IsJson(const HttpExchange& r) { return r.Header("content-type").find("application/json") == 0; }
 
 // "" when the condition holds, else the reason.
 std::string Need(bool condition, const std::string& what) { return condition ? std::string() : what; }
@@ -51,11 +51,11 @@ std::string FirstOf(std::initializer_list<std::string> checks) {
   return std::string();
 }
 
-CannedAnswer Answer(int status, const std::string& body, const std::string& retryAfter = std::string()) {
-  CannedAnswer a;
+HttpAnswer Answer(int status, const std::string& body, const std::string& retryAfter = std::string()) {
+  HttpAnswer a;
   a.status = status;
   a.body = body;
-  if (!body.empty() && body[0] == '{') a.fields.emplace_back("Content-Type", "application/json");
+  if (body.empty() || body[0] != '{') a.contentType = "text/plain";
   if (!retryAfter.empty()) a.fields.emplace_back("Retry-After", retryAfter);
   return a;
 }
@@ -65,39 +65,39 @@ struct ServiceCase {
   ServiceMaker maker;
   std::function<std::string(int port)> url;  // a destination at the receiver's port
   // "" when the request is the documented one for the test notification.
-  std::function<std::string(const ReceivedRequest&)> shape;
-  CannedAnswer success;
-  CannedAnswer refusal;
+  std::function<std::string(const HttpExchange&)> shape;
+  HttpAnswer success;
+  HttpAnswer refusal;
   std::string refusalText;  // the service's error text, as the result's text
   int refusalCode;
   // A 429 in the service's form asking for seconds.
-  std::function<CannedAnswer(int seconds)> limited;
+  std::function<HttpAnswer(int seconds)> limited;
   // The text the service shows (where its limit applies), its limit and unit (0: none).
-  std::function<std::string(const ReceivedRequest&)> shownText;
+  std::function<std::string(const HttpExchange&)> shownText;
   size_t limit;
   utf8::Unit unit;
 };
 
 std::string Base(int port) { return "base=http://127.0.0.1:" + std::to_string(port); }
 
-CannedAnswer PlainLimited(int seconds) { return Answer(429, "", std::to_string(seconds)); }
+HttpAnswer PlainLimited(int seconds) { return Answer(429, "", std::to_string(seconds)); }
 
 const std::vector<ServiceCase>& Cases() {
   static const std::vector<ServiceCase> cases = {
       {"slack", hosted::MakeSlackService,
        [](int port) { return "slack://T000/B000/XXXXSECRET?" + Base(port); },
-       [](const ReceivedRequest& r) {
+       [](const HttpExchange& r) {
          const Json j = BodyOf(r);
          return FirstOf({Need(r.method == "POST", "method"),
                          Need(r.target == "/services/T000/B000/XXXXSECRET", "path"), Need(IsJson(r), "type"),
                          Need(j.value("text", "") == "*Disk full*\ndb1: / at 97% &lt;&amp;&gt;", "text")});
        },
        Answer(200, "ok"), Answer(403, "invalid_token"), "invalid_token", ORVNOTIFY_WEB_STATUS_BASE - 403,
-       PlainLimited, [](const ReceivedRequest& r) { return BodyOf(r).value("text", ""); }, 0,
+       PlainLimited, [](const HttpExchange& r) { return BodyOf(r).value("text", ""); }, 0,
        utf8::Unit::kCodePoints},
       {"discord", hosted::MakeDiscordService,
        [](int port) { return "discord://123456/TOKENSECRET?" + Base(port); },
-       [](const ReceivedRequest& r) {
+       [](const HttpExchange& r) {
          return FirstOf(
              {Need(r.method == "POST", "method"),
               Need(r.target == "/api/webhooks/123456/TOKENSECRET", "path"), Need(IsJson(r), "type"),
@@ -112,11 +112,11 @@ const std::vector<ServiceCase>& Cases() {
                            R"(.0, "global": false})",
                        s < 10 ? "600" : std::to_string(s));
        },
-       [](const ReceivedRequest& r) { return BodyOf(r).value("content", ""); }, 2000,
+       [](const HttpExchange& r) { return BodyOf(r).value("content", ""); }, 2000,
        utf8::Unit::kCodePoints},
       {"tgram", hosted::MakeTelegramService,
        [](int port) { return "tgram://110201543:AAHSECRET/-1001234/@alerts?" + Base(port); },
-       [](const ReceivedRequest& r) {
+       [](const HttpExchange& r) {
          const Json j = BodyOf(r);
          const bool chat = j.contains("chat_id") && (j["chat_id"] == -1001234 || j["chat_id"] == "@alerts");
          return FirstOf({Need(r.method == "POST", "method"),
@@ -132,14 +132,14 @@ const std::vector<ServiceCase>& Cases() {
              429, R"({"ok": false, "error_code": 429, "description": "Too Many Requests: retry after )" +
                       std::to_string(s) + R"(", "parameters": {"retry_after": )" + std::to_string(s) + "}}");
        },
-       [](const ReceivedRequest& r) { return BodyOf(r).value("text", ""); }, 4096, utf8::Unit::kUtf16},
+       [](const HttpExchange& r) { return BodyOf(r).value("text", ""); }, 4096, utf8::Unit::kUtf16},
       {"ntfy", hosted::MakeNtfyService,
        [](int port) { return "ntfy://tkSECRET@127.0.0.1:" + std::to_string(port) + "/alerts"; },
-       [](const ReceivedRequest& r) {
+       [](const HttpExchange& r) {
          return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/alerts", "path"),
-                         Need(r.body == kBody, "body"), Need(r.Field("title") == kTitle, "title"),
-                         Need(r.Field("priority") == "4", "priority"),
-                         Need(r.Field("authorization") == "Bearer tkSECRET", "token")});
+                         Need(r.body == kBody, "body"), Need(r.Header("title") == kTitle, "title"),
+                         Need(r.Header("priority") == "4", "priority"),
+                         Need(r.Header("authorization") == "Bearer tkSECRET", "token")});
        },
        Answer(200, R"({"id": "hwQ2YpKdmg", "event": "message", "topic": "alerts"})"),
        Answer(
@@ -150,13 +150,13 @@ const std::vector<ServiceCase>& Cases() {
          return Answer(429, R"({"code": 42901, "http": 429, "error": "limit reached: too many requests"})",
                        std::to_string(s));
        },
-       [](const ReceivedRequest& r) { return r.body; }, 0, utf8::Unit::kCodePoints},
+       [](const HttpExchange& r) { return r.body; }, 0, utf8::Unit::kCodePoints},
       {"gotify", hosted::MakeGotifyService,
        [](int port) { return "gotify://127.0.0.1:" + std::to_string(port) + "/AppTokenSECRET"; },
-       [](const ReceivedRequest& r) {
+       [](const HttpExchange& r) {
          const Json j = BodyOf(r);
          return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/message", "path"),
-                         Need(IsJson(r), "type"), Need(r.Field("x-gotify-key") == "AppTokenSECRET", "key"),
+                         Need(IsJson(r), "type"), Need(r.Header("x-gotify-key") == "AppTokenSECRET", "key"),
                          Need(j.value("title", "") == kTitle, "title"),
                          Need(j.value("message", "") == kBody, "message"),
                          Need(j.value("priority", 0) == 5, "priority")});
@@ -167,10 +167,10 @@ const std::vector<ServiceCase>& Cases() {
            R"({"error": "Unauthorized", "errorCode": 401, "errorDescription": "you need to provide a valid access token or user credentials to access this api"})"),
        "Unauthorized: you need to provide a valid access token or user credentials to access this api",
        ORVNOTIFY_WEB_STATUS_BASE - 401, PlainLimited,
-       [](const ReceivedRequest& r) { return BodyOf(r).value("message", ""); }, 0, utf8::Unit::kCodePoints},
+       [](const HttpExchange& r) { return BodyOf(r).value("message", ""); }, 0, utf8::Unit::kCodePoints},
       {"pover", hosted::MakePushoverService,
        [](int port) { return "pover://UserKeySECRET@AppTokenSECRET?" + Base(port); },
-       [](const ReceivedRequest& r) {
+       [](const HttpExchange& r) {
          const Json j = BodyOf(r);
          return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/1/messages.json", "path"),
                          Need(IsJson(r), "type"), Need(j.value("token", "") == "AppTokenSECRET", "token"),
@@ -184,11 +184,11 @@ const std::vector<ServiceCase>& Cases() {
            400,
            R"({"user": "invalid", "errors": ["user identifier is invalid"], "status": 0, "request": "5042853c"})"),
        "user identifier is invalid", ORVNOTIFY_WEB_STATUS_BASE - 400, PlainLimited,
-       [](const ReceivedRequest& r) { return BodyOf(r).value("message", ""); }, 1024,
+       [](const HttpExchange& r) { return BodyOf(r).value("message", ""); }, 1024,
        utf8::Unit::kCodePoints},
       {"pagerduty", hosted::MakePagerDutyService,
        [](int port) { return "pagerduty://RoutingKeySECRET?dedup=disk-db1&" + Base(port); },
-       [](const ReceivedRequest& r) {
+       [](const HttpExchange& r) {
          const Json j = BodyOf(r);
          const Json p = j.value("payload", Json::object());
          return FirstOf(
@@ -207,7 +207,7 @@ const std::vector<ServiceCase>& Cases() {
            R"({"status": "invalid event", "message": "Event object is invalid", "errors": ["'payload.severity' is missing or blank"]})"),
        "Event object is invalid: 'payload.severity' is missing or blank", ORVNOTIFY_WEB_STATUS_BASE - 400,
        PlainLimited,
-       [](const ReceivedRequest& r) {
+       [](const HttpExchange& r) {
          return BodyOf(r).value("payload", Json::object()).value("summary", "");
        },
        1024, utf8::Unit::kCodePoints},
@@ -215,13 +215,13 @@ const std::vector<ServiceCase>& Cases() {
        [](int port) {
          return "matrix://syt_SECRET@127.0.0.1:" + std::to_string(port) + "/!room:example.org";
        },
-       [](const ReceivedRequest& r) {
+       [](const HttpExchange& r) {
          const Json j = BodyOf(r);
          const std::string prefix = "/_matrix/client/v3/rooms/%21room%3Aexample.org/send/m.room.message/msg_";
          return FirstOf({Need(r.method == "PUT", "method"),
                          Need(r.target.compare(0, prefix.size(), prefix) == 0, "path"),
                          Need(IsJson(r), "type"),
-                         Need(r.Field("authorization") == "Bearer syt_SECRET", "token"),
+                         Need(r.Header("authorization") == "Bearer syt_SECRET", "token"),
                          Need(j.value("msgtype", "") == "m.text", "msgtype"),
                          Need(j.value("body", "") == std::string(kTitle) + "\n" + kBody, "body")});
        },
@@ -233,14 +233,14 @@ const std::vector<ServiceCase>& Cases() {
                        R"({"errcode": "M_LIMIT_EXCEEDED", "error": "Too many requests", "retry_after_ms": )" +
                            std::to_string(s * 1000) + "}");
        },
-       [](const ReceivedRequest& r) { return BodyOf(r).value("body", ""); }, 0, utf8::Unit::kCodePoints},
+       [](const HttpExchange& r) { return BodyOf(r).value("body", ""); }, 0, utf8::Unit::kCodePoints},
       {"teams", hosted::MakeTeamsService,
        [](int port) {
          return "teams://example.webhook.office.com:443/workflows/abc/triggers/manual/paths/"
                 "invoke?api-version=2016-06-01&sig=SigSECRET&" +
                 Base(port);
        },
-       [](const ReceivedRequest& r) {
+       [](const HttpExchange& r) {
          const Json j = BodyOf(r);
          const Json a = j.value("attachments", Json::array());
          const Json c = a.empty() ? Json::object() : a[0].value("content", Json::object());
@@ -264,14 +264,14 @@ const std::vector<ServiceCase>& Cases() {
            R"({"error": {"code": "TriggerInputSchemaMismatch", "message": "The input body for trigger 'manual' did not match its schema definition."}})"),
        "The input body for trigger 'manual' did not match its schema definition.",
        ORVNOTIFY_WEB_STATUS_BASE - 400, PlainLimited,
-       [](const ReceivedRequest& r) {
+       [](const HttpExchange& r) {
          const Json a = BodyOf(r).value("attachments", Json::array());
          return a.empty() ? std::string() : a[0]["content"]["body"].back().value("text", "");
        },
        0, utf8::Unit::kCodePoints},
       {"json", hosted::MakeJsonWebhookService,
        [](int port) { return "json://127.0.0.1:" + std::to_string(port) + "/hook?team=ops"; },
-       [](const ReceivedRequest& r) {
+       [](const HttpExchange& r) {
          const Json j = BodyOf(r);
          const std::string stamp = j.value("timestamp", "");
          return FirstOf({Need(r.method == "POST", "method"), Need(r.target == "/hook?team=ops", "path"),
@@ -282,7 +282,7 @@ const std::vector<ServiceCase>& Cases() {
                          Need(!j.value("source", "").empty(), "source")});
        },
        Answer(200, ""), Answer(500, "database down\n"), "database down", ORVNOTIFY_WEB_STATUS_BASE - 500,
-       PlainLimited, [](const ReceivedRequest& r) { return BodyOf(r).value("body", ""); }, 0,
+       PlainLimited, [](const HttpExchange& r) { return BodyOf(r).value("body", ""); }, 0,
        utf8::Unit::kCodePoints},
   };
   return cases;
@@ -296,7 +296,7 @@ class ServiceCallTest : public testing::TestWithParam<size_t> {
 
   // Delivers one notification to the service at the receiver; extra is appended to the
   // URL's query.
-  int Send(HttpReceiver& receiver, const std::string& extra, DeliveryResult* result,
+  int Send(LoopbackHttpEndpoint& receiver, const std::string& extra, DeliveryResult* result,
            const std::string& title = kTitle, const std::string& body = kBody) {
     std::string text = Case().url(receiver.Port());
     if (!extra.empty()) text += (text.find('?') == std::string::npos ? "?" : "&") + extra;
@@ -317,7 +317,7 @@ class ServiceCallTest : public testing::TestWithParam<size_t> {
 
 TEST_P(ServiceCallTest, DeliversTheDocumentedRequest) {
   std::string mismatch = "no request";
-  HttpReceiver receiver([&](const ReceivedRequest& r) {
+  LoopbackHttpEndpoint receiver([&](const HttpExchange& r) {
     mismatch = Case().shape(r);
     return mismatch.empty() ? Case().success : Answer(400, "shape: " + mismatch);
   });
@@ -331,7 +331,7 @@ TEST_P(ServiceCallTest, DeliversTheDocumentedRequest) {
 }
 
 TEST_P(ServiceCallTest, RefusalCarriesTheServiceErrorText) {
-  HttpReceiver receiver([&](const ReceivedRequest&) { return Case().refusal; });
+  LoopbackHttpEndpoint receiver([&](const HttpExchange&) { return Case().refusal; });
   DeliveryResult result;
   EXPECT_EQ(Send(receiver, "", &result), Case().refusalCode);
   EXPECT_EQ(result.text, Case().refusalText);
@@ -339,8 +339,8 @@ TEST_P(ServiceCallTest, RefusalCarriesTheServiceErrorText) {
 
 TEST_P(ServiceCallTest, RateLimitWithinTheBudgetIsWaitedOutOnce) {
   int seen = 0;
-  HttpReceiver receiver(
-      [&](const ReceivedRequest&) { return ++seen == 1 ? Case().limited(1) : Case().success; });
+  LoopbackHttpEndpoint receiver(
+      [&](const HttpExchange&) { return ++seen == 1 ? Case().limited(1) : Case().success; });
   DeliveryResult result;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Send(receiver, "timeout=20", &result), 0) << result.text;
@@ -351,7 +351,7 @@ TEST_P(ServiceCallTest, RateLimitWithinTheBudgetIsWaitedOutOnce) {
 }
 
 TEST_P(ServiceCallTest, RateLimitBeyondTheBudgetFailsWithTheWait) {
-  HttpReceiver receiver([&](const ReceivedRequest&) { return Case().limited(120); });
+  LoopbackHttpEndpoint receiver([&](const HttpExchange&) { return Case().limited(120); });
   DeliveryResult result;
   EXPECT_EQ(Send(receiver, "timeout=5", &result), ORV_WEB_RATE_LIMITED);
   EXPECT_EQ(result.retryAfterS, 120);
@@ -360,7 +360,7 @@ TEST_P(ServiceCallTest, RateLimitBeyondTheBudgetFailsWithTheWait) {
 
 TEST_P(ServiceCallTest, TextOverTheLimitIsCutOnACharacterWithAMark) {
   std::string shown;
-  HttpReceiver receiver([&](const ReceivedRequest& r) {
+  LoopbackHttpEndpoint receiver([&](const HttpExchange& r) {
     shown = Case().shownText(r);
     return Case().success;
   });
@@ -397,8 +397,8 @@ int SendTo(const std::string& text, hosted::ServiceMaker maker, hosted::Delivery
 }
 
 TEST(ServiceCall, ARedirectIsAFailureAndNotFollowed) {
-  orvtest::HttpReceiver receiver([](const ReceivedRequest&) {
-    CannedAnswer a = Answer(307, "");
+  orvtest::LoopbackHttpEndpoint receiver([](const HttpExchange&) {
+    HttpAnswer a = Answer(307, "");
     a.fields.emplace_back("Location", "http://127.0.0.2:9/elsewhere");
     return a;
   });
@@ -419,8 +419,8 @@ TEST(ServiceCall, ASuccessStatusWithoutTheServiceVerdictIsRefused) {
     std::string text;
   };
   std::string reply;
-  orvtest::HttpReceiver receiver([&](const ReceivedRequest&) { return Answer(200, reply); });
-  const std::string base = "base=" + receiver.Origin();
+  orvtest::LoopbackHttpEndpoint receiver([&](const HttpExchange&) { return Answer(200, reply); });
+  const std::string base = "base=" + receiver.Url("");
   const Case cases[] = {
       {"tgram://1:A/5?" + base, hosted::MakeTelegramService, R"({"ok": false, "description": "Forbidden: bot was blocked"})",
        "Forbidden: bot was blocked"},
@@ -435,6 +435,24 @@ TEST(ServiceCall, ASuccessStatusWithoutTheServiceVerdictIsRefused) {
     EXPECT_EQ(SendTo(c.url, c.maker, &result), ORV_WEB_SERVICE_ERROR) << c.url;
     EXPECT_EQ(result.text, c.text);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ServiceCall, OneChatRefusedLeavesTheOthersDelivered) {
+  LoopbackHttpEndpoint receiver([](const HttpExchange& r) {
+    const bool unknown = r.body.find("-1002") != std::string::npos;
+    return unknown ? Answer(400, R"({"ok": false, "error_code": 400, "description": "Bad Request: chat not found"})")
+                   : Answer(200, R"({"ok": true, "result": {}})");
+  });
+  hosted::DeliveryResult result;
+  EXPECT_EQ(SendTo("tgram://1:A/-1002/-1003?base=" + receiver.Url(""), hosted::MakeTelegramService, &result),
+            ORVNOTIFY_WEB_STATUS_BASE - 400);
+  EXPECT_EQ(result.text, "Bad Request: chat not found");
+  EXPECT_EQ(result.delivered, 1);
+  EXPECT_EQ(receiver.Requests().size(), 2u);
 }
 
 }  // namespace

@@ -6,15 +6,40 @@
 #include "Invocation.hpp"
 #include "SnmpUserOptions.hpp"
 #include "TrapOptions.hpp"
+#include "TrapVars.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 
 namespace {
 
 constexpr int kDefaultRetries = 3;
 
+int RunTypedInform(cli::Invocation& call, const std::string& to) {
+  const cli::Args& args = call.Options();
+  cli::TypedNotification typed(call);
+  std::string community = args.Get("community", "public");
+  ORV_SnmpNotification n{};
+  n.destination = to.c_str();
+  n.inform = 1;
+  n.trapOid = typed.trapOid.c_str();
+  n.retries = static_cast<int>(args.Number("retries", kDefaultRetries, 0, 100));
+  n.timeoutMs = call.TimeoutSeconds() * 1000;
+  if (!args.Has("v3")) {
+    if (args.Has("user")) throw cli::UsageError("--user needs --v3");
+    n.version = 2;
+    n.community = community.c_str();
+    return call.Finish(cli::SendTrapVars(call, &n, &typed.vars, typed.text));
+  }
+  if (args.Has("community")) throw cli::UsageError("--community is for v2c informs, not with --v3");
+  cli::SnmpUserArgs user(call);
+  n.version = 3;
+  n.user = user.User();
+  return call.Finish(cli::SendTrapVars(call, &n, &typed.vars, typed.text));
+}
+
 int RunInform(cli::Invocation& call) {
   const cli::Args& args = call.Options();
   std::string to = cli::TrapDestination(args);
+  if (cli::TrapVars::Wanted(args)) return RunTypedInform(call, to);
   std::string suffix = cli::TrapSuffix(args);
   std::string text = cli::NotificationText(call);
   int retries = static_cast<int>(args.Number("retries", kDefaultRetries, 0, 100));
@@ -39,6 +64,8 @@ std::vector<cli::Option> InformTable() {
   table.push_back({"retries", 'r', "N", "sends after the first when no acknowledgement came (default 3)"});
   for (const cli::Option& o : cli::SnmpUserOptionTable()) table.push_back(o);
   for (const cli::Option& o : cli::TrapOidOptionTable()) table.push_back(o);
+  for (const cli::Option& o : cli::TrapVarOptionTable(false)) table.push_back(o);
+  for (const cli::Option& o : cli::TypedOptionTable()) table.push_back(o);
   return table;
 }
 

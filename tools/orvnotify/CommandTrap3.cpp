@@ -6,13 +6,26 @@
 #include "Invocation.hpp"
 #include "SnmpUserOptions.hpp"
 #include "TrapOptions.hpp"
+#include "TrapVars.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 
 namespace {
 
+int RunTypedTrap3(cli::Invocation& call, const std::string& to) {
+  cli::TypedNotification typed(call);
+  cli::SnmpUserArgs user(call);
+  ORV_SnmpNotification n{};
+  n.destination = to.c_str();
+  n.version = 3;
+  n.user = user.User();
+  n.trapOid = typed.trapOid.c_str();
+  return call.Finish(cli::SendTrapVars(call, &n, &typed.vars, typed.text));
+}
+
 int RunTrap3(cli::Invocation& call) {
   const cli::Args& args = call.Options();
   std::string to = cli::TrapDestination(args);
+  if (cli::TrapVars::Wanted(args)) return RunTypedTrap3(call, to);
   std::string suffix = cli::TrapSuffix(args);
   std::string text = cli::NotificationText(call);
   cli::SnmpUserArgs user(call);
@@ -25,6 +38,8 @@ std::vector<cli::Option> Trap3Table() {
   std::vector<cli::Option> table = {cli::TrapOptionTable()[0], cli::TrapOptionTable()[1]};  // --to, --port
   for (const cli::Option& o : cli::SnmpUserOptionTable()) table.push_back(o);
   for (const cli::Option& o : cli::TrapOidOptionTable()) table.push_back(o);
+  for (const cli::Option& o : cli::TrapVarOptionTable(false)) table.push_back(o);
+  for (const cli::Option& o : cli::TypedOptionTable()) table.push_back(o);
   return table;
 }
 

@@ -53,8 +53,16 @@ const CodeStatus kCodes[] = {
     {ORV_WEB_BAD_DESTINATION, kExitUsage},
     {ORV_WEB_NO_SECRET, kExitUsage},
     {ORV_WEB_TEMPLATE_FAILED, kExitUsage},
+    {ORV_WEB_TOKEN_REFUSED, kExitRefused},
     {ORV_MAIL_TOKEN_REFUSED, kExitRefused},           // the token endpoint's error answer
     {ORV_MAIL_TOKEN_UNREACHABLE, kExitNoConnection},  // no connection to the token endpoint
+    {ORV_EVENT_TLS_FAILED, kExitTls},
+    {ORV_SNMP_BAD_VAR_OID, kExitUsage},  // what the command line gave
+    {ORV_SNMP_BAD_VAR_TYPE, kExitUsage},
+    {ORV_SNMP_BAD_VAR_VALUE, kExitUsage},
+    {ORV_SNMP_BAD_NOTIFICATION, kExitUsage},
+    {ORV_SNMP_TOO_BIG, kExitUsage},
+    {ORV_EVENT_BAD_OPTION, kExitUsage},
 };
 
 constexpr int kFamilySpan = 1000000;

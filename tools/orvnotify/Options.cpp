@@ -23,6 +23,25 @@ const Option* FindShort(const std::vector<Option>& table, char c) {
 
 std::string Spelling(const Option& o) { return std::string("--") + o.name; }
 
+// Words an option's value takes: one, or as many as its placeholder names ("OID TYPE
+// VALUE" takes three, joined with spaces into one value, as a URL or JSON writes it; only
+// the last may hold spaces). A quoted placeholder is one word.
+int ValueWords(const Option& o) {
+  if (o.value == nullptr || o.value[0] == '\'') return 1;
+  int words = 1;
+  for (const char* p = o.value; *p; ++p) words += *p == ' ';
+  return words;
+}
+
+// The value of a long option at argv[*i] and the words after it.
+std::string TakeValue(const Option& o, int argc, char** argv, int* i) {
+  int words = ValueWords(o);
+  if (*i + words >= argc) throw UsageError("option '" + Spelling(o) + "' needs " + (words == 1 ? std::string("a value") : std::string(o.value)));
+  std::string value = argv[++*i];
+  for (int k = 1; k < words; ++k) value += std::string(" ") + argv[++*i];
+  return value;
+}
+
 }  // namespace
 
 bool Args::Has(const std::string& name) const {
@@ -85,8 +104,7 @@ Args ParseArgs(const std::vector<Option>& table, int argc, char** argv) {
       } else if (equals != std::string::npos) {
         args.Add(o->name, word.substr(equals + 1));
       } else {
-        if (i + 1 >= argc) throw UsageError("option '" + Spelling(*o) + "' needs a value");
-        args.Add(o->name, argv[++i]);
+        args.Add(o->name, TakeValue(*o, argc, argv, &i));
       }
       continue;
     }

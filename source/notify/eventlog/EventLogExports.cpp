@@ -57,7 +57,22 @@ ORVNOTIFY_API int RemoveEventSource(const char* source) {
 
 ORVNOTIFY_API int OpenEventSource(const char* server, const char* source, void** handle) {
   return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM,
-                    [&] { return CEventLoggerImpl::OpenEventSource(server, source, handle); });
+                    [&] { return CEventLoggerImpl::OpenEventSource(server, source, nullptr, handle); });
+}
+
+ORVNOTIFY_API void InitEventLogOptions(ORVEventLogOptions* options) {
+  if (options == nullptr) return;
+  options->facility = ORV_SYSLOG_DEFAULT;
+  options->level = ORV_SYSLOG_DEFAULT;
+  options->transport = ORV_SYSLOG_UDP;
+  options->format = ORV_SYSLOG_RFC5424;
+  options->timeoutMs = 0;
+}
+
+ORVNOTIFY_API int OpenEventSourceEx(const char* server, const char* source, const ORVEventLogOptions* options,
+                                    void** handle) {
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM,
+                    [&] { return CEventLoggerImpl::OpenEventSource(server, source, options, handle); });
 }
 
 ORVNOTIFY_API int CloseEventSource(void* handle) {

@@ -22,4 +22,12 @@ constexpr unsigned short kOwnCategoryCount = 6;
 // The event ReportEventLog reports.
 constexpr unsigned long kDefaultEventId = 0x0005000A;
 
+// The longest remote record: one datagram's worth over UDP (RFC 5426 allows a longer
+// message to be cut), and over TCP and TLS what receivers are asked to take (rsyslog's
+// maxMessageSize goes to 64 kB; RFC 5425 asks for at least 8192).
+constexpr size_t kMaxDatagramRecord = 8192;
+constexpr size_t kMaxStreamRecord = 65536;
+// Connect and send of a remote source when the options give no time-out.
+constexpr int kDefaultRemoteTimeoutMs = 10000;
+
 }  // namespace eventlog

@@ -117,14 +117,19 @@ std::string EventLine(const EventReport& report) {
                      " id=" + Quoted(id) + " type=" + Quoted(EventTypeName(report.type));
   if (!report.user.empty()) line += " user=" + Quoted(report.user);
   line += " uid=" + Quoted(std::to_string(report.uid)) + "] ";
+  return line + EventText(report);
+}
+
+std::string EventText(const EventReport& report) {
   // Categories share the number space of the table: only event identifiers are texts.
   const char* text = report.eventId > 6 ? MessageText(report.eventId) : nullptr;
-  if (text != nullptr) return line + FormatMessageText(text, report.strings);
+  if (text != nullptr) return FormatMessageText(text, report.strings);
+  std::string out;
   for (size_t i = 0; i < report.strings.size(); ++i) {
-    if (i > 0) line += ' ';
-    line += report.strings[i];
+    if (i > 0) out += ' ';
+    out += report.strings[i];
   }
-  return line;
+  return out;
 }
 
 }  // namespace eventlog

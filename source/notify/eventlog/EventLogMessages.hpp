@@ -33,5 +33,7 @@ struct EventReport {
 // uid="0"] TEXT: what an operator filters on, then the identifier's text with the
 // inserts; an identifier outside the table shows its strings separated by spaces.
 std::string EventLine(const EventReport& report);
+// TEXT alone: the identifier's text with the inserts, or the strings separated by spaces.
+std::string EventText(const EventReport& report);
 
 }  // namespace eventlog

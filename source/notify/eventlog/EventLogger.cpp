@@ -23,6 +23,11 @@ void CEventLogger::SetSource(const char* source, const char* server) {
   if (m_impl) ExportEdge([&] { m_impl->SetSource(source, server); });
 }
 
+int CEventLogger::SetOptions(const ORVEventLogOptions* options) {
+  if (!m_impl) return ORV_EVENT_NO_MEMORY;
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM, [&] { return m_impl->SetOptions(options); });
+}
+
 int CEventLogger::OpenSource(int, int) {
   if (!m_impl) return ORV_EVENT_NO_MEMORY;
   return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM, [&] { return m_impl->OpenSource(); });

@@ -3,6 +3,7 @@
 #include "source/notify/eventlog/EventLoggerImpl.hpp"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,10 +14,10 @@
 #include "orvnotify/orvnotify_event.h"
 #include "source/notify/eventlog/EventLogLimits.hpp"
 #include "source/notify/eventlog/EventLogMessages.hpp"
+#include "source/notify/eventlog/EventSource.hpp"
 #include "source/platform/ModuleFile.hpp"
 #include "source/platform/ProcessUser.hpp"
 #include "source/platform/Registry.hpp"
-#include "source/platform/SysLog.hpp"
 
 namespace {
 
@@ -52,6 +53,7 @@ int SystemFailure(int error) { return ORV_EVENT_SYSTEM - error; }
 CEventLoggerImpl::CEventLoggerImpl(const char* source, const char* server) {
   CopyName(m_source, source);
   CopyName(m_server, server);
+  eventlog::CheckOptions(nullptr, &m_options);
 }
 
 CEventLoggerImpl::~CEventLoggerImpl() { CloseSource(); }
@@ -61,16 +63,23 @@ void CEventLoggerImpl::SetSource(const char* source, const char* server) {
   CopyName(m_server, server);
 }
 
+int CEventLoggerImpl::SetOptions(const ORVEventLogOptions* options) {
+  ORVEventLogOptions checked;
+  if (!eventlog::CheckOptions(options, &checked)) return ORV_EVENT_BAD_OPTION;
+  m_options = checked;
+  return ORV_OK;
+}
+
 int CEventLoggerImpl::OpenSource() {
   CloseSource();
   const char* source = m_source[0] ? m_source : kDefaultSource;
   // Only a plain (ASCII-led) name is taken as a server.
   const char* server = (m_server[0] && static_cast<unsigned char>(m_server[0]) < 0x80) ? m_server : nullptr;
-  return OpenEventSource(server, source, &m_handle);
+  return OpenEventSource(server, source, &m_options, &m_handle);
 }
 
 int CEventLoggerImpl::CloseSource() {
-  if (m_handle != nullptr) syslogsource::DeregisterSource(m_handle);
+  if (m_handle != nullptr) eventlog::RemoveHandle(m_handle);
   m_handle = nullptr;
   return ORV_OK;
 }
@@ -131,8 +140,11 @@ int CEventLoggerImpl::RemoveSource(const char* source) {
   return ORV_OK;
 }
 
-int CEventLoggerImpl::OpenEventSource(const char* server, const char* source, void** handle) {
+int CEventLoggerImpl::OpenEventSource(const char* server, const char* source, const ORVEventLogOptions* options,
+                                      void** handle) {
   if (handle != nullptr) *handle = nullptr;
+  ORVEventLogOptions checked;
+  if (!eventlog::CheckOptions(options, &checked)) return ORV_EVENT_BAD_OPTION;
   if (IsEmpty(source) || handle == nullptr || std::strlen(source) >= kSourceNameLimit)
     return ORV_EVENT_BAD_SOURCE;
   std::string key = SourceKey(source);
@@ -150,14 +162,14 @@ int CEventLoggerImpl::OpenEventSource(const char* server, const char* source, vo
     return ORV_EVENT_REGISTRY;
   }
 
-  int error = 0;
-  void* opened = syslogsource::RegisterSource(server, source, &error);
-  if (opened == nullptr) {
-    DebugTrace(ORV_TRACE_ERROR, "CEventLoggerImpl::OpenEventSource",
-               "RegisterEventSource failed, LastError=%d [%s(%d)]\n", error, ORV_POS);
-    return SystemFailure(error);
+  std::shared_ptr<eventlog::EventSource> opened;
+  int rc = eventlog::EventSource::Open(server, source, checked, &opened);
+  if (rc != ORV_OK) {
+    DebugTrace(ORV_TRACE_ERROR, "CEventLoggerImpl::OpenEventSource", "opening %s on %s failed: %d [%s(%d)]\n",
+               source, IsEmpty(server) ? "this machine" : server, rc, ORV_POS);
+    return rc;
   }
-  *handle = opened;
+  *handle = eventlog::AddHandle(std::move(opened));
   return ORV_OK;
 }
 
@@ -167,7 +179,7 @@ bool CEventLoggerImpl::IsRegistered(const char* source) {
 }
 
 int CEventLoggerImpl::CloseEventSource(void* handle) {
-  if (handle != nullptr) syslogsource::DeregisterSource(handle);
+  if (handle != nullptr) eventlog::RemoveHandle(handle);
   return ORV_OK;
 }
 
@@ -187,11 +199,10 @@ int CEventLoggerImpl::ReportEvent(void* handle, int type, unsigned short categor
   report.category = category;
   report.eventId = static_cast<uint32_t>(eventId);
 
-  int error = syslogsource::ReportToSource(handle, type, eventlog::EventLine(report));
-  if (error != 0) {
-    DebugTrace(ORV_TRACE_ERROR, "CEventLoggerImpl::ReportEvent",
-               "Call ::ReportEvent() failed, LastError=%d\n", error);
-    return SystemFailure(error);
-  }
-  return ORV_OK;
+  std::shared_ptr<eventlog::EventSource> source = eventlog::FindHandle(handle);
+  if (!source) return SystemFailure(EBADF);
+  int rc = source->Report(report);
+  if (rc != ORV_OK)
+    DebugTrace(ORV_TRACE_ERROR, "CEventLoggerImpl::ReportEvent", "the report failed: %d\n", rc);
+  return rc;
 }

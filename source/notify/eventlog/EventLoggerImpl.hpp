@@ -17,6 +17,9 @@ class CEventLoggerImpl {
 
   // Null empties a name; longer names are cut to 127 characters.
   void SetSource(const char* source, const char* server);
+  // Null: the defaults. Takes effect at the next OpenSource; ORV_EVENT_BAD_OPTION for a
+  // value out of range.
+  int SetOptions(const ORVEventLogOptions* options);
   int OpenSource();
   int CloseSource();
   bool IsOpen() const { return m_handle != nullptr; }
@@ -29,7 +32,8 @@ class CEventLoggerImpl {
   static bool IsRegistered(const char* source);
   // Checks and opens source on server (null or empty: this machine); *handle is null
   // after a failure. A source without a registration opens too.
-  static int OpenEventSource(const char* server, const char* source, void** handle);
+  static int OpenEventSource(const char* server, const char* source, const ORVEventLogOptions* options,
+                             void** handle);
   static int CloseEventSource(void* handle);
   static int ReportEvent(void* handle, int type, unsigned short category, unsigned long eventId,
                          size_t count, const char* const* strings);
@@ -37,5 +41,6 @@ class CEventLoggerImpl {
  private:
   char m_source[128];
   char m_server[128];
+  ORVEventLogOptions m_options{};
   void* m_handle = nullptr;
 };

@@ -14,7 +14,7 @@ namespace {
 const char* const kCommonOptions[] = {"base", "timeout", "cacert", "cert", "key", "severity", "min_severity"};
 }  // namespace
 
-int HostedService::Prepare(HttpCall*, int, std::string*) const { return 0; }
+int HostedService::Prepare(HttpCall*, bool, const Deadline&, std::string*) const { return 0; }
 
 HttpCall HostedService::JsonCall(const nlohmann::json& document) const {
   HttpCall call;

@@ -14,6 +14,7 @@
 #include "source/notify/hosted/Notification.hpp"
 #include "source/notify/hosted/ServiceOptions.hpp"
 #include "source/notify/hosted/ServiceURL.hpp"
+#include "source/util/net/Deadline.hpp"
 
 namespace hosted {
 
@@ -80,8 +81,12 @@ class HostedService {
   virtual int Build(const Notification& notification, std::vector<HttpCall>* calls) const = 0;
   const AnswerRules& Rules() const { return *m_rules; }
   // Just before each attempt (a first send or its retry): per-attempt headers such as a
-  // signature's time stamp or a bearer token. 0 or a result code with *error.
-  virtual int Prepare(HttpCall* call, int attempt, std::string* error) const;
+  // signature's time stamp or a bearer token, within the delivery's deadline; renew asks
+  // for fresh credentials (the service refused the last ones). 0 or a result code with
+  // *error.
+  virtual int Prepare(HttpCall* call, bool renew, const Deadline& deadline, std::string* error) const;
+  // Whether a 401 may be answered with fresh credentials (an OAuth2 token from the cache).
+  virtual bool RenewsCredentials() const { return false; }
 
   // The destination with every secret part masked, for --json, -v and lists.
   const std::string& MaskedURL() const { return m_masked; }

@@ -18,10 +18,12 @@ struct DeliveryResult {
   long long retryAfterS = -1;  // with ORV_WEB_RATE_LIMITED: the wait asked for (-1 unknown)
   int status = 0;              // the last HTTP status read
   int attempts = 0;            // requests sent, retries included
+  int delivered = 0;           // requests the service took (one per recipient where it has several)
 };
 
-// 0 when every request was taken, else the first failure's code (the requests after it
-// are not sent).
+// 0 when every request was taken, else the first failure's code and text. A refusal of
+// one recipient's request leaves the others to try; a rate limit or a failed exchange
+// ends the delivery.
 int Deliver(const HostedService& service, const Notification& notification, DeliveryResult* result);
 
 }  // namespace hosted

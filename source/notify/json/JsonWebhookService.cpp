@@ -2,7 +2,9 @@
 // the operator's template to the URL as written (its own query kept). With a secret the
 // request carries Standard Webhooks signature fields: webhook-id (the notification's id,
 // the same on a retry), webhook-timestamp (the attempt's Unix time) and webhook-signature.
-// Any 2xx is success; the error text is the body.
+// With an OAuth2 client (RFC 6749 4.4, client credentials) the request carries the
+// access token as a bearer token (RFC 6750 2.1), from the token cache while it lasts; a
+// 401 gets a fresh token once. Any 2xx is success; the error text is the body.
 #include "source/notify/json/JsonWebhookService.hpp"
 
 #include <ctime>
@@ -11,6 +13,7 @@
 #include "source/notify/hosted/BodyTemplate.hpp"
 #include "source/notify/hosted/ServiceText.hpp"
 #include "source/util/crypto/WebhookSignature.hpp"
+#include "source/util/oauth/OAuthGrant.hpp"
 #include "source/util/text/Utf8Text.hpp"
 
 namespace hosted {
@@ -19,6 +22,28 @@ namespace {
 
 const AnswerRules kRules = {{0, 0, 0}, nullptr, nullptr, {nullptr, nullptr, nullptr}, nullptr, 1.0};
 
+// Options of this service besides the common ones.
+constexpr std::initializer_list<const char*> kOptions = {"secret",          "template",  "body_template",
+                                                         "oauth_token_url", "client_id", "client_secret",
+                                                         "scope"};
+
+// A failed grant as a web code: the transport's own failure where there was one.
+int GrantFailure(const oauth::Failure& failure) {
+  switch (failure.status) {
+    case oauth::Status::kUnreachable:
+    case oauth::Status::kTimeout:
+    case oauth::Status::kTlsFailed:
+      if (failure.transportCode != 0) return ORVNOTIFY_FAMILY_WEB + failure.transportCode;
+      return failure.status == oauth::Status::kTlsFailed ? ORV_WEB_TLS_FAILED : ORV_WEB_NO_EXCHANGE;
+    case oauth::Status::kFileFailed:
+      return ORV_WEB_NO_SECRET;
+    case oauth::Status::kBadArgument:
+      return ORV_WEB_BAD_DESTINATION;
+    default:
+      return ORV_WEB_TOKEN_REFUSED;
+  }
+}
+
 class JsonWebhookService : public HostedService {
  public:
   JsonWebhookService() : HostedService(kRules) {}
@@ -26,8 +51,8 @@ class JsonWebhookService : public HostedService {
   int Init(const ServiceURL& url, const ServiceOptions& options, std::string* error) {
     ServiceOptions own;
     std::vector<std::pair<std::string, std::string>> target;
-    SplitTargetQuery(url, options, {"secret", "template", "body_template"}, &own, &target);
-    int code = ReadTransport(url.scheme, own, {"secret", "template", "body_template"}, error);
+    SplitTargetQuery(url, options, kOptions, &own, &target);
+    int code = ReadTransport(url.scheme, own, kOptions, error);
     if (code != 0) return code;
     const std::string origin = HostOrigin(url, "json", own, error);
     if (origin.empty()) return ORV_WEB_BAD_DESTINATION;
@@ -49,6 +74,8 @@ class JsonWebhookService : public HostedService {
     }
     if (own.Has("template")) code = m_template.Load(own.Get("template"), error);
     if (own.Has("body_template")) code = m_template.Parse(own.Get("body_template"), error);
+    if (code != 0) return code;
+    code = ReadGrant(own, error);
     if (code != 0) return code;
     m_masked = MaskedText(url, {});
     return 0;
@@ -76,7 +103,17 @@ class JsonWebhookService : public HostedService {
 
   // Each attempt is signed at its own time (a receiver refuses old time stamps); the id
   // stays, so a receiver drops a repeat.
-  int Prepare(HttpCall* call, int, std::string*) const override {
+  int Prepare(HttpCall* call, bool renew, const Deadline& deadline, std::string* error) const override {
+    if (m_oauth) {
+      oauth::GrantedToken token;
+      oauth::Failure failure;
+      if (oauth::AccessToken(m_grant, renew ? oauth::kNew : oauth::kCachedOrNew, deadline, &token, &failure) !=
+          oauth::Status::kOk) {
+        *error = "OAuth2 token: " + failure.text;
+        return GrantFailure(failure);
+      }
+      call->SetHeader("Authorization", "Bearer " + token.accessToken, true);
+    }
     if (m_key.empty()) return 0;
     std::string id;
     for (const HttpHeaderLine& line : call->headers)
@@ -87,8 +124,38 @@ class JsonWebhookService : public HostedService {
     return 0;
   }
 
+  bool RenewsCredentials() const override { return m_oauth; }
+
  private:
+  // oauth_token_url with client_id (and client_secret, scope): the client credentials grant.
+  int ReadGrant(const ServiceOptions& own, std::string* error) {
+    if (!own.Has("oauth_token_url")) {
+      if (own.Has("client_id") || own.HasSecret("client_secret") || own.Has("scope")) {
+        *error = "client_id, client_secret and scope go with oauth_token_url";
+        return ORV_WEB_BAD_DESTINATION;
+      }
+      return 0;
+    }
+    m_grant.client.tokenUrl = own.Get("oauth_token_url");
+    m_grant.client.clientId = own.Get("client_id");
+    m_grant.client.scope = own.Get("scope");
+    if (m_grant.client.clientId.empty()) {
+      *error = "oauth_token_url needs client_id";
+      return ORV_WEB_BAD_DESTINATION;
+    }
+    // The secret file is read by the grant, when a token is needed (not on every send).
+    if (own.Has("client_secret_file"))
+      m_grant.clientSecretFile = own.Get("client_secret_file");
+    else if (own.HasSecret("client_secret") && own.Secret("client_secret", &m_grant.client.clientSecret, error) != 0)
+      return ORV_WEB_NO_SECRET;
+    m_grant.client.timeoutMs = m_transport.timeoutS * 1000;
+    m_oauth = true;
+    return 0;
+  }
+
   std::string m_key;
+  bool m_oauth = false;
+  oauth::Grant m_grant;
   BodyTemplate m_template;
 };
 

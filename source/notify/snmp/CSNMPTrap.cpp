@@ -43,3 +43,9 @@ int CSNMPTrap::SendTrap(const char* address, unsigned long specificTrap, const c
   InsertOneSentence(text);
   return SendTrap(address);
 }
+
+int CSNMPTrap::SendTrap(const char* address, const char* enterprise, int genericTrap, const ORV_SnmpVarBind* vars,
+                        unsigned count) {
+  if (m_impl == nullptr) return ORV_SNMP_NO_MEMORY;
+  return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return m_impl->SendTrap(address, enterprise, genericTrap, vars, count); });
+}

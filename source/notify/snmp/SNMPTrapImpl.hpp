@@ -7,11 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <memory>
-
+#include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SNMPLimits.hpp"
 #include "source/notify/snmp/SnmpPduCodec.hpp"
 #include "source/notify/snmp/SnmpUdpPeer.hpp"
@@ -37,6 +37,9 @@ class CSNMPTrapImpl {
   // Some text given since the last send or reset did not fit and was left out.
   bool TextCut() const { return m_textCut; }
   const char* Community() const { return m_community; }
+  // SendTrap with typed bindings first (CSNMPTrap.hpp).
+  int SendTrap(const char* address, const char* enterprise, int genericTrap, const ORV_SnmpVarBind* vars,
+               unsigned count);
   void SetAgentAddress(const uint8_t address[4]);
   void SetTimeStamp(uint32_t ticks) { m_fields.timeStamp = ticks; }
 

@@ -47,7 +47,7 @@ struct Prepared {
 
 int Prepare(const Notification& n, Prepared* p) {
   if (!ParseDestination(n.destination, &p->destination)) return ORV_SNMP_MISSING_ARGUMENT;
-  if (!NotificationBindings(n.enterprise, n.suffix, n.text, UpTimeCounter(), &p->bindings))
+  if (!BindingsOf(n, UpTimeCounter(), &p->bindings))
     return ORV_SNMP_BAD_OID;
   p->fields.type = kPduInformRequest;
   p->fields.requestId = NextRequestId();

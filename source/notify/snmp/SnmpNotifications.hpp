@@ -4,7 +4,11 @@
 // argument is given (enterprise defaulted) and checked by the caller except the user.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "orvnotify/orvnotify_snmp.h"
+#include "source/notify/snmp/SnmpPduCodec.hpp"
 
 namespace snmp {
 
@@ -13,7 +17,14 @@ struct Notification {
   const char* enterprise;
   const char* suffix;
   const char* text;
+  // When set: the bindings after sysUpTime.0 (snmpTrapOID.0 first), instead of the
+  // trap OID and text of enterprise, suffix and text.
+  const std::vector<VarBind>* bindings = nullptr;
 };
+
+// sysUpTime.0 = upTime, then the notification's bindings; false for a trap OID that is
+// not valid.
+bool BindingsOf(const Notification& n, uint32_t upTime, std::vector<VarBind>* out);
 
 int SendTrapV3(const Notification& n, const ORV_SnmpUser* user);
 int SendInformV2c(const Notification& n, const char* community, int retries, int timeoutMs);

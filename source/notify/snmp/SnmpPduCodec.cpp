@@ -8,6 +8,7 @@
 #include "source/notify/snmp/SNMPLimits.hpp"
 #include "source/notify/snmp/SNMPTextLines.hpp"
 #include "source/notify/snmp/SNMPTrapOid.hpp"
+#include "source/notify/snmp/SnmpValue.hpp"
 
 namespace snmp {
 
@@ -15,19 +16,6 @@ namespace {
 
 const char kSysUpTime[] = "1.3.6.1.2.1.1.3.0";
 const char kSnmpTrapOid[] = "1.3.6.1.6.3.1.1.4.1.0";
-
-size_t ValueSize(const Value& v) {
-  switch (v.syntax) {
-    case ber::kTimeTicks:
-      return ber::IntegerSize(v.number);
-    case ber::kObjectId:
-      return ber::TlvSize(v.oid.content.size());
-    case ber::kOctetString:
-      return ber::TlvSize(v.bytes.size());
-    default:
-      return 2;  // NULL
-  }
-}
 
 size_t BindingContent(const VarBind& b) { return ber::TlvSize(b.name.content.size()) + ValueSize(b.value); }
 
@@ -39,7 +27,7 @@ size_t ListContent(const std::vector<VarBind>& bindings) {
 
 size_t TrapV1Content(const TrapV1Fields& f, size_t list) {
   return ber::TlvSize(f.enterprise.size()) + ber::TlvSize(4) + ber::IntegerSize(f.genericTrap) +
-         ber::IntegerSize(f.specificTrap) + ber::IntegerSize(f.timeStamp) + ber::TlvSize(list);
+         ber::IntegerSize(f.specificTrap) + ber::UnsignedSize(f.timeStamp) + ber::TlvSize(list);
 }
 
 size_t PduContent(const PduFields& f, size_t list) {
@@ -63,21 +51,7 @@ void WriteBindings(ber::Writer* w, size_t list, const std::vector<VarBind>& bind
   for (const VarBind& b : bindings) {
     w->Header(ber::kSequence, BindingContent(b));
     w->ObjectId(b.name.content);
-    const Value& v = b.value;
-    switch (v.syntax) {
-      case ber::kTimeTicks:
-        w->Integer(ber::kTimeTicks, v.number);
-        break;
-      case ber::kObjectId:
-        w->ObjectId(v.oid.content);
-        break;
-      case ber::kOctetString:
-        w->Bytes(ber::kOctetString, v.bytes.data(), v.bytes.size());
-        break;
-      default:
-        w->Header(ber::kNull, 0);
-        break;
-    }
+    WriteValue(w, b.value);
   }
 }
 
@@ -110,7 +84,7 @@ bool WriteTrapV1Message(uint8_t* out, size_t capacity, const char* community, si
   w.Bytes(ber::kIpAddress, fields.agentAddress, 4);
   w.Integer(ber::kInteger, fields.genericTrap);
   w.Integer(ber::kInteger, fields.specificTrap);
-  w.Integer(ber::kTimeTicks, fields.timeStamp);
+  w.Unsigned(ber::kTimeTicks, fields.timeStamp);  // a positive INTEGER (RFC 2578 7.1.8)
   WriteBindings(&w, list, bindings);
   return w.Ok();
 }
@@ -183,14 +157,18 @@ int32_t NextRequestId() {
   return static_cast<int32_t>(id == 0 ? 1 : id);
 }
 
+VarBind UpTimeBinding(uint32_t upTime) {
+  VarBind b;
+  ber::ParseOid(kSysUpTime, &b.name.content);
+  b.value.syntax = ber::kTimeTicks;
+  b.value.number = upTime;
+  return b;
+}
+
 bool NotificationBindings(const char* enterprise, const char* suffix, const char* text, uint32_t upTime,
                           std::vector<VarBind>* out) {
   out->clear();
-  VarBind upTimeBinding;
-  ber::ParseOid(kSysUpTime, &upTimeBinding.name.content);
-  upTimeBinding.value.syntax = ber::kTimeTicks;
-  upTimeBinding.value.number = upTime;
-  out->push_back(std::move(upTimeBinding));
+  out->push_back(UpTimeBinding(upTime));
 
   std::string joined;
   if (!JoinTrapOid(enterprise, suffix, &joined)) return false;

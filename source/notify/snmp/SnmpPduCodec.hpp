@@ -95,6 +95,9 @@ bool DecodeCommunityMessage(const uint8_t* data, size_t length, long* version, s
 // A request id or message id for a new exchange: positive, 31 bits, from a random start.
 int32_t NextRequestId();
 
+// sysUpTime.0 = upTime, the first binding of every notification.
+VarBind UpTimeBinding(uint32_t upTime);
+
 // The bindings of a notification (RFC 3416 section 4.2.6): sysUpTime.0 = upTime,
 // snmpTrapOID.0 = enterprise "." suffix, and one text binding per line of text named
 // by that OID. False when enterprise.suffix is not a valid OID.

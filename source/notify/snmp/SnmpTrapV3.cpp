@@ -24,7 +24,7 @@ int SendTrapV3(const Notification& n, const ORV_SnmpUser* user) {
   if (!engine.ok) return engine.error;
 
   std::vector<VarBind> bindings;
-  if (!NotificationBindings(n.enterprise, n.suffix, n.text, UpTimeCounter(), &bindings)) return ORV_SNMP_BAD_OID;
+  if (!BindingsOf(n, UpTimeCounter(), &bindings)) return ORV_SNMP_BAD_OID;
   PduFields fields;
   fields.type = kPduTrapV2;
   fields.requestId = NextRequestId();

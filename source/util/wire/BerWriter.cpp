@@ -80,6 +80,13 @@ void Writer::Integer(uint8_t tag, uint32_t value) {
   m_out.BE(value, n);
 }
 
+void Writer::Unsigned(uint8_t tag, uint32_t value) {
+  size_t n = UnsignedContentSize(value);
+  Header(tag, n);
+  if (n == 5) m_out.U8(0);
+  m_out.BE(value, n == 5 ? 4 : n);
+}
+
 void Writer::Bytes(uint8_t tag, const void* data, size_t length) {
   Header(tag, length);
   m_out.Bytes(data, length);

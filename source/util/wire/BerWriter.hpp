@@ -4,6 +4,8 @@
 // Choices that receivers see:
 //   - INTEGER-like values (INTEGER, TimeTicks, ...) take the fewest bytes (1 to 4) of
 //     their 32-bit two's-complement form: 200 is 00 C8, 0x80000000 is 80 00 00 00.
+//   - Unsigned values (Counter32, Gauge32, TimeTicks of a binding, RFC 2578 section 7.1)
+//     are positive INTEGERs: 0x80000000 is 00 80 00 00 00 (Unsigned).
 //   - A length below 128 is one byte; a larger one is 0x80+n and n big-endian bytes, with
 //     n the byte count the length would take as a signed integer: 200 is 82 00 C8.
 #pragma once
@@ -42,6 +44,11 @@ size_t LengthSize(size_t length);
 // Byte count of a whole tag-length-value with contentLength bytes of content.
 inline size_t TlvSize(size_t contentLength) { return 1 + LengthSize(contentLength) + contentLength; }
 inline size_t IntegerSize(uint32_t value) { return TlvSize(IntegerContentSize(value)); }
+// The same for a value read as unsigned (1 to 5 bytes: a set top bit takes a 00 first).
+inline size_t UnsignedContentSize(uint32_t value) {
+  return (value & 0x80000000u) != 0 ? 5 : IntegerContentSize(value);
+}
+inline size_t UnsignedSize(uint32_t value) { return TlvSize(UnsignedContentSize(value)); }
 
 // An object identifier as its content bytes (RFC 2578 limits: 2 to 128 arcs, each
 // below 2^32, the first 0 to 2 and the second below 40 unless the first is 2).
@@ -59,6 +66,7 @@ class Writer {
   // A tag and the length of the content that follows (a constructed value's members).
   void Header(uint8_t tag, size_t contentLength);
   void Integer(uint8_t tag, uint32_t value);
+  void Unsigned(uint8_t tag, uint32_t value);
   void Bytes(uint8_t tag, const void* data, size_t length);
   void ObjectId(const Oid& oid) { Bytes(kObjectId, oid.data(), oid.size()); }
 

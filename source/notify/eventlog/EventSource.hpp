@@ -1,0 +1,50 @@
+// EventSource: an opened event source, where its reports go and how they are written.
+// On this machine: the journal's native protocol when its socket is there, otherwise
+// syslog(3); on a server: RFC 5424 (or RFC 3164) records over UDP, TCP or TLS.
+// Handles given out to C callers name sources in a process-wide table, so an unknown or
+// closed handle is refused, never followed. Thread-safe: reports through one source are
+// serialised by its lock.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "orvnotify/orvnotify_event.h"
+#include "source/notify/eventlog/EventLogMessages.hpp"
+#include "source/notify/eventlog/SyslogConnection.hpp"
+
+namespace eventlog {
+
+// Defaults filled; false when a value is out of range.
+bool CheckOptions(const ORVEventLogOptions* given, ORVEventLogOptions* checked);
+
+class EventSource {
+ public:
+  // ORV_OK with *opened set, or the failure's code (a remote TCP or TLS server is
+  // connected here).
+  static int Open(const char* server, const char* source, const ORVEventLogOptions& options,
+                  std::shared_ptr<EventSource>* opened);
+  // ORV_OK or the failure's code.
+  int Report(const EventReport& report);
+
+ private:
+  EventSource() = default;
+  int Level(int eventType) const;
+  int Facility() const;
+  int ReportRemote(const EventReport& report);
+  int ReportLocal(const EventReport& report);
+
+  std::string m_source;    // as given
+  std::string m_identity;  // fit for a syslog identity
+  ORVEventLogOptions m_options{};
+  std::unique_ptr<SyslogConnection> m_remote;
+  std::mutex m_lock;
+};
+
+void* AddHandle(std::shared_ptr<EventSource> source);
+std::shared_ptr<EventSource> FindHandle(void* handle);
+// False for a handle that is not in the table.
+bool RemoveHandle(void* handle);
+
+}  // namespace eventlog
