@@ -99,9 +99,8 @@ int CSMTPMailImpl::Connect() {
   m_ctx.authLast = false;
   m_socket->setTimeOut(m_timeout);
   m_socket->setDeadline(m_deadline);
-  // The library's one connection layer; implicit TLS follows below, with SMTP's own codes.
-  if (int failed = net::ConnectOn(m_socket.get(), net::Endpoint{m_server, port}, net::ProxySettings(), nullptr, m_timeout))
-    return ORVNOTIFY_FAMILY_MAIL + OrvSocket::PublicCode(failed);
+  if (int r = net::ConnectOn(m_socket.get(), {m_server, port}, net::ProxySettings(), nullptr, m_timeout))
+    return ORVNOTIFY_FAMILY_MAIL + OrvSocket::PublicCode(r);
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   m_dialogue.Attach(&m_stream);
   m_stuffer.Restart();
