@@ -50,6 +50,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   // Where the access token of an OAuth2 login (AUTH_XOAUTH2, AUTH_OAUTHBEARER,
   // AUTH_OAUTH_AUTO) comes from; null forgets it. The texts are copied.
   void SetOAuthToken(const ORV_OAuthToken* token) { m_tokenSource.Set(token); }
+  void SetTokenSource(const CSMTPTokenSource& source) { m_tokenSource = source; }
   void SetSecurity(ORV_MailSecurity security) { m_security = security; }
   ORV_MailSecurity Security() const { return m_security; }
   int SetTimeout(int ms);
