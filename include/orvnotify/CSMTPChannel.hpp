@@ -9,6 +9,7 @@
 
 #include <orvnotify/orvnotify_export.h>
 #include <orvnotify/orvnotify_mail.h>
+#include <orvnotify/orvnotify_oauth.h>
 
 class CSMTPChannelImpl;
 
@@ -31,6 +32,10 @@ class ORVNOTIFY_API CSMTPChannel {
   // sends (see CSMTPMail::SetTimeout).
   void SetTimeout(int seconds);
   void SetAuth(ORV_AuthMethod method, const char* user, const char* password);
+  // The access token of an OAuth2 login (SetAuth with AUTH_XOAUTH2, AUTH_OAUTHBEARER or
+  // AUTH_OAUTH_AUTO, and the user): the token or where it comes from, as
+  // CSMTPMail::SetOAuthToken. The texts are copied; null forgets it.
+  void SetOAuthToken(const ORV_OAuthToken* token);
   // Plain (the default), STARTTLS or implicit TLS for later sends.
   void SetSecurity(ORV_MailSecurity security);
 

@@ -28,6 +28,9 @@ class ORVNOTIFY_API CWebChannel {
                     char* buffer, int* bufferLength);
   int SendMessageA(const char* path);
   int RecvResponse();
+  // The HTTP status of the last send's final answer (200 for a plain success, 404, ...),
+  // 0 when no answer was read.
+  int GetHttpStatus();
   void Release();
 
  protected:

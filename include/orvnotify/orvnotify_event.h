@@ -45,8 +45,8 @@ enum {
 /* How a source's reports are written (OpenEventSourceEx, CEventLogger::SetOptions).
  * InitEventLogOptions fills the defaults: facility user, the level from the event type,
  * RFC 5424 over UDP. A server is "host", "host:port", "[IPv6]:port" or a bare IPv6
- * address; the port defaults to 514 for UDP and TCP and to 6514 for TLS. TLS peers are
- * checked against the library's trusted store (ORVNOTIFY_CA_FILE, else the system's). */
+ * address; the port defaults to 514 for UDP and TCP and to 6514 for TLS. A TLS server
+ * is always checked: against caFile, else ORVNOTIFY_CA_FILE, else the system's store. */
 enum {
   ORV_SYSLOG_DEFAULT = -1, /* facility user, or the event type's level */
   ORV_SYSLOG_UDP = 0,      /* RFC 5426, one record per datagram */
@@ -61,6 +61,9 @@ typedef struct ORVEventLogOptions {
   int transport; /* ORV_SYSLOG_UDP, ORV_SYSLOG_TCP or ORV_SYSLOG_TLS */
   int format;    /* ORV_SYSLOG_RFC5424 or ORV_SYSLOG_RFC3164 (remote records) */
   int timeoutMs; /* connect and send on TCP and TLS; 0: 10000 */
+  const char* caFile;   /* TLS: PEM CA certificates to trust; null: ORVNOTIFY_CA_FILE or the system's */
+  const char* certFile; /* TLS: PEM client certificate (chain) for a server that asks; null: none */
+  const char* keyFile;  /* TLS: its PEM private key; null: the key is in certFile */
 } ORVEventLogOptions;
 
 /* The most insertion strings ReportEventLogEx takes before its null terminator. */

@@ -25,6 +25,11 @@
   X(ORV_WEB_SERVER_AUTH, -8000032, "the web server did not accept the credentials")          \
   X(ORV_WEB_PROXY_AUTH, -8000033, "the HTTP proxy did not accept the credentials")         \
   X(ORV_WEB_TLS_FAILED, -8000051, "the TLS handshake with the web server failed or its certificate was refused") \
+  X(ORV_WEB_BAD_STATUS_LINE, -8000060, "the server's answer does not begin with an HTTP status line") \
+  X(ORV_WEB_BAD_CHUNK, -8000061, "the server's chunked body has a malformed chunk size or chunk end") \
+  X(ORV_WEB_BAD_CONTENT_LENGTH, -8000062, "the server's Content-Length is malformed, conflicting or too large") \
+  X(ORV_WEB_HEADER_TOO_LONG, -8000063, "the server's answer has a header line over 8192 bytes or too many lines") \
+  X(ORV_WEB_BAD_HEADER, -8000064, "the server's answer has a header line that is not NAME: VALUE") \
   X(ORV_WEB_RATE_LIMITED, -8000070, "the service limits the rate and asked for a wait longer than the time left (retry_after_s)") \
   X(ORV_WEB_SERVICE_ERROR, -8000071, "the service answered without taking the notification (its own error text says why)") \
   X(ORV_WEB_BAD_DESTINATION, -8000072, "the destination URL or one of its options is malformed, missing or unknown") \

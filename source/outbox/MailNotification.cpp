@@ -5,6 +5,8 @@
 
 #include "orvnotify/CSMTPMail.hpp"
 #include "orvnotify/orvnotify_mail.h"
+#include "source/notify/mail/SMTPMailImpl.hpp"
+#include "source/outbox/DeliverySessions.hpp"
 #include "source/outbox/Notification.hpp"
 #include "source/util/oauth/OAuthProviders.hpp"
 
@@ -68,6 +70,40 @@ std::string Destination(const CNotification& n) {
   return "mail:" + n.Text("server") + ":" + std::to_string(n.Number("port", 25)) + ":" + n.Text("to");
 }
 
+// One server, port and login: what may share an SMTP session.
+std::string SessionKey(const CNotification& n) {
+  return n.Text("server") + ":" + std::to_string(n.Number("port", 25)) + " as " + n.Text("user") + " by " +
+         n.Text("auth", "");
+}
+
+// The mail over the worker's session to its server: opened on first use, then one
+// transaction after another (the session sends RSET between them). A kept session the
+// server dropped meanwhile fails at once: the mail goes again over a new one.
+int DeliverInSession(const CNotification& n, const DeliveryContext& context, const std::string& password,
+                     const std::string& attachments, DeliveryOutcome* outcome) {
+  CSMTPMailImpl& smtp = *context.sessions->MailSession(SessionKey(n));
+  const std::string charset = n.Text("charset");
+  smtp.SetLoginUncut(n.Text("server"), n.Text("user"), password);
+  smtp.SetPort(static_cast<unsigned short>(n.Number("port", 25)));
+  smtp.SetAuthMethod(AuthMethod(n));
+  smtp.SetCharset(charset.c_str());
+  if (!smtp.SetMessageId(context.messageId.c_str()))
+    return outcome->detail = "the kept Message-ID is not valid", ORV_MAIL_BAD_ARGUMENT;
+  int rc = 0;
+  for (int round = 0; round < 2; ++round) {
+    const bool reused = smtp.IsSessionOpen();
+    rc = reused ? 0 : smtp.OpenSession();
+    if (rc == 0)
+      rc = smtp.SendComposed(n.Text("from").c_str(), n.Text("to").c_str(), n.Text("subject").c_str(),
+                             CrLfLines(n.Text("message")).c_str(), attachments.empty() ? nullptr : attachments.c_str(),
+                             charset.empty() ? nullptr : charset.c_str());
+    if (!(reused && rc == ORV_MAIL_IO_FAILED && !smtp.IsSessionOpen())) break;
+  }
+  outcome->status = smtp.LastReplyCode();
+  if (rc != 0 && !smtp.ErrorMessage().empty()) outcome->detail = "refused recipients: " + smtp.ErrorMessage();
+  return rc;
+}
+
 // The token source the item names, read afresh at each delivery; the worker's
 // ORVNOTIFY_OAUTH_TOKEN when it names none. Texts point into the notification.
 struct ItemToken {
@@ -113,6 +149,9 @@ int Deliver(const CNotification& n, const DeliveryContext& context, DeliveryOutc
     attachments += (attachments.empty() ? "" : "|") + path;
   }
   const std::string charset = n.Text("charset");
+  // A kept session logs in once with the password; OAuth2 tokens are fetched for each mail.
+  if (context.sessions != nullptr && !IsOAuth(method))
+    return DeliverInSession(n, context, password, attachments, outcome);
   CSMTPMail mail(n.Text("server").c_str(), static_cast<short>(n.Number("port", 25)), charset.c_str());
   mail.SetUserName(n.Text("user").c_str());
   mail.SetPassword(password.c_str());

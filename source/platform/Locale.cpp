@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 namespace {
 
@@ -37,6 +38,11 @@ std::string LocaleLanguageAbbreviation() {
 }
 
 std::string LocaleCodeset() {
+  // glibc loads and frees locale data in a cache all threads share, under a lock of its
+  // own that the thread checker cannot see: threads that ask at once (outbox workers
+  // composing mails) take turns here, so that no report hides a real race.
+  static std::mutex turns;
+  const std::lock_guard<std::mutex> lock(turns);
   // A locale object of its own: the process locale (setlocale) is the host's business.
   locale_t ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   if (ctype != static_cast<locale_t>(0)) {

@@ -7,6 +7,8 @@
 
 #include "source/util/http/HttpAuthDigest.hpp"
 #include "source/util/http/HttpAuthNTLM.hpp"
+#include "source/util/http/NtlmChallenge.hpp"
+#include "source/util/http/NtlmV2.hpp"
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
 #include "tests/support/MemoryByteSource.hpp"
@@ -16,12 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   challenge = challenge.c_str();
   DigestChallenge parsed;
   OrvDigestAuthenticator::parseChallenge(challenge.c_str(), parsed);
-  uint8_t serverChallenge[8];
-  OrvNTLMAuthenticator::ServerChallenge(data, static_cast<int>(size), serverChallenge);
-  // The whole type 2 message with its target information, and an NTLMv2 answer to it.
-  OrvNTLMAuthenticator::Challenge type2;
-  if (OrvNTLMAuthenticator::ParseChallenge(data, static_cast<int>(size), &type2))
-    OrvNTLMAuthenticator::AuthenticateMessageV2("DOM", "user", "", "pass", type2);
+  // The type 2 message as version 1 reads it, and with its target information, answered
+  // in NTLMv2.
+  ntlm::Challenge type2;
+  ntlm::ParseChallenge(data, size, false, &type2);
+  if (ntlm::ParseChallenge(data, size, true, &type2)) ntlm::v2::AuthenticateMessage("DOM", "user", "", "pass", type2);
   for (const char* scheme : {"Digest ", "NTLM "}) {
     orvtest::MemoryByteSource source("HTTP/1.1 401 No\r\nWWW-Authenticate: " + std::string(scheme) + challenge +
                                      "\r\nContent-Length: 0\r\n\r\n");

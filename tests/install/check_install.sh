@@ -2,10 +2,12 @@
 # Installs the built tree into a temporary prefix and runs the installed front end from
 # there, with no library path set: it must find liborvnotify through its own RPATH. The
 # installed CMake package and pkg-config file must name the same version.
-# Usage: check_install.sh BUILD_DIR VERSION
+# A C program builds against the installed tree with nothing but its pkg-config file.
+# Usage: check_install.sh BUILD_DIR VERSION [SANITIZER]
 set -euo pipefail
 build=$1
 version=$2
+sanitizer=${3:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -42,6 +44,29 @@ pc=$(find "$prefix" -name orvnotify.pc | head -1)
 grep -q "^Version: ${version%.*}\$" "$pc" || { echo "orvnotify.pc: wrong version" >&2; exit 1; }
 test -f "$(dirname "$(find "$prefix" -name ORVNotifyConfig.cmake | head -1)")/ORVNotifyConfigVersion.cmake"
 test -f "$prefix/include/orvnotify/orvnotify.h"
+# pkg-config reads the prefix the file was installed to, not the one configured.
+pcdir=$(dirname "$pc")
+pcprefix=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=prefix orvnotify)
+[ "$(realpath "$pcprefix")" = "$(realpath "$prefix")" ] || { echo "orvnotify.pc: prefix $pcprefix, installed to $prefix" >&2; exit 1; }
+sanitize=()
+case "$sanitizer" in
+  address) sanitize=(-fsanitize=address,undefined) ;;
+  thread) sanitize=(-fsanitize=thread) ;;
+esac
+cat > "$prefix/pcuser.c" <<'C'
+#include <orvnotify/orvnotify.h>
+#include <stdio.h>
+int main(void) {
+  printf("%s\n", ORVNotifyResultText(ORV_WEB_BAD_HOST));
+  return 0;
+}
+C
+# shellcheck disable=SC2046 # pkg-config's flags are meant to split
+cc "${sanitize[@]}" -o "$prefix/pcuser" "$prefix/pcuser.c" $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs orvnotify)
+libdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir orvnotify)
+out=$(env LD_LIBRARY_PATH="$libdir" "$prefix/pcuser")
+[ -n "$out" ] || { echo "the pkg-config build printed nothing" >&2; exit 1; }
+echo "pkg-config build: $out"
 
 # The installed library finds its print module in LIBDIR/orvnotify through its own path
 # (no ORVNOTIFY_MODULE_DIR); without the module a print answers "not installed".

@@ -254,7 +254,7 @@ TEST(CliChannels, Popup) {
   RunTable({
       {"popup --to " + address + " --from cli text", "", 0, ""},
       {"popup -t " + address + " -", "from stdin", 0, ""},
-      {"popup --to localhost x", "", 1, "orvnotify: popup: -9000100 "},
+      {"popup --to localhost x", "", 2, "orvnotify: popup: -9000100 "},  // refused before any traffic
       {"popup --to", "", 2, "orvnotify: popup: option '--to' needs a value"},
       {"popup --to " + address, "", 2, "orvnotify: popup: TEXT or - is missing"},
   });

@@ -40,7 +40,7 @@ TEST(CommandTrap, ExitStatuses) {
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap x 2>&1", &out), 2);
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 2>&1", &out), 2);
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 --specific -1 x 2>&1", &out), 2);
-  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 '' 2>&1", &out), 1);
+  EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 '' 2>&1", &out), 2);  // the library refused it
   EXPECT_NE(out.find("-5000024"), std::string::npos) << out;
   // A text over what one v1 trap carries is refused, never sent cut.
   EXPECT_EQ(orvtest::RunCommand(Cli() + " trap --to 127.0.0.1 " + std::string(2501, 'x') + " 2>&1", &out), 2);

@@ -46,6 +46,12 @@ class EventSyslogNetTest : public ::testing::Test {
     return " --server 127.0.0.1:" + orvtest::PeerValue("rsyslognet", name + "_port") + " --transport " + name;
   }
 
+  std::string MutualTls() {
+    return " --server 127.0.0.1:" + orvtest::PeerValue("rsyslognet", "mtls_port") + " --transport tls --cacert " +
+           m_ca + " --cert " + orvtest::PeerValue("rsyslognet", "client_cert") + " --key " +
+           orvtest::PeerValue("rsyslognet", "client_key");
+  }
+
   std::string m_log;
   std::string m_ca;
 };
@@ -70,6 +76,9 @@ TEST_F(EventSyslogNetTest, EachTransportCarriesFacilityLevelAndStructuredData) {
       // One record keeps its line end (rsyslog shows it as #012).
       {"--source tlssrc -p daemon.notice --one-record" + tls, "tls a\nb %M",
        {"tls|29|3|5|tlssrc|[orvnotify@32473 category=\"0\" id=\"327690\" source=\"tlssrc\"]|tls a#012b %M"}},
+      // Mutual TLS: the client's certificate from the test CA.
+      {"--source mt" + MutualTls(), "mtls %M",
+       {"mtls|14|1|6|mt|[orvnotify@32473 category=\"0\" id=\"327690\" source=\"mt\"]|mtls %M"}},
       // A level alone keeps facility user.
       {"--source lvl -p crit --type information" + Server("tcp"), "level %M",
        {"tcp|10|1|2|lvl|[orvnotify@32473 category=\"0\" id=\"327690\" source=\"lvl\"]|level %M"}},
@@ -116,6 +125,9 @@ TEST_F(EventSyslogNetTest, FailuresHaveTheirOwnExitStatus) {
       {" --transport sctp --server 127.0.0.1", 2, "orvnotify: event: --transport takes udp, tcp or tls, not 'sctp'"},
       {" --transport tcp", 2, "orvnotify: event: --transport needs --server"},
       {" --server 127.0.0.1 --cacert " + other, 2, "orvnotify: event: --cacert needs --transport tls"},
+      {" --server 127.0.0.1 --cert " + other, 2, "orvnotify: event: --cert needs --transport tls"},
+      {Server("tls") + " --key " + other, 2, "orvnotify: event: --key needs --cert"},
+      {Server("tls") + " --cert /nonexistent/client.pem", 2, "orvnotify: event: cannot read /nonexistent/client.pem"},
   };
   for (const auto& c : cases) {
     std::string output;

@@ -238,6 +238,24 @@ TEST_F(MailOAuth, FailuresAndTheirExitStatuses) {
   }
 }
 
+// The token endpoint over https is checked like every TLS peer: trusted with --cacert,
+// refused (exit 8) against the system store, before anything reaches the mail server.
+TEST_F(MailOAuth, TokenEndpointOverTlsIsVerified) {
+  const std::string grant = "--auth oauthbearer --oauth-token-url " + Peer("https_token_url") + " --oauth-client-id " +
+                            Peer("client_id") + " --oauth-client-secret-file " + m_dir.File("secret");
+  std::string out;
+  const std::string trusted = orvtest::UniqueToken("tls");
+  EXPECT_EQ(orvtest::RunCommand(Mail(trusted, grant + " --cacert " + Peer("ca")) + " 2>&1", &out), 0) << out;
+  EXPECT_TRUE(orvtest::WaitUntil([&] { return Relayed(trusted); }));
+  const std::string untrusted = orvtest::UniqueToken("tlsbad");
+  orvtest::RunCommand("rm -rf " + m_dir.File("cache"));  // no cached token: the grant must happen
+  EXPECT_EQ(orvtest::RunCommand(Mail(untrusted, grant) + " 2>&1", &out), 8)
+      << out;
+  EXPECT_NE(out.find("-4000051 "), std::string::npos) << out;
+  EXPECT_NE(out.find(": TLS with the endpoint " + Peer("https_token_url")), std::string::npos) << out;
+  EXPECT_FALSE(Relayed(untrusted));
+}
+
 TEST_F(MailOAuth, NoSecretInVerboseTraceOrJson) {
   const std::string refresh = Member(Admin("/refresh"), "refresh_token");
   orvtest::WriteFile(m_dir.File("refresh"), refresh + "\n");

@@ -1,11 +1,14 @@
 // WebNotify and CWebChannel against real servers: apache2 (Basic, Digest, NTLM, cookies,
-// statuses, redirects), its proxy (Basic 407), squid (Digest 407), dante (SOCKS).
+// statuses, redirects), its proxy (Basic 407), squid (Digest and NTLM 407), dante (SOCKS).
 // peers: apache2 squid dante
 #include <gtest/gtest.h>
 
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "orvnotify/orvnotify.hpp"
@@ -129,6 +132,91 @@ TEST(WebNotifyApache, NtlmAgainstGssNtlmssp) {
   setenv("ORVNOTIFY_NTLM_V1", "1", 1);
   EXPECT_EQ(Notify("ntlm/", "ORVDOMAIN\\orvuser", "orvpass").code, -8000032);
   unsetenv("ORVNOTIFY_NTLM_V1");
+}
+
+TEST(WebNotifyApache, PathAndQueryArePercentEncoded) {
+  // Spaces and non-ASCII in path and query reach the server percent-encoded, an existing
+  // %XX as it was; apache finds the page under its decoded name.
+  const struct {
+    const char* path;
+    const char* uri;  // the request target apache saw
+  } cases[] = {
+      {"cgi-bin/echo.cgi?q=a b&u=caf\xc3\xa9", "/cgi-bin/echo.cgi?q=a%20b&u=caf%C3%A9"},
+      {"cgi-bin/echo.cgi?q=50%25 off", "/cgi-bin/echo.cgi?q=50%25%20off"},
+      {"cgi-bin/echo.cgi?t=\"x\"#fragment", "/cgi-bin/echo.cgi?t=%22x%22"},
+  };
+  for (const auto& c : cases) {
+    Result r = Notify(c.path);
+    EXPECT_EQ(r.code, 0) << c.path;
+    EXPECT_NE(r.body.find(std::string("uri=") + c.uri + "\n"), std::string::npos) << r.body;
+  }
+  // A raw space would split the request line (apache answers 400).
+  Result r = Notify("white space.html");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.body, "page with a space\n");
+  r = Notify("caf\xc3\xa9.html");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.body, "page with an accent\n");
+}
+
+// The apache access log line that names tag and holds also, once it has arrived (apache
+// writes it after the answer went out).
+std::string LoggedLine(const std::string& tag, const std::string& also) {
+  std::string found;
+  orvtest::WaitUntil([&] {
+    std::istringstream in(orvtest::ReadFile(orvtest::PeerValue("apache2", "access_log")));
+    for (std::string line; std::getline(in, line);)
+      if (line.find(tag) != std::string::npos && line.find(also) != std::string::npos) found = line;
+    return !found.empty();
+  });
+  return found;
+}
+
+TEST(WebNotifyApache, NtlmDomainsOfEveryLength) {
+  // DOMAIN\user with domains of 1 to 15 characters: the negotiate message carries no
+  // domain (it goes in type 3), so none makes it shorter, odd or overlapping.
+  const std::string domains = "ORVDOMAINLENGTH";
+  for (size_t n = 1; n <= domains.size(); ++n) {
+    const std::string user = domains.substr(0, n) + "\\orvuser";
+    const std::string path = "ntlm/?domain=" + std::to_string(n) + "-" + std::to_string(getpid());
+    Result r = Notify(path.c_str(), user.c_str(), "orvpass");
+    EXPECT_EQ(r.code, 0) << user;
+    EXPECT_EQ(r.body, "ntlm realm page\n") << user;
+    // What reached the server: the account that gss-ntlmssp authenticated.
+    const std::string line = LoggedLine(path, " 200 ");
+    EXPECT_NE(line.find("orvuser"), std::string::npos) << path << ": " << line;
+  }
+  EXPECT_EQ(Notify("ntlm/", "ORVD\\orvuser", "wrong").code, -8000032);
+}
+
+TEST(WebNotifySquid, NtlmProxyWithTheTestHelper) {
+  // squid's test helper answers with a challenge whose target name points outside it and
+  // that announces no target information: both versions log in, the account arrives.
+  // What reached the proxy: the helper logs the domain and account it read from type 3.
+  struct Case {
+    const char* user;
+    bool v1;
+    const char* helperSaw;
+  } cases[] = {{"orvuser", false, "AF DOMAIN\\orvuser"},  // version 2 sends the domain in upper case
+               {"orvuser", true, "AF domain\\orvuser"},
+               {"CORP\\orvuser", false, "AF CORP\\orvuser"},
+               {"CORP\\orvuser", true, "AF CORP\\orvuser"}};
+  const std::string cacheLog = orvtest::PeerValue("squid", "cache_log");
+  for (const Case& c : cases) {
+    if (c.v1)
+      setenv("ORVNOTIFY_NTLM_V1", "1", 1);
+    else
+      unsetenv("ORVNOTIFY_NTLM_V1");
+    const size_t before = orvtest::ReadFile(cacheLog).size();
+    Result r = Notify("index.html", nullptr, nullptr, 3, Port("squid", "ntlm_port"), c.user, "orvpass");
+    EXPECT_EQ(r.code, 0) << c.user << " v1=" << c.v1;
+    EXPECT_EQ(r.body, "hello from apache\n");
+    EXPECT_TRUE(orvtest::WaitUntil([&] { return orvtest::ReadFile(cacheLog).find(c.helperSaw, before) != std::string::npos; }))
+        << c.helperSaw << " v1=" << c.v1;
+  }
+  unsetenv("ORVNOTIFY_NTLM_V1");
+  // Without credentials the proxy's 407 stands.
+  EXPECT_EQ(Notify("index.html", nullptr, nullptr, 3, Port("squid", "ntlm_port")).code, -8000033);
 }
 
 TEST(WebChannelClass, HandleAndFactory) {

@@ -21,14 +21,21 @@ write_site() {
   echo "digest realm page" > "$r/htdocs/digest/index.html"
   echo "cookie page" > "$r/htdocs/cookie/page.html"
   echo "ntlm realm page" > "$r/htdocs/ntlm/index.html"
+  # Names a client must percent-encode in the request line.
+  echo "page with a space" > "$r/htdocs/white space.html"
+  echo "page with an accent" > "$r/htdocs/caf$(printf '\303\251').html"
   head -c 70000 /dev/zero | tr '\0' 'x' > "$r/htdocs/big.txt"
   htpasswd -bc "$r/basic.users" orvuser orvpass 2>/dev/null
   # htdigest has no batch mode: write the line it would write.
   printf 'orvuser:orvrealm:%s\n' "$(printf 'orvuser:orvrealm:orvpass' | md5sum | cut -d' ' -f1)" > "$r/digest.users"
-  # gss-ntlmssp reads a negotiate message of at least 40 bytes only: with the empty
-  # workstation that takes a domain of 8 or more characters. Its default configuration
-  # (no LM_COMPAT_LEVEL) accepts NTLMv2 only.
+  # gss-ntlmssp's default configuration (no LM_COMPAT_LEVEL) accepts NTLMv2 only. The
+  # account orvuser lives in ORVDOMAIN and in domains of 1 to 15 characters (the prefixes
+  # of ORVDOMAINLENGTH), for the DOMAIN\user forms a client must write.
   echo "ORVDOMAIN:orvuser:orvpass" > "$r/ntlm.users"
+  local domains=ORVDOMAINLENGTH n
+  for ((n = 1; n <= ${#domains}; n++)); do
+    [ "$n" -eq 9 ] || echo "${domains:0:n}:orvuser:orvpass" >> "$r/ntlm.users"
+  done
   cat > "$r/cgi-bin/echo.cgi" <<'CGI'
 #!/bin/sh
 printf 'Content-Type: text/plain\r\n\r\n'
@@ -102,7 +109,7 @@ LoadModule proxy_connect_module $APACHE_MODS/mod_proxy_connect.so
 TypesConfig /etc/mime.types
 ScriptSock "$r/run/cgid.sock"
 # %{remote}p and %k let tests tell whether requests shared one connection.
-LogFormat "%{remote}p %k \"%r\" %>s" orv
+LogFormat "%{remote}p %k \"%r\" %>s %u" orv
 CustomLog "$r/logs/access.log" orv
 KeepAlive On
 MaxKeepAliveRequests 100

@@ -5,7 +5,8 @@
 # oauth_endpoints.py (introspection_mode = post, RFC 7662), which is also the token and
 # device endpoint the tests' clients use. Accepted messages are relayed to the endpoint's
 # SMTP sink (STATE_DIR/sink/N.eml).
-# Values for tests: port (submission, plain, on 127.0.0.1), token_url, device_url,
+# The endpoint answers over TLS too, with a certificate of a CA made at start (ca).
+# Values for tests: port (submission, plain, on 127.0.0.1), token_url, https_token_url, ca, device_url,
 # admin_url, client_id, client_secret, user, sink_dir, log.
 source "$(dirname "$0")/lib.sh"
 
@@ -16,6 +17,7 @@ peer_start() {
   local dir=$1 port http sink i
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   mkdir -p run state home
+  peer_make_ca "$dir/pki"
   python3 "$HERE/oauth_endpoints.py" "$dir" > endpoints.log 2>&1 &
   echo $! > endpoints_pid
   peer_wait_file "$dir/http_port" 30
@@ -91,6 +93,8 @@ CONF
   echo "$port" > port
   echo "http://127.0.0.1:$http/token" > token_url
   echo "http://127.0.0.1:$http/device" > device_url
+  echo "https://127.0.0.1:$(cat https_port)/token" > https_token_url
+  echo "$dir/pki/ca.pem" > ca
   echo "http://127.0.0.1:$http/admin" > admin_url
   echo orv-client > client_id
   echo orv-client-secret > client_secret

@@ -12,6 +12,7 @@ HTTP on 127.0.0.1 (port in STATE/http_port):
                     expires_in, device_script, interval, down); /admin/reset; /admin/issue
                     mints a live token for a user; /admin/revoke {"token": ...}; GET
                     /admin/log the requests so far, GET /admin/tokens every token minted
+The same over TLS (STATE/https_port) with STATE/pki/localhost.pem.
 SMTP on 127.0.0.1 (port in STATE/sink_port): takes every message Dovecot relays and writes
 it to STATE/sink/N.eml.
 Stops on SIGTERM.
@@ -20,6 +21,7 @@ import base64
 import json
 import os
 import socketserver
+import ssl
 import sys
 import threading
 import urllib.parse
@@ -210,6 +212,14 @@ def main():
     http = ThreadingHTTPServer(("127.0.0.1", 0), Http)
     sink = ThreadingTcp(("127.0.0.1", 0), Sink)
     threading.Thread(target=sink.serve_forever, daemon=True).start()
+    # The same endpoints over TLS with the peer's test certificate (localhost, 127.0.0.1).
+    https = ThreadingHTTPServer(("127.0.0.1", 0), Http)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(STATE_DIR, "pki", "localhost.pem"), os.path.join(STATE_DIR, "pki", "localhost.key"))
+    https.socket = context.wrap_socket(https.socket, server_side=True)
+    threading.Thread(target=https.serve_forever, daemon=True).start()
+    with open(os.path.join(STATE_DIR, "https_port"), "w") as f:
+        f.write("%d\n" % https.server_address[1])
     with open(os.path.join(STATE_DIR, "sink_port"), "w") as f:
         f.write("%d\n" % sink.server_address[1])
     with open(os.path.join(STATE_DIR, "http_port"), "w") as f:

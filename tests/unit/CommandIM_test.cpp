@@ -2,10 +2,12 @@
 // password from the environment or a file, exit statuses and the failure line.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "support/MsnNetwork.hpp"
+#include "support/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 #include "tools/orvnotify/OscarNetwork.hpp"
 
@@ -57,6 +59,30 @@ TEST(CommandIM, SendsToMSN) {
       << output;
   net.Stop();
   EXPECT_NE(net.MessagePayload().find("\r\n\r\ndisk full"), std::string::npos);
+}
+
+// A login server that accepts the connection and never greets: the call ends with the
+// time-out it was given, as a time-out (exit 6), having sent nothing.
+TEST(CommandIM, SilentLoginServerIsATimeout) {
+  for (const char* network : {"icq", "aim"}) {
+    SCOPED_TRACE(network);
+    orvtest::ScriptedServer server;
+    server.Pause(6000).Close();
+    server.Start();
+    std::string output;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = RunIM(std::string("--network ") + network + " --from 12345678 --to 87654321 --timeout 5 "
+                             "--server 127.0.0.1 --port " + std::to_string(server.Port()) + " hi",
+                             &output, "ORVNOTIFY_IM_PASSWORD=secret");
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    server.StopListening();
+    server.Join();
+    EXPECT_EQ(status, 6) << output;
+    EXPECT_EQ(output, "orvnotify: im: -7000031 the time for the call ran out\n");
+    EXPECT_LT(elapsed, std::chrono::milliseconds(5500));
+    EXPECT_GT(elapsed, std::chrono::milliseconds(4500));
+    EXPECT_EQ(server.Received(), "");
+  }
 }
 
 TEST(CommandIM, UsageErrors) {

@@ -67,7 +67,7 @@ TEST(CommandPage, ExitStatuses) {
     const char* output;
   } cases[] = {
       {"--help", 0, "Usage: orvnotify page"},
-      {"555-1234", 1, "orvnotify: page: -3000024 "},
+      {"555-1234", 2, "orvnotify: page: -3000024 "},  // the library refused the argument
       {"--port 4 5551234", 1, "orvnotify: page: -3000026 the COM port could not be opened\n"},
       {"", 2, "orvnotify: page: PHONE is missing\n"},
       {"--port 256 5551234", 2, "orvnotify: page: --port takes 0..255\n"},

@@ -141,12 +141,12 @@ TEST(HostilePeers, RepliesThatLieAreNotTakenForSuccess) {
        MailObject, ORV_MAIL_UNEXPECTED_REPLY, 7 * kReplyMs},
       {"web Content-Length -1",
        [&](ScriptedServer& s) { s.ExpectUntil("\r\n\r\n").Send(std::string(kHead) + "Content-Length: -1\r\n\r\nx").Close(); },
-       [](uint16_t port) { return Web(port); }, ORV_WEB_NO_EXCHANGE, 1000},
+       [](uint16_t port) { return Web(port); }, ORV_WEB_BAD_CONTENT_LENGTH, 1000},
       {"web two Content-Length values",
        [&](ScriptedServer& s) {
          s.ExpectUntil("\r\n\r\n").Send(std::string(kHead) + "Content-Length: 2\r\nContent-Length: 4\r\n\r\nokok").Close();
        },
-       [](uint16_t port) { return Web(port); }, ORV_WEB_NO_EXCHANGE, 1000},
+       [](uint16_t port) { return Web(port); }, ORV_WEB_BAD_CONTENT_LENGTH, 1000},
   });
 }
 

@@ -10,6 +10,9 @@
 #include "source/util/http/HttpAuthBasic.hpp"
 #include "source/util/http/HttpAuthDigest.hpp"
 #include "source/util/http/HttpAuthNTLM.hpp"
+#include "source/util/http/NtlmChallenge.hpp"
+#include "source/util/http/NtlmV1.hpp"
+#include "source/util/http/NtlmV2.hpp"
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
 #include "support/MemoryByteSource.hpp"
@@ -97,12 +100,12 @@ TEST(HttpAuth, DigestForms) {
 }
 
 TEST(HttpAuth, NtlmMessageLayouts) {
-  std::string t1 = OrvNTLMAuthenticator::NegotiateMessage("abcd", "");
+  std::string t1 = ntlm::v1::NegotiateMessage("abcd", "");
   ASSERT_EQ(t1.size(), 36u);
   EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(t1.data()), 36),
             "4e544c4d5353500001000000" "03b20000" "040004002000000000000000200000" "00" "41424344");
   uint8_t challenge[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  std::string t3 = OrvNTLMAuthenticator::AuthenticateMessage("DOMA", "users", "", "pw", challenge);
+  std::string t3 = ntlm::v1::AuthenticateMessage("DOMA", "users", "", "pw", challenge);
   ASSERT_EQ(t3.size(), 130u);
   const uint8_t* m = reinterpret_cast<const uint8_t*>(t3.data());
   auto u16 = [&](size_t at) { return m[at] | (m[at + 1] << 8); };
@@ -124,33 +127,40 @@ TEST(HttpAuth, NtlmPublishedVersion1Values) {
   // User "User", domain "Domain", password "Password", server challenge 0123456789abcdef.
   uint8_t challenge[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
   uint8_t hash[16], response[24];
-  OrvNTLMAuthenticator::NtHash("Password", hash);
+  ntlm::v1::NtHash("Password", hash);
   EXPECT_EQ(Hex(hash, 16), "a4f49c406510bdcab6824ee7c30fd852");
-  OrvNTLMAuthenticator::Response(hash, challenge, response);
+  ntlm::v1::Response(hash, challenge, response);
   EXPECT_EQ(Hex(response, 24), "67c43011f30298a2ad35ece64f16331c44bdbed927841f94");
-  OrvNTLMAuthenticator::LmHash("Password", hash);
+  ntlm::v1::LmHash("Password", hash);
   EXPECT_EQ(Hex(hash, 16), "e52cac67419a9a224a3b108f3fa6cb6d");
-  OrvNTLMAuthenticator::Response(hash, challenge, response);
+  ntlm::v1::Response(hash, challenge, response);
   EXPECT_EQ(Hex(response, 24), "98def7b87f88aa5dafe2df779688a172def11c7d5ccdef13");
   // Only 14 characters reach the LM hash.
   uint8_t a[16], b[16];
-  OrvNTLMAuthenticator::LmHash("abcdefghijklmnopqrst", a);
-  OrvNTLMAuthenticator::LmHash("ABCDEFGHIJKLMN", b);
+  ntlm::v1::LmHash("abcdefghijklmnopqrst", a);
+  ntlm::v1::LmHash("ABCDEFGHIJKLMN", b);
   EXPECT_EQ(Hex(a, 16), Hex(b, 16));
-  OrvNTLMAuthenticator::NtHash("abcdefghijklmnopqrst", a);
-  OrvNTLMAuthenticator::NtHash("abcdefghijklmn", b);
+  ntlm::v1::NtHash("abcdefghijklmnopqrst", a);
+  ntlm::v1::NtHash("abcdefghijklmn", b);
   EXPECT_NE(Hex(a, 16), Hex(b, 16));
   uint8_t seven[7] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, key[8];
-  OrvNTLMAuthenticator::DesKey(seven, key);
+  ntlm::v1::DesKey(seven, key);
   EXPECT_EQ(Hex(key, 8), "fffffffffffffffe");
 }
 
 TEST(HttpAuth, NtlmLegs) {
   // NTLMv2 by default; ORVNOTIFY_NTLM_V1=1 gives the version 1 messages.
+  // Version 2 writes type 1 as current clients do: 40 bytes, no domain or workstation
+  // (the domain goes in type 3), NEGOTIATE_OEM_DOMAIN_SUPPLIED unset; version 1 the
+  // Part's layout with the domain in upper case.
+  const std::string v2Negotiate = std::string("4e544c4d5353500001000000") + "07820800" + "0000000028000000" +
+                                  "0000000028000000" + "0000000000000000";
+  const std::string v1Negotiate = std::string("4e544c4d5353500001000000") + "03b20000" +
+                                  "040004002000000000000000200000004" "34f5250";
   struct Case {
     const char* v1Setting;  // null: unset
-    const char* negotiateFlags;
-  } cases[] = {{nullptr, "07b20800"}, {"0", "07b20800"}, {"1", "03b20000"}};
+    const std::string& negotiate;
+  } cases[] = {{nullptr, v2Negotiate}, {"0", v2Negotiate}, {"1", v1Negotiate}};
   for (const Case& c : cases) {
     if (c.v1Setting != nullptr)
       setenv("ORVNOTIFY_NTLM_V1", c.v1Setting, 1);
@@ -166,8 +176,7 @@ TEST(HttpAuth, NtlmLegs) {
     CByteString v;
     request.getHeader("Authorization", v);
     std::string t1 = Base64Decoded(std::string(v).substr(5));
-    EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(t1.data()), t1.size()),
-              std::string("4e544c4d5353500001000000") + c.negotiateFlags + "040004002000000000000000200000004" "34f5250");
+    EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(t1.data()), t1.size()), c.negotiate);
     // A type 2 message: signature, type 2, challenge at 24, 40 bytes in all.
     std::string t2(40, '\0');
     memcpy(&t2[0], "NTLMSSP", 8);
@@ -218,20 +227,19 @@ std::string PublishedChallengeMessage() {
 }
 
 TEST(HttpAuth, NtlmPublishedVersion2Values) {
-  OrvNTLMAuthenticator::Challenge challenge;
+  ntlm::Challenge challenge;
   const std::string type2 = PublishedChallengeMessage();
-  ASSERT_TRUE(OrvNTLMAuthenticator::ParseChallenge(reinterpret_cast<const unsigned char*>(type2.data()),
-                                                   static_cast<int>(type2.size()), &challenge));
+  ASSERT_TRUE(ntlm::ParseChallenge(reinterpret_cast<const uint8_t*>(type2.data()), type2.size(), true, &challenge));
   EXPECT_EQ(Hex(challenge.serverChallenge, 8), "0123456789abcdef");
   EXPECT_EQ(challenge.flags, 0xe28a8233u);
   EXPECT_EQ(challenge.targetInfo, PublishedTargetInfo());
 
   uint8_t key[16];
-  OrvNTLMAuthenticator::NtOwfV2("Password", "User", "Domain", key);
+  ntlm::v2::NtOwfV2("Password", "User", "Domain", key);
   EXPECT_EQ(Hex(key, 16), "0c868a403bfd7a93a3001ef22ef02e3f");  // 4.2.4.1.1
   const uint8_t client[8] = {0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa};
   std::string lm, nt;
-  OrvNTLMAuthenticator::ResponsesV2(key, challenge, 0, client, &lm, &nt);
+  ntlm::v2::Responses(key, challenge, 0, client, &lm, &nt);
   EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(lm.data()), lm.size()),
             "86c35097ac9cec102554764a57cccc19" "aaaaaaaaaaaaaaaa");  // 4.2.4.2.1
   ASSERT_EQ(nt.size(), 16u + 28u + challenge.targetInfo.size() + 4u);
@@ -243,7 +251,7 @@ TEST(HttpAuth, NtlmPublishedVersion2Values) {
 
   // The whole type 3 message carries exactly those responses where its fields say.
   const uint64_t time = 0;
-  std::string t3 = OrvNTLMAuthenticator::AuthenticateMessageV2("Domain", "User", "COMPUTER", "Password", challenge,
+  std::string t3 = ntlm::v2::AuthenticateMessage("Domain", "User", "COMPUTER", "Password", challenge,
                                                                 &time, client);
   const uint8_t* m = reinterpret_cast<const uint8_t*>(t3.data());
   auto u16 = [&](size_t at) { return static_cast<size_t>(m[at] | (m[at + 1] << 8)); };
@@ -256,11 +264,11 @@ TEST(HttpAuth, NtlmPublishedVersion2Values) {
 }
 
 TEST(HttpAuth, NtlmVersion2TakesTheServerTimeAndDropsLmv2) {
-  OrvNTLMAuthenticator::Challenge challenge;
+  ntlm::Challenge challenge;
   memcpy(challenge.serverChallenge, "\x01\x23\x45\x67\x89\xab\xcd\xef", 8);
   // MsvAvTimestamp (7) = 0x0102030405060708, then MsvAvEOL.
   challenge.targetInfo = std::string("\x07\x00\x08\x00\x08\x07\x06\x05\x04\x03\x02\x01\x00\x00\x00\x00", 16);
-  std::string t3 = OrvNTLMAuthenticator::AuthenticateMessageV2("D", "u", "", "p", challenge);
+  std::string t3 = ntlm::v2::AuthenticateMessage("D", "u", "", "p", challenge);
   const uint8_t* m = reinterpret_cast<const uint8_t*>(t3.data());
   auto u16 = [&](size_t at) { return static_cast<size_t>(m[at] | (m[at + 1] << 8)); };
   EXPECT_EQ(t3.substr(u16(16), u16(12)), std::string(24, '\0'));
@@ -268,9 +276,69 @@ TEST(HttpAuth, NtlmVersion2TakesTheServerTimeAndDropsLmv2) {
   // Target information that points outside the message is refused.
   std::string bad = PublishedChallengeMessage();
   bad[44] = '\x7f';
-  OrvNTLMAuthenticator::Challenge parsed;
-  EXPECT_FALSE(OrvNTLMAuthenticator::ParseChallenge(reinterpret_cast<const unsigned char*>(bad.data()),
-                                                    static_cast<int>(bad.size()), &parsed));
+  ntlm::Challenge parsed;
+  EXPECT_FALSE(ntlm::ParseChallenge(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), true, &parsed));
+}
+
+std::string Bytes(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+TEST(HttpAuth, NtlmChallengeReadsOnlyItsFields) {
+  // The challenge squid's test helper sends: its target name field points far outside
+  // the message and NEGOTIATE_TARGET_INFO is unset, so the bytes at 40 are the name.
+  const std::string squid = "4e544c4d53535000" "02000000" "09000900aeaaaaaa" "07b20800" "6d6da512140ea9d3"
+                            "0000000000003a00" "574f524b47524f5550";
+  // The published challenge with target information at 0x44 (flags e28a8233).
+  const std::string published = Hex(reinterpret_cast<const uint8_t*>(PublishedChallengeMessage().data()),
+                                    PublishedChallengeMessage().size());
+  auto with = [&](const std::string& base, size_t at, const std::string& hex) {
+    std::string m = base;
+    return m.replace(at * 2, hex.size(), hex);
+  };
+  struct Case {
+    const char* what;
+    std::string hex;
+    bool v1, v2;      // accepted by version 1 (no target information read) and version 2
+    size_t infoSize;  // target information version 2 keeps
+  } cases[] = {
+      {"squid's challenge", squid, true, true, 0},
+      {"the published challenge", published, true, true, 36},
+      {"target name anywhere", with(published, 12, "ffffffffffffffff"), true, true, 36},
+      {"target info past the end", with(published, 40, "7f00"), true, false, 0},
+      {"target info offset past the end", with(published, 44, "ffffff7f"), true, false, 0},
+      {"target info inside the header", with(published, 44, "20000000"), true, false, 0},
+      {"target info announced, field missing", published.substr(0, 2 * 44), true, false, 0},
+      {"target info announced, empty", with(published, 40, "0000000000000000"), true, true, 0},
+      {"challenge only (32 bytes), no target info", squid.substr(0, 64), true, true, 0},
+      {"cut inside the challenge", squid.substr(0, 62), false, false, 0},
+      {"not a challenge message", with(squid, 8, "03"), false, false, 0},
+      {"wrong signature", with(squid, 0, "4e544c4d53535001"), false, false, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string m = Bytes(c.hex);
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(m.data());
+    ntlm::Challenge parsed;
+    EXPECT_EQ(ntlm::ParseChallenge(p, m.size(), false, &parsed), c.v1) << c.what;
+    EXPECT_TRUE(parsed.targetInfo.empty()) << c.what;
+    EXPECT_EQ(ntlm::ParseChallenge(p, m.size(), true, &parsed), c.v2) << c.what;
+    if (c.v2) {
+      EXPECT_EQ(parsed.targetInfo.size(), c.infoSize) << c.what;
+    }
+    if (c.v1) {
+      EXPECT_EQ(Hex(parsed.serverChallenge, 8), c.hex.substr(48, 16)) << c.what;
+    }
+  }
+  // Every cut of the published message is refused or read within its bounds.
+  const std::string whole = PublishedChallengeMessage();
+  for (size_t n = 0; n <= whole.size(); ++n) {
+    std::string cut = whole.substr(0, n);
+    ntlm::Challenge parsed;
+    const bool ok = ntlm::ParseChallenge(reinterpret_cast<const uint8_t*>(cut.data()), n, true, &parsed);
+    EXPECT_EQ(ok, n == whole.size()) << n;
+  }
 }
 
 TEST(Cookies, StoreReplaceAndSend) {

@@ -11,9 +11,11 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
+#include "orvnotify/orvnotify.h"
 #include "orvnotify/orvnotify_codes.h"
 #include "source/util/http/HttpConn.hpp"
 #include "source/util/http/HttpRequest.hpp"
@@ -85,6 +87,61 @@ TEST(HttpFaults, RequestOnAFreshConnectionIsWrittenOnce) {
 
 // A kept-alive connection that the server closed before answering: the request goes
 // once more on a new connection, and only once.
+// Each way an answer can be malformed has its own code and meaning; an answer cut short
+// is not malformed and keeps the code of an exchange that failed.
+TEST(HttpFaults, MalformedAnswersHaveTheirOwnCodes) {
+  const std::string head = "HTTP/1.1 200 OK\r\n";
+  const std::string chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+  std::string manyLines = head;
+  for (int i = 0; i < 300; ++i) manyLines += "X-Line-" + std::to_string(i) + ": v\r\n";
+  struct Case {
+    const char* name;
+    std::string reply;
+    int code;
+  };
+  const Case cases[] = {
+      {"status not a number", "HTTP/1.1 abc OK\r\nContent-Length: 0\r\n\r\n", ORV_WEB_BAD_STATUS_LINE},
+      {"four-digit status", "HTTP/1.1 2000 OK\r\nContent-Length: 0\r\n\r\n", ORV_WEB_BAD_STATUS_LINE},
+      {"not HTTP at all", "SSH-2.0-OpenSSH_9.2\r\n\r\n", ORV_WEB_BAD_STATUS_LINE},
+      {"status line over 8192 bytes", "HTTP/1.1 200 " + std::string(9000, 'x') + "\r\n\r\n", ORV_WEB_BAD_STATUS_LINE},
+      {"chunk size not hex", chunked + "zz\r\nabc\r\n0\r\n\r\n", ORV_WEB_BAD_CHUNK},
+      {"chunk size empty", chunked + "\r\nabc\r\n0\r\n\r\n", ORV_WEB_BAD_CHUNK},
+      {"chunk size over 2^31", chunked + "100000000\r\n", ORV_WEB_BAD_CHUNK},
+      {"chunk data longer than its size", chunked + "3\r\nabcd\r\n0\r\n\r\n", ORV_WEB_BAD_CHUNK},
+      {"Content-Length not a number", head + "Content-Length: abc\r\n\r\n", ORV_WEB_BAD_CONTENT_LENGTH},
+      {"Content-Length negative", head + "Content-Length: -1\r\n\r\n", ORV_WEB_BAD_CONTENT_LENGTH},
+      {"Content-Length conflicting", head + "Content-Length: 2\r\nContent-Length: 3\r\n\r\nok",
+       ORV_WEB_BAD_CONTENT_LENGTH},
+      {"Content-Length over 2^31", head + "Content-Length: 99999999999\r\n\r\n", ORV_WEB_BAD_CONTENT_LENGTH},
+      {"Content-Length over the wire limit", head + "Content-Length: 17000000\r\n\r\n", ORV_WEB_BAD_CONTENT_LENGTH},
+      {"header line over 8192 bytes", head + "X-Long: " + std::string(9000, 'a') + "\r\n\r\n",
+       ORV_WEB_HEADER_TOO_LONG},
+      {"more than 256 header lines", manyLines + "\r\n", ORV_WEB_HEADER_TOO_LONG},
+      {"trailer line over 8192 bytes", chunked + "2\r\nok\r\n0\r\nX-T: " + std::string(9000, 't') + "\r\n\r\n",
+       ORV_WEB_HEADER_TOO_LONG},
+      {"header line without a colon", head + "NoColonHere\r\nContent-Length: 0\r\n\r\n", ORV_WEB_BAD_HEADER},
+      {"cut in the status line", "HTTP/1.1 20", ORV_WEB_NO_EXCHANGE},
+      {"cut in the body", head + "Content-Length: 10\r\n\r\nabc", ORV_WEB_NO_EXCHANGE},
+      {"cut in a chunk", chunked + "a\r\nabc", ORV_WEB_NO_EXCHANGE},
+  };
+  std::set<std::string> meanings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orvtest::ScriptedServer server;
+    server.ExpectUntil("\r\n\r\n").Send(c.reply).Close();
+    server.Start();
+    char body[256];
+    int length = sizeof body;
+    const int code = WebNotify("127.0.0.1", server.Port(), 0, WEB_METHOD_GET, "x", 0, nullptr, 0, nullptr, nullptr,
+                               nullptr, nullptr, body, &length, nullptr, nullptr, 0, 5);
+    server.Join();
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(server.Received().rfind("GET /x HTTP/1.1\r\n", 0), 0u) << server.Received();
+    meanings.insert(ORVNotifyResultText(code));
+  }
+  EXPECT_EQ(meanings.size(), 6u);  // five malformations and the cut exchange
+}
+
 TEST(HttpFaults, KeptAliveConnectionClosedUnansweredIsResentOnce) {
   for (bool secondAnswers : {true, false}) {
     SCOPED_TRACE(secondAnswers ? "the new connection answers" : "the new connection closes too");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct ParseCase {
@@ -64,6 +66,38 @@ TEST(HttpURL, SetBuildsFromParts) {
   EXPECT_STREQ(url.getURL(), "gopher://srv/x/y");
   url.set("srv", "http://other:9/p/q", 80, "http");
   EXPECT_STREQ(url.getRequestURI(), "/p/q");
+}
+
+// Path and query go on the wire percent-encoded as curl sends them (RFC 3986 2.1): a
+// byte that may not stand for itself becomes %XX, an existing %XX stays, the fragment
+// is left out. The same from a whole URL (parse) and from a host and path (set).
+TEST(HttpURL, RequestTargetIsPercentEncoded) {
+  const struct {
+    const char* path;
+    const char* target;
+  } cases[] = {
+      {"/a b/c d.html", "/a%20b/c%20d.html"},
+      {"/q?x=a b&y=c", "/q?x=a%20b&y=c"},
+      {"/caf\xc3\xa9?n=\xc3\xbc", "/caf%C3%A9?n=%C3%BC"},
+      {"/already%20done%2Fx", "/already%20done%2Fx"},
+      {"/100% sure?p=50%", "/100%25%20sure?p=50%25"},
+      {"/bad%zzhex%4", "/bad%25zzhex%254"},
+      {"/x?a=\"<>\\^`{|}\"", "/x?a=%22%3C%3E%5C%5E%60%7B%7C%7D%22"},
+      {"/tab\there", "/tab%09here"},
+      {"/keep-._~!$&'()*+,;=:@/?/", "/keep-._~!$&'()*+,;=:@/?/"},
+      {"/page#part", "/page"},
+      {"/p?q=1#frag ment", "/p?q=1"},
+      {"/[x]", "/%5Bx%5D"},
+  };
+  for (const auto& c : cases) {
+    CURL parsed;
+    ASSERT_TRUE(parsed.parse((std::string("http://srv:8080") + c.path).c_str(), true)) << c.path;
+    EXPECT_STREQ(parsed.getRequestURI(), c.target) << c.path;
+    EXPECT_EQ(std::string(parsed.getURL()), std::string("http://srv:8080") + c.target) << c.path;
+    CURL built;
+    built.set("srv", c.path, 8080, "http");
+    EXPECT_STREQ(built.getRequestURI(), c.target) << c.path;
+  }
 }
 
 TEST(HttpURL, HostPortAndHostField) {

@@ -281,7 +281,7 @@ TEST_F(OscarTest, LoginReuseAndLostConnections) {
             ORV_IM_IO_FAILED);
 }
 
-// Each step of a login on either server, silenced, closed or answered wrongly.
+// Each step of a login on either server, silenced (a time-out), closed or answered wrongly.
 TEST_F(OscarTest, EveryStepFailsWithItsCode) {
   const std::string hello = Net::Frame(1, 1, Net::Hex("00000001"));
   struct Case {
@@ -292,21 +292,23 @@ TEST_F(OscarTest, EveryStepFailsWithItsCode) {
     int expect;
   } cases[] = {
       {"closed before the hello", Net::kLogin, 0, Net::Close(), ORV_IM_NO_SERVER},
-      {"silent before the hello", Net::kLogin, 0, Net::Silence(), ORV_IM_NO_SERVER},
+      {"silent before the hello", Net::kLogin, 0, Net::Silence(), ORV_IM_TIMEOUT},
       {"another first frame", Net::kLogin, 0, Net::Raw(Net::Frame(2, 1, Net::Snac(1, 3))), ORV_IM_UNEXPECTED},
       {"a hello of 8 bytes", Net::kLogin, 0, Net::Raw(Net::Frame(1, 1, Net::Hex("00000001 00000000"))),
        ORV_IM_UNEXPECTED},
-      {"no answer to the credentials", Net::kLogin, 1, Net::Silence(), ORV_IM_IO_FAILED},
+      {"no answer to the credentials", Net::kLogin, 1, Net::Silence(), ORV_IM_TIMEOUT},
+      {"an answer with neither BOS nor error", Net::kLogin, 1, Net::Raw(Net::Frame(4, 1, Net::Tlv(1, "12345678"))),
+       ORV_IM_UNEXPECTED},
       {"closed after the credentials", Net::kLogin, 1, Net::Close(), ORV_IM_IO_FAILED},
       {"no BOS hello", Net::kBos, 0, Net::Raw(Net::Frame(2, 1, Net::Snac(1, 3))), ORV_IM_NO_SERVER},
       {"BOS closed before the hello", Net::kBos, 0, Net::Close(), ORV_IM_NO_SERVER},
-      {"BOS silent before the hello", Net::kBos, 0, Net::Silence(), ORV_IM_NO_SERVER},
-      {"no answer to the cookie", Net::kBos, 1, Net::Silence(), ORV_IM_IO_FAILED},
+      {"BOS silent before the hello", Net::kBos, 0, Net::Silence(), ORV_IM_TIMEOUT},
+      {"no answer to the cookie", Net::kBos, 1, Net::Silence(), ORV_IM_TIMEOUT},
       {"sign-off for the cookie", Net::kBos, 1, Net::Raw(Net::Frame(4, 1, "")), ORV_IM_IO_FAILED},
-      {"no answer to the versions", Net::kBos, 2, Net::Silence(), ORV_IM_IO_FAILED},
+      {"no answer to the versions", Net::kBos, 2, Net::Silence(), ORV_IM_TIMEOUT},
       {"closed at the rates", Net::kBos, 3, Net::Close(), ORV_IM_IO_FAILED},
       {"sign-off for the ICBM parameters", Net::kBos, 6, Net::Raw(Net::Frame(4, 1, "")), ORV_IM_IO_FAILED},
-      {"no contact list", Net::kBos, 8, Net::Silence(), ORV_IM_IO_FAILED},
+      {"no contact list", Net::kBos, 8, Net::Silence(), ORV_IM_TIMEOUT},
       {"no answer to the ICBM", Net::kBos, 9, Net::Silence(), 0},
       {"another answer to the ICBM", Net::kBos, 9, Net::Raw(Net::Frame(2, 1, Net::Snac(1, 0x0F))), 0},
       {"closed after the ICBM", Net::kBos, 9, Net::Close(), ORV_IM_IO_FAILED},
@@ -337,7 +339,6 @@ TEST_F(OscarTest, LyingFramesAreRefused) {
       {"hello longer than sent", IM_ICQ, Net::kLogin, 0, Net::Hex("2A 01 0001 0010 00000001")},
       {"answer TLV longer than the frame", IM_ICQ, Net::kLogin, 1, answer(account + Net::Hex("0005 0040 3132"))},
       {"first TLV longer than the frame", IM_ICQ, Net::kLogin, 1, answer(Net::Hex("0001 00FF 31"))},
-      {"no second TLV", IM_ICQ, Net::kLogin, 1, answer(account)},
       {"BOS address without cookie", IM_ICQ, Net::kLogin, 1, answer(account + Net::Tlv(5, "127.0.0.1:1"))},
       {"cookie longer than the frame", IM_ICQ, Net::kLogin, 1,
        answer(account + Net::Tlv(5, "127.0.0.1:1") + Net::Hex("0006 0100 41"))},

@@ -163,9 +163,9 @@ TEST_F(JsonWebhookOAuth, TheTokenIsFetchedOnceAndSentAsBearer) {
   EXPECT_EQ(grant.FormField("grant_type"), "client_credentials");
   EXPECT_EQ(grant.FormField("scope"), "alerts");
   EXPECT_EQ(grant.Header("Authorization"), "Basic b3J2OnMzY3JldA==");  // orv:s3cret
-  // One cache file, private to the user.
+  // One cache entry (beside its lock file), private to the user.
   std::string listing;
-  orvtest::RunCommand("find " + m_cache.Path() + " -type f -perm 600 | wc -l", &listing);
+  orvtest::RunCommand("find " + m_cache.Path() + " -type f -name '*.json' -perm 600 | wc -l", &listing);
   EXPECT_EQ(listing, "1\n");
 }
 

@@ -63,6 +63,14 @@ TEST(OscarLogin, LoginAnswers) {
       {account + Net::Tlv(5, "bos.test:0") + Net::Tlv(6, "C"), ORV_IM_IO_FAILED, false, nullptr, 0, 0},
       {account + Net::Tlv(5, "bos.test:") + Net::Tlv(6, "C"), ORV_IM_IO_FAILED, false, nullptr, 0, 0},
       {account + Net::Tlv(8, Net::Hex("18")), ORV_IM_IO_FAILED, false, nullptr, 0, 0},
+      // Read by type, in whatever order the server writes them.
+      {Net::Tlv(8, Net::Hex("0005")) + account, 0, false, nullptr, 0, 0x05},
+      {account + Net::Tlv(4, "https://err.test/") + Net::Tlv(8, Net::Hex("001E")), 0, false, nullptr, 0, 0x1E},
+      {Net::Tlv(6, "C") + Net::Tlv(5, "bos.test:6002") + account, 0, true, "bos.test", 6002, 0},
+      {account + Net::Tlv(0x8E, "x") + Net::Tlv(5, "bos.test") + Net::Tlv(6, "C"), 0, true, "bos.test", 5190, 0},
+      {account + Net::Tlv(5, "bos.test:6000"), ORV_IM_IO_FAILED, false, nullptr, 0, 0},  // no cookie
+      {account, ORV_IM_UNEXPECTED, false, nullptr, 0, 0},                               // neither
+      {account + Net::Tlv(5, "bos.test").substr(0, 6), ORV_IM_IO_FAILED, false, nullptr, 0, 0},  // cut
   };
   for (const Case& c : cases) {
     CFlapPacket frame = FrameOf(Net::Frame(4, 1, c.tlvs));

@@ -1,7 +1,8 @@
 // The outbox's workers in parallel: one destination's items in submit order while
-// different destinations go out at the same time over kept-alive connections,
-// Retry-After honoured, and a lease kept alive while a slow delivery runs. Loopback HTTP
-// sinks count and time what arrives.
+// different destinations go out at the same time over kept-alive connections, mails over
+// one SMTP session per worker (and a dropped one opened again), Retry-After honoured, and
+// a lease kept alive while a slow delivery runs. Loopback HTTP and SMTP sinks count and
+// time what arrives.
 // labels: concurrency
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@
 #include "source/outbox/OutboxRunner.hpp"
 #include "source/outbox/OutboxStore.hpp"
 #include "source/outbox/OutboxWorker.hpp"
+#include "support/CountingSmtpSink.hpp"
 #include "support/HttpSink.hpp"
+#include "support/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -84,6 +87,62 @@ TEST_F(OutboxRunner, OneDestinationInOrderWhileDestinationsGoOutInParallelOverKe
   EXPECT_LE(most, 3);
   // Each worker keeps its connection to each origin: at most one per worker and sink.
   for (const orvtest::HttpSink& sink : sinks) EXPECT_LE(sink.Connections(), 8) << sink.Port();
+}
+
+TEST_F(OutboxRunner, MailsToOneServerShareASessionPerWorker) {
+  orvtest::CountingSmtpSink sink;
+  const int kMails = 120;
+  std::vector<OutboxRequest> requests;
+  // Twelve recipients (twelve destinations) on one server.
+  for (int i = 0; i < kMails; ++i)
+    requests.push_back({"mail",
+                        "{\"server\":\"127.0.0.1\",\"port\":" + std::to_string(sink.Port()) +
+                            ",\"from\":\"outbox@orv.test\",\"to\":\"r" + std::to_string(i % 12) +
+                            "@orv.test\",\"subject\":\"n" + std::to_string(i) + "\",\"message\":\"x\"}",
+                        ""});
+  Submit(requests);
+  EXPECT_EQ(RunOnce(4), kMails);
+  EXPECT_EQ(Items("done").size(), static_cast<size_t>(kMails));
+  EXPECT_EQ(sink.Messages(), kMails);
+  // One session per worker at most, RSET between its mails, QUIT at the end.
+  EXPECT_LE(sink.Connections(), 4);
+  EXPECT_EQ(sink.Resets(), kMails - sink.Connections());
+  EXPECT_TRUE(orvtest::WaitUntil([&] { return sink.Quits() == sink.Connections(); }));
+  // Each recipient's mails in submit order (n0, n12, n24, ... for r0).
+  std::map<std::string, std::vector<int>> perRecipient;
+  for (const orvtest::CountingSmtpSink::Message& m : sink.Taken())
+    perRecipient[m.recipient].push_back(std::stoi(m.subject.substr(1)));
+  EXPECT_EQ(perRecipient.size(), 12u);
+  for (const auto& r : perRecipient) {
+    EXPECT_EQ(r.second.size(), static_cast<size_t>(kMails / 12)) << r.first;
+    for (size_t i = 1; i < r.second.size(); ++i) EXPECT_LT(r.second[i - 1], r.second[i]) << r.first;
+  }
+}
+
+TEST_F(OutboxRunner, AKeptSessionTheServerDroppedIsOpenedAgain) {
+  // Each connection takes one mail and then goes away, as a server that drops idle
+  // clients does: the second mail finds its kept session gone and opens another.
+  orvtest::ScriptedServer server;
+  server.Send("220 once.test ESMTP\r\n").ExpectLine().Send("250 once.test\r\n");
+  server.ExpectLine().Send("250 ok\r\n").ExpectLine().Send("250 ok\r\n").ExpectLine().Send("354 go\r\n");
+  server.ExpectUntil("\r\n.\r\n").Send("250 queued\r\n").Close();
+  server.Connections(2);
+  server.Start();
+  std::vector<OutboxRequest> requests;
+  for (int i = 0; i < 2; ++i)
+    requests.push_back({"mail",
+                        "{\"server\":\"127.0.0.1\",\"port\":" + std::to_string(server.Port()) +
+                            ",\"from\":\"a@orv.test\",\"to\":\"b@orv.test\",\"message\":\"m" + std::to_string(i) +
+                            "\"}",
+                        ""});
+  Submit(requests);
+  EXPECT_EQ(RunOnce(1), 2);
+  server.Join();
+  EXPECT_FALSE(server.Failed());
+  EXPECT_EQ(server.Accepted(), 2);
+  const std::vector<OutboxItem> done = Items("done");
+  ASSERT_EQ(done.size(), 2u);
+  for (const OutboxItem& item : done) EXPECT_EQ(item.attempts, 1) << item.history;
 }
 
 TEST_F(OutboxRunner, RetryAfterPutsTheNextAttemptNoEarlierThanAsked) {

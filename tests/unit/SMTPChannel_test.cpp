@@ -170,6 +170,28 @@ TEST(SMTPChannelSession, LoginThatCannotHappenFails) {
   c->Release();
 }
 
+// An OAuth2 login through the channel: the session's XOAUTH2 with the channel's token.
+TEST(SMTPChannelSession, OAuthLoginWithTheChannelsToken) {
+  ScriptedServer s;
+  s.Send(kGreetingPlain).ExpectLine().Send("250-mail.orv.test\r\n250 AUTH PLAIN XOAUTH2\r\n");
+  s.ExpectLine().Send("235 ok\r\n");
+  Envelope(s);
+  s.Start();
+  CSMTPChannel* c = Make("f@x.test", "t@x.test", s.Port());
+  c->SetAuth(AUTH_OAUTH_AUTO, "ops@x.test", nullptr);
+  ORV_OAuthToken token{};
+  token.from = ORV_OAUTH_TOKEN_TEXT;
+  std::string text = "channel-token";
+  token.value = text.c_str();
+  c->SetOAuthToken(&token);
+  text.assign(text.size(), 'x');  // copied when set
+  EXPECT_EQ(c->SendMessage("x", 1), 0);
+  s.Join();
+  ASSERT_GE(s.Lines().size(), 2u);
+  EXPECT_EQ(s.Lines()[1], "AUTH XOAUTH2 dXNlcj1vcHNAeC50ZXN0AWF1dGg9QmVhcmVyIGNoYW5uZWwtdG9rZW4BAQ==");
+  c->Release();
+}
+
 // One refused recipient: the others get the message and the send says partial delivery.
 TEST(SMTPChannelSession, RefusedRecipientLeavesTheOthersTheirMail) {
   ScriptedServer s;

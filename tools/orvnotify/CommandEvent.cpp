@@ -32,8 +32,9 @@ int ParseTransport(const std::string& name) {
   throw cli::UsageError("--transport takes udp, tcp or tls, not '" + name + "'");
 }
 
-// -p, --transport, --rfc3164 and --timeout as the library's options.
-ORVEventLogOptions SyslogOptions(cli::Invocation& call) {
+// -p, --transport, --rfc3164, --cert, --key and --timeout as the library's options (the
+// file names point into certificate and key).
+ORVEventLogOptions SyslogOptions(cli::Invocation& call, std::string* certificate, std::string* key) {
   const cli::Args& args = call.Options();
   ORVEventLogOptions options;
   InitEventLogOptions(&options);
@@ -45,14 +46,22 @@ ORVEventLogOptions SyslogOptions(cli::Invocation& call) {
     options.level = priority.level;
   }
   bool remote = !args.Get("server").empty();
-  for (const char* option : {"transport", "rfc3164", "cacert"})
+  for (const char* option : {"transport", "rfc3164", "cacert", "cert", "key"})
     if (args.Has(option) && !remote) throw cli::UsageError(std::string("--") + option + " needs --server");
   if (args.Has("transport")) options.transport = ParseTransport(args.Get("transport"));
-  if (args.Has("cacert") && options.transport != ORV_SYSLOG_TLS)
-    throw cli::UsageError("--cacert needs --transport tls");
+  for (const char* option : {"cacert", "cert", "key"})
+    if (args.Has(option) && options.transport != ORV_SYSLOG_TLS)
+      throw cli::UsageError(std::string("--") + option + " needs --transport tls");
+  if (args.Has("key") && !args.Has("cert")) throw cli::UsageError("--key needs --cert");
   if (args.Has("rfc3164")) options.format = ORV_SYSLOG_RFC3164;
   if (remote) cli::ParseHostPort(args.Get("server"), "--server");
   call.TrustCertificates(args);
+  for (const char* option : {"cert", "key"})
+    if (args.Has(option)) call.FileContents(args.Get(option));  // UsageError "cannot read FILE"
+  *certificate = args.Get("cert");
+  *key = args.Get("key");
+  options.certFile = certificate->empty() ? nullptr : certificate->c_str();
+  options.keyFile = key->empty() ? nullptr : key->c_str();
   options.timeoutMs = call.TimeoutSeconds() * 1000;
   return options;
 }
@@ -117,7 +126,8 @@ int RunEvent(cli::Invocation& call) {
     if (rc != ORV_OK || operands.empty()) return Finish(call, rc, Step::kRemove, source);
   }
 
-  ORVEventLogOptions options = SyslogOptions(call);
+  std::string certificate, key;
+  ORVEventLogOptions options = SyslogOptions(call, &certificate, &key);
   std::string text = call.Message(operands[0]);
   // A line read from standard input ends with its newline, which is not part of the text.
   if (operands[0] == "-" && !text.empty() && text.back() == '\n') {
@@ -153,6 +163,8 @@ const cli::Command kCommand{
      {"server", 0, "HOST[:PORT]", "send to the syslog receiver on HOST instead of this machine"},
      {"transport", 0, "T", "udp (default), tcp or tls; port 514, or 6514 for tls"},
      {"cacert", 0, "FILE", "trust the CA certificates in FILE (PEM) for tls instead of\nthe system store"},
+     {"cert", 0, "FILE", "tls: the client certificate (PEM) for a server that asks for one"},
+     {"key", 0, "FILE", "tls: the client certificate's private key (PEM; default: in --cert)"},
      {"rfc3164", 0, nullptr, "write the old BSD syslog format (RFC 3164) to --server"},
      {"one-record", 0, nullptr, "send a text of several lines as one record"},
      {"type", 0, "T", "error, warning, information (default), success,\naudit-success or audit-failure"},

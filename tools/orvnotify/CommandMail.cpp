@@ -3,6 +3,7 @@
 // XOAUTH2 and OAUTHBEARER logins).
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,8 +147,9 @@ int RunMail(cli::Invocation& call) {
   if (!reply.empty()) call.Extras().Add("server_reply", reply);
   // -4000022 with refused recipients listed: the others got the message.
   const bool partial = rc == ORV_MAIL_BAD_TO && !recipients.empty();
-  const bool tokenFailure =
-      rc == ORV_MAIL_TOKEN_REFUSED || rc == ORV_MAIL_TOKEN_UNREACHABLE || rc == ORV_MAIL_TOKEN_UNAVAILABLE;
+  // An OAuth2 send that ended before any server reply: the token's source said why
+  // (a server's reply line starts with its code).
+  const bool tokenFailure = token && !reply.empty() && std::isdigit(static_cast<unsigned char>(reply[0])) == 0;
   // What the error line names: the unreadable attachment, the address over the limits,
   // the option that would have let the login happen, or a token endpoint's failure (no
   // server was asked).

@@ -12,7 +12,7 @@
 #include "Invocation.hpp"
 #include "WebProxy.hpp"
 #include "WebUrl.hpp"
-#include "orvnotify/orvnotify.h"
+#include "orvnotify/orvnotify.hpp"
 
 namespace {
 
@@ -20,7 +20,6 @@ const int kBodyBuffer = 65536;
 constexpr int kDefaultTimeout = 30;
 constexpr unsigned short kHttpPort = 80;
 constexpr unsigned short kHttpsPort = 443;
-constexpr int kHttpStatusSpan = 1000;
 
 struct Target {
   std::string scheme = "http";
@@ -118,21 +117,27 @@ int RunWeb(cli::Invocation& call) {
   call.TrustCertificates(args);
   std::vector<char> body(kBodyBuffer, '\0');
   int length = kBodyBuffer;
-  const int flags = target.scheme == "https" ? ORV_WEB_TLS : 0;
-  int rc = WebNotify(target.host.c_str(), target.port, flags, isPost ? WEB_METHOD_POST : WEB_METHOD_GET,
-                     target.path.c_str(), proxy.type, proxy.host.c_str(), proxy.port,
-                     proxy.user.empty() ? nullptr : proxy.user.c_str(), proxyPassword.c_str(),
-                     user.empty() ? nullptr : user.c_str(), password.c_str(), body.data(), &length,
-                     headers.c_str(), isPost ? post.data() : nullptr, static_cast<unsigned>(post.size()),
-                     call.TimeoutSeconds());
-  bool delivered = rc == 0 || rc == ORV_WEB_BODY_CUT;
-  std::string text = delivered ? std::string(body.data()) : std::string();
-  if (rc <= ORVNOTIFY_WEB_STATUS_BASE && rc > ORVNOTIFY_WEB_STATUS_BASE - kHttpStatusSpan)
-    call.Extras().Add("http_status", ORVNOTIFY_WEB_STATUS_BASE - rc);
+  // What WebNotify does, through the channel object, which also tells the HTTP status.
+  CWebChannel* channel = CORVNotify::EstabChannelWeb(target.host.c_str(), target.port,
+                                                     user.empty() ? nullptr : user.c_str(), password.c_str(), 0);
+  if (channel == nullptr) return call.Finish(CORVNotify::GetError());
+  channel->SetTLS(target.scheme == "https");
+  if (channel->SetProxy(static_cast<PROXY_TYPE>(proxy.type), proxy.host.c_str(), proxy.port,
+                        proxy.user.empty() ? nullptr : proxy.user.c_str(), proxyPassword.c_str()) == 1)
+    channel->SetTimeout(call.TimeoutSeconds());
+  channel->SendWebNotify(isPost ? WEB_METHOD_POST : WEB_METHOD_GET, target.path.c_str(), headers.c_str(),
+                         isPost ? post.data() : nullptr, static_cast<unsigned>(post.size()), body.data(), &length);
+  const int rc = channel->RecvResponse();
+  const int status = channel->GetHttpStatus();
+  channel->Release();
+  // --json keeps the body of any answer, a refusal's too (its text says why); standard
+  // output gets the body of a delivery only.
+  std::string text = status > 0 ? std::string(body.data()) : std::string();
+  if (status > 0) call.Extras().Add("http_status", status);
   if (rc == ORV_WEB_BODY_CUT) call.Extras().AddBool("body_cut", true);
   if (call.Json())
     call.Extras().Add("body", text);
-  else
+  else if (rc == 0 || rc == ORV_WEB_BODY_CUT)
     std::fwrite(text.data(), 1, text.size(), stdout);
   return call.Finish(rc);
 }

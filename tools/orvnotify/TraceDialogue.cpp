@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <utility>
 
@@ -56,6 +57,44 @@ bool IsResponseRemark(const std::string& text) {
          (!text.empty() && text.find('!') != std::string::npos);
 }
 
+// Records of the debug trace, for --trace and --level only: memory, buffer and packet
+// dumps, bytes skipped. -v shows the dialogue and the library's own events.
+const char* const kDebugMarkers[] = {
+    "realloc ", "Data received: ", "Ready to skip ", "Dumpout", "dumpout", "m_socket=", "native error=",
+};
+
+// "0x" and at least 8 hex digits: an address, which tells a reader of -v nothing.
+bool HoldsPointer(const std::string& text) {
+  for (size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
+    size_t digits = 0;
+    while (at + 2 + digits < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 2 + digits])))
+      ++digits;
+    if (digits >= 8) return true;
+  }
+  return false;
+}
+
+bool IsDebugDetail(const std::string& text) {
+  for (const char* marker : kDebugMarkers)
+    if (text.find(marker) != std::string::npos) return true;
+  return HoldsPointer(text);
+}
+
+// The line without the source position that detail lines end with ("[path(123)]",
+// after a space, a comma or directly after the text).
+std::string WithoutPosition(std::string line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+  if (line.empty() || line.back() != ']' || line.size() < 4 || line[line.size() - 2] != ')') return line;
+  const size_t open = line.rfind('[');
+  const size_t paren = line.rfind('(');
+  if (open == std::string::npos || paren == std::string::npos || paren < open) return line;
+  for (size_t i = paren + 1; i + 2 < line.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(line[i]))) return line;
+  line.resize(open);
+  while (!line.empty() && (line.back() == ' ' || line.back() == ',')) line.pop_back();
+  return line;
+}
+
 }  // namespace
 
 std::vector<std::string> DialogueLines(const std::string& record) {
@@ -73,7 +112,7 @@ std::vector<std::string> DialogueLines(const std::string& record) {
       if (cut == std::string::npos) continue;
       body.resize(cut);
     }
-    if (r.direction == '<' && IsResponseRemark(text)) break;
+    if (r.direction == '<' && IsResponseRemark(text)) return out;
     std::vector<std::string> lines = SplitLines(body);
     for (size_t i = 0; i < lines.size() && i < kMaxBlockLines; ++i)
       out.push_back(std::string(1, r.direction) + " " + lines[i]);
@@ -82,14 +121,13 @@ std::vector<std::string> DialogueLines(const std::string& record) {
                     " more lines]");
     return out;
   }
-  // Anything else is a remark: its first line, without the source position.
+  // Anything else is an event of the library's: its first line, without the source
+  // position; the debug trace stays out.
+  if (IsDebugDetail(text)) return out;
   std::vector<std::string> lines = SplitLines(text);
   if (lines.empty()) return out;
-  std::string first = lines[0];
-  size_t position = first.find(", [");
-  if (position == std::string::npos) position = first.find(" [");
-  if (position != std::string::npos && first.back() == ']') first.resize(position);
-  out.push_back("* " + first);
+  const std::string first = WithoutPosition(lines[0]);
+  if (!first.empty()) out.push_back("* " + first);
   return out;
 }
 

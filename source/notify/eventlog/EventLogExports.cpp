@@ -67,6 +67,9 @@ ORVNOTIFY_API void InitEventLogOptions(ORVEventLogOptions* options) {
   options->transport = ORV_SYSLOG_UDP;
   options->format = ORV_SYSLOG_RFC5424;
   options->timeoutMs = 0;
+  options->caFile = nullptr;
+  options->certFile = nullptr;
+  options->keyFile = nullptr;
 }
 
 ORVNOTIFY_API int OpenEventSourceEx(const char* server, const char* source, const ORVEventLogOptions* options,

@@ -64,7 +64,7 @@ void CEventLoggerImpl::SetSource(const char* source, const char* server) {
 }
 
 int CEventLoggerImpl::SetOptions(const ORVEventLogOptions* options) {
-  ORVEventLogOptions checked;
+  eventlog::SourceOptions checked;
   if (!eventlog::CheckOptions(options, &checked)) return ORV_EVENT_BAD_OPTION;
   m_options = checked;
   return ORV_OK;
@@ -75,7 +75,7 @@ int CEventLoggerImpl::OpenSource() {
   const char* source = m_source[0] ? m_source : kDefaultSource;
   // Only a plain (ASCII-led) name is taken as a server.
   const char* server = (m_server[0] && static_cast<unsigned char>(m_server[0]) < 0x80) ? m_server : nullptr;
-  return OpenEventSource(server, source, &m_options, &m_handle);
+  return OpenEventSource(server, source, m_options, &m_handle);
 }
 
 int CEventLoggerImpl::CloseSource() {
@@ -143,8 +143,14 @@ int CEventLoggerImpl::RemoveSource(const char* source) {
 int CEventLoggerImpl::OpenEventSource(const char* server, const char* source, const ORVEventLogOptions* options,
                                       void** handle) {
   if (handle != nullptr) *handle = nullptr;
-  ORVEventLogOptions checked;
+  eventlog::SourceOptions checked;
   if (!eventlog::CheckOptions(options, &checked)) return ORV_EVENT_BAD_OPTION;
+  return OpenEventSource(server, source, checked, handle);
+}
+
+int CEventLoggerImpl::OpenEventSource(const char* server, const char* source, const eventlog::SourceOptions& checked,
+                                      void** handle) {
+  if (handle != nullptr) *handle = nullptr;
   if (IsEmpty(source) || handle == nullptr || std::strlen(source) >= kSourceNameLimit)
     return ORV_EVENT_BAD_SOURCE;
   std::string key = SourceKey(source);

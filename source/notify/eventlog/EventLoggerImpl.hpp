@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "orvnotify/orvnotify_event.h"
+#include "source/notify/eventlog/EventSource.hpp"
 
 class CEventLoggerImpl {
  public:
@@ -34,6 +35,8 @@ class CEventLoggerImpl {
   // after a failure. A source without a registration opens too.
   static int OpenEventSource(const char* server, const char* source, const ORVEventLogOptions* options,
                              void** handle);
+  static int OpenEventSource(const char* server, const char* source, const eventlog::SourceOptions& options,
+                             void** handle);
   static int CloseEventSource(void* handle);
   static int ReportEvent(void* handle, int type, unsigned short category, unsigned long eventId,
                          size_t count, const char* const* strings);
@@ -41,6 +44,6 @@ class CEventLoggerImpl {
  private:
   char m_source[128];
   char m_server[128];
-  ORVEventLogOptions m_options{};
+  eventlog::SourceOptions m_options;
   void* m_handle = nullptr;
 };

@@ -33,29 +33,36 @@ bool InRange(int value, int max) { return value == ORV_SYSLOG_DEFAULT || (value 
 
 }  // namespace
 
-bool CheckOptions(const ORVEventLogOptions* given, ORVEventLogOptions* checked) {
+bool CheckOptions(const ORVEventLogOptions* given, SourceOptions* out) {
+  ORVEventLogOptions* checked = &out->values;
   InitEventLogOptions(checked);
   if (given != nullptr) *checked = *given;
   if (checked->timeoutMs == 0) checked->timeoutMs = kDefaultRemoteTimeoutMs;
+  out->tls = net::TlsSettings();
+  if (checked->caFile != nullptr) out->tls.cacert = checked->caFile;
+  if (checked->certFile != nullptr) out->tls.cert = checked->certFile;
+  if (checked->keyFile != nullptr) out->tls.key = checked->keyFile;
+  // The copies hold the names; the caller's pointers may go.
+  checked->caFile = checked->certFile = checked->keyFile = nullptr;
   if (given == nullptr) return true;
   return InRange(given->facility, kMaxFacility) && InRange(given->level, kMaxLevel) &&
          given->transport >= ORV_SYSLOG_UDP && given->transport <= ORV_SYSLOG_TLS &&
          (given->format == ORV_SYSLOG_RFC5424 || given->format == ORV_SYSLOG_RFC3164) && given->timeoutMs >= 0;
 }
 
-int EventSource::Open(const char* server, const char* source, const ORVEventLogOptions& options,
+int EventSource::Open(const char* server, const char* source, const SourceOptions& options,
                       std::shared_ptr<EventSource>* opened) {
   std::shared_ptr<EventSource> entry(new EventSource);
   entry->m_source = source != nullptr ? source : "";
   entry->m_identity = syslogsource::SyslogIdentity(entry->m_source);
-  entry->m_options = options;
+  entry->m_options = options.values;
   std::string name = server != nullptr ? server : "";
   while (!name.empty() && name[0] == '\\') name.erase(0, 1);
   if (!name.empty()) {
     SyslogServer target;
     if (!ParseSyslogServer(name, &target)) return ORV_EVENT_BAD_OPTION;
-    entry->m_remote = std::make_unique<SyslogConnection>(target, static_cast<SyslogTransport>(options.transport),
-                                                         options.timeoutMs);
+    entry->m_remote = std::make_unique<SyslogConnection>(
+        target, static_cast<SyslogTransport>(options.values.transport), options.values.timeoutMs, options.tls);
     int rc = entry->m_remote->Open();
     if (rc != ORV_OK) return rc;
   }

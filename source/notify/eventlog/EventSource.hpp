@@ -13,17 +13,24 @@
 #include "orvnotify/orvnotify_event.h"
 #include "source/notify/eventlog/EventLogMessages.hpp"
 #include "source/notify/eventlog/SyslogConnection.hpp"
+#include "source/util/net/TlsSettings.hpp"
 
 namespace eventlog {
 
+// A source's options with their own copies of the file names.
+struct SourceOptions {
+  ORVEventLogOptions values{};
+  net::TlsSettings tls;
+};
+
 // Defaults filled; false when a value is out of range.
-bool CheckOptions(const ORVEventLogOptions* given, ORVEventLogOptions* checked);
+bool CheckOptions(const ORVEventLogOptions* given, SourceOptions* checked);
 
 class EventSource {
  public:
   // ORV_OK with *opened set, or the failure's code (a remote TCP or TLS server is
   // connected here).
-  static int Open(const char* server, const char* source, const ORVEventLogOptions& options,
+  static int Open(const char* server, const char* source, const SourceOptions& options,
                   std::shared_ptr<EventSource>* opened);
   // ORV_OK or the failure's code.
   int Report(const EventReport& report);
@@ -37,7 +44,7 @@ class EventSource {
 
   std::string m_source;    // as given
   std::string m_identity;  // fit for a syslog identity
-  ORVEventLogOptions m_options{};
+  ORVEventLogOptions m_options{};  // the file names are in m_remote's TLS settings
   std::unique_ptr<SyslogConnection> m_remote;
   std::mutex m_lock;
 };

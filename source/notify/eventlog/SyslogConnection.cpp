@@ -47,8 +47,9 @@ bool ParseSyslogServer(const std::string& text, SyslogServer* server) {
   return !server->host.empty();
 }
 
-SyslogConnection::SyslogConnection(SyslogServer server, SyslogTransport transport, int timeoutMs)
-    : m_server(std::move(server)), m_transport(transport), m_timeoutMs(timeoutMs) {
+SyslogConnection::SyslogConnection(SyslogServer server, SyslogTransport transport, int timeoutMs,
+                                   net::TlsSettings tls)
+    : m_server(std::move(server)), m_transport(transport), m_timeoutMs(timeoutMs), m_tls(std::move(tls)) {
   if (m_server.port == 0) m_server.port = transport == SyslogTransport::kTls ? kTlsPort : kUdpTcpPort;
 }
 
@@ -92,7 +93,7 @@ int SyslogConnection::Connect() {
          m_socket->connect(host, m_server.port, m_timeoutMs);
   } else if (ok) {
     ok = m_socket->connect(host, m_server.port, m_timeoutMs) &&
-         (m_transport != SyslogTransport::kTls || m_socket->startTLS(host));
+         (m_transport != SyslogTransport::kTls || m_socket->startTLS(host, m_tls));
   }
   if (ok) return ORV_OK;
   int code = Failure();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "source/util/net/SocketRef.hpp"
+#include "source/util/net/TlsSettings.hpp"
 
 namespace eventlog {
 
@@ -23,7 +24,8 @@ bool ParseSyslogServer(const std::string& text, SyslogServer* server);
 
 class SyslogConnection {
  public:
-  SyslogConnection(SyslogServer server, SyslogTransport transport, int timeoutMs);
+  SyslogConnection(SyslogServer server, SyslogTransport transport, int timeoutMs,
+                   net::TlsSettings tls = net::TlsSettings());
   // ORV_OK, or ORV_EVENT_UNRESOLVED, _CONNECT_FAILED, _TIMEOUT, _TLS_FAILED.
   int Open();
   // One whole record (unframed); ORV_OK or a code as Open's, or ORV_EVENT_SEND_FAILED.
@@ -41,6 +43,7 @@ class SyslogConnection {
   SyslogServer m_server;
   SyslogTransport m_transport;
   int m_timeoutMs;
+  net::TlsSettings m_tls;  // the trust store and client certificate of TLS
   SocketRef m_socket;
 };
 

@@ -67,6 +67,10 @@ void CSMTPChannel::SetAuth(ORV_AuthMethod method, const char* user, const char* 
   if (m_impl != nullptr) ExportEdge([&] { m_impl->SetAuth(method, user, password); });
 }
 
+void CSMTPChannel::SetOAuthToken(const ORV_OAuthToken* token) {
+  if (m_impl != nullptr) ExportEdge([&] { m_impl->m_tokenSource.Set(token); });
+}
+
 void CSMTPChannel::SetSecurity(ORV_MailSecurity security) {
   if (m_impl != nullptr) m_impl->m_security = security;
 }

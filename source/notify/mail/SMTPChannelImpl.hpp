@@ -9,6 +9,7 @@
 
 #include "frame/BaseChannel.hpp"
 #include "orvnotify/orvnotify_mail.h"
+#include "source/notify/mail/SMTPTokenSource.hpp"
 
 class CSMTPSender;
 
@@ -30,6 +31,7 @@ class CSMTPChannelImpl : public CBaseChannel {
 
   ORV_AuthMethod m_method = AUTH_NONE;
   ORV_MailSecurity m_security = ORV_MAIL_PLAIN;
+  CSMTPTokenSource m_tokenSource;  // each send's session takes a copy
   std::string m_server;
   unsigned short m_port = 25;
   std::string m_from;                     // display part, then "<address>"

@@ -81,6 +81,7 @@ int CSMTPSender::Send(CSMTPChannelImpl& channel, const char* subject, unsigned s
   session.SetPort(channel.m_port);
   session.SetSecurity(channel.m_security);
   session.SetAuthMethod(channel.m_method);
+  session.SetTokenSource(channel.m_tokenSource);
   session.SetTimeout(TimeoutMs(channel.m_timeout));
   const std::string attachmentList = attachments != nullptr ? attachments : "";
   const int identity = static_cast<int>(reinterpret_cast<uintptr_t>(this));

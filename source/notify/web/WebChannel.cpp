@@ -50,6 +50,8 @@ int CWebChannel::SendMessageA(const char* path) {
 
 int CWebChannel::RecvResponse() { return m_impl ? m_impl->RecvResponse() : ORV_WEB_NO_SENDER; }
 
+int CWebChannel::GetHttpStatus() { return m_impl ? m_impl->HttpStatus() : 0; }
+
 void CWebChannel::Release() { delete this; }
 
 std::unique_ptr<CWebChannelImpl> MakeWebChannelImpl(const char* host, unsigned short port, const char* user,

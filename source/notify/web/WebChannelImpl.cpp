@@ -85,6 +85,7 @@ int CWebChannelImpl::SetProxy(int type, const char* host, unsigned short port, c
 
 int CWebChannelImpl::SendWebNotify(int method, const char* path, const char* headers, const char* data,
                                    unsigned int length, char* buffer, int* bufferLength) {
+  m_httpStatus = 0;
   m_lastResult = send(method, path, headers, data, length, buffer, bufferLength);
   return m_lastResult == 0 || m_lastResult == ORV_WEB_BODY_CUT ? 1 : 0;
 }
@@ -149,6 +150,7 @@ int CWebChannelImpl::send(int method, const char* path, const char* headers, con
   if (c != 0 || !response.isComplete()) return kFamily + c;
   int status = response.getStatus();
   if (status < 1) return ORV_WEB_NO_STATUS;
+  m_httpStatus = status;
   CByteString retryAfter;
   m_retryAfterMs = 0;
   // RFC 9110 10.2.3: how long a client should wait after 503 (and 429, RFC 6585 4).

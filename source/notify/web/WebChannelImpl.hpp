@@ -24,6 +24,8 @@ class CWebChannelImpl : public CBaseChannel {
   int SendWebNotify(int method, const char* path, const char* headers, const char* data, unsigned int length,
                     char* buffer, int* bufferLength);
   int RecvResponse() const { return m_lastResult; }
+  // The status of the last send's final answer; 0 when none was read.
+  int HttpStatus() const { return m_httpStatus; }
   // Sends over connection (kept by the caller for one origin and one route) instead of a
   // connection of its own; null: a fresh one per request.
   void UseConnection(CHttpConn* connection) { m_connection = connection; }
@@ -46,6 +48,7 @@ class CWebChannelImpl : public CBaseChannel {
   bool m_proxyValid = true;
   bool m_credentialsValid = true;
   bool m_tls = false;
+  int m_httpStatus = 0;
   long long m_retryAfterMs = 0;
   CHttpConn* m_connection = nullptr;
 };

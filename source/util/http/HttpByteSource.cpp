@@ -24,13 +24,10 @@ int SocketByteSource::readLine(char* buffer, int capacity) {
     return n;
   }
   int count = 0;
-  bool any = false;
   for (;;) {
-    if (m_begin == m_end && !fill()) {
-      if (!any) return m_socket->internalError() != 0 ? m_socket->internalError() : -1;
-      break;
-    }
-    any = true;
+    // A line the peer's close (or a failure) cuts before its LF is no line: the answer
+    // was cut, which is not the same as a malformed one.
+    if (m_begin == m_end && !fill()) return m_socket->internalError() != 0 ? m_socket->internalError() : -1;
     char c = m_buffer[m_begin++];
     if (c == '\n') break;
     if (count == capacity) return capacity;  // the byte just read is dropped, as recvln does

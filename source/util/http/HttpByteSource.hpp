@@ -10,7 +10,7 @@ class HttpByteSource {
   virtual ~HttpByteSource() = default;
   // One line into buffer, without its LF and a CR before it, 0-terminated when shorter
   // than capacity. Returns the length; capacity when the line did not fit; a negative
-  // value on failure or when the peer closed before any byte of the line.
+  // value on failure or when the peer closed before the line's LF.
   virtual int readLine(char* buffer, int capacity) = 0;
   // Up to length bytes: the count, 0 when the peer closed, negative on failure.
   virtual int readSome(char* buffer, int length) = 0;

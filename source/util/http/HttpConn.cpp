@@ -27,6 +27,26 @@ bool SameEndpoint(const CByteString& host, int port, const CURL& url) {
          StrNICmp(host, url.getHost(), static_cast<size_t>(host.GetLength())) == 0;
 }
 
+// The code for an answer that arrived malformed; 0 when the read failed otherwise.
+int MalformedAnswerCode(CHttpResponse::Failure failure) {
+  switch (failure) {
+    case CHttpResponse::Failure::kBadStatusLine:
+      return CHttpConn::CONN_BAD_STATUS_LINE;
+    case CHttpResponse::Failure::kBadChunk:
+      return CHttpConn::CONN_BAD_CHUNK;
+    case CHttpResponse::Failure::kBadContentLength:
+      return CHttpConn::CONN_BAD_CONTENT_LENGTH;
+    case CHttpResponse::Failure::kHeaderTooLong:
+      return CHttpConn::CONN_HEADER_TOO_LONG;
+    case CHttpResponse::Failure::kBadHeader:
+      return CHttpConn::CONN_BAD_HEADER;
+    case CHttpResponse::Failure::kNone:
+    case CHttpResponse::Failure::kIoFailed:
+      break;
+  }
+  return 0;
+}
+
 // Scheme, host and port: an origin (RFC 6454).
 bool SameOrigin(const CByteString& host, int port, bool secure, const CURL& url) {
   return secure == url.isSecure() && SameEndpoint(host, port, url);
@@ -234,9 +254,12 @@ int CHttpConn::handleRequest(CHttpRequest& request, CHttpResponse& response) {
         continue;
       }
       // A TLS alert in place of the answer: the server refused the session (a client
-      // certificate it does not take, in TLS 1.3 known only now).
+      // certificate it does not take, in TLS 1.3 known only now). An answer that arrived
+      // malformed has the code of its fault.
+      const int malformed = MalformedAnswerCode(response.failure());
       result = timedOut                                 ? CONN_TIMEOUT
                : error == OrvSocket::ERR_TLS_HANDSHAKE  ? CONN_TLS_FAILED
+               : malformed != 0                         ? malformed
                : m_proxy.IsHttp() && !m_insideTunnel    ? CONN_PROXY_FAILED
                                                         : CONN_NO_EXCHANGE;
       break;

@@ -38,6 +38,12 @@ class CHttpConn {
     CONN_PROXY_AUTH = ORV_SOCK_PROXY_AUTH,
     CONN_TIMEOUT = ORV_SOCK_TIMEOUT,
     CONN_TLS_FAILED = -51,  // the TLS handshake failed or the certificate was refused
+    // The answer arrived but is not well-formed HTTP (RFC 9112), one code per fault.
+    CONN_BAD_STATUS_LINE = -60,
+    CONN_BAD_CHUNK = -61,
+    CONN_BAD_CONTENT_LENGTH = -62,
+    CONN_HEADER_TOO_LONG = -63,
+    CONN_BAD_HEADER = -64,
   };
 
   CHttpConn();

@@ -9,7 +9,6 @@
 #include <strings.h>
 
 #include <cstdlib>
-#include <strings.h>
 
 #include <cstring>
 #include <string>
@@ -107,6 +106,12 @@ void CHttpResponse::clear() {
   m_version.Empty();
   m_status = -1;
   m_wireBody = 0;
+  m_failure = Failure::kNone;
+}
+
+bool CHttpResponse::fail(Failure why) {
+  m_failure = why;
+  return false;
 }
 
 bool CHttpResponse::getBody(const char*& data, int& length) const {
@@ -217,11 +222,11 @@ bool CHttpResponse::readFrom(HttpByteSource& source, const char* label) {
   for (int blank = 0; n == 0 && blank < httplimits::kMaxHeaderLines; ++blank) n = source.readLine(line.data(), cap);
   if (n < 0) {
     DebugTrace(ORV_TRACE_INFO, kSocketLabel, "Fail to read from socket\n");
-    return false;
+    return fail(Failure::kIoFailed);
   }
   if (n >= cap) {
     DebugTrace(ORV_TRACE_INFO, kSocketLabel, "Response line is too large(can't exceed %d bytes)!\n", cap);
-    return false;
+    return fail(Failure::kBadStatusLine);
   }
   line[n] = '\0';
   DebugTrace(ORV_TRACE_INFO, label, "Responses:\n");
@@ -229,28 +234,28 @@ bool CHttpResponse::readFrom(HttpByteSource& source, const char* label) {
   if (!parseStatusLine(line.data(), m_version, m_status)) {
     m_status = -1;
     DebugTrace(ORV_TRACE_ERROR, label, "Parse response line Error!\n");
-    return false;
+    return fail(Failure::kBadStatusLine);
   }
   for (int count = 0;; ++count) {
     n = source.readLine(line.data(), cap);
     if (n < 0) {
       DebugTrace(ORV_TRACE_INFO, kSocketLabel, "Fail to read from socket\n");
-      return false;
+      return fail(Failure::kIoFailed);
     }
     if (n >= cap || count >= httplimits::kMaxHeaderLines) {
       DebugTrace(ORV_TRACE_ERROR, kSocketLabel, "Header line is too large(can't exceed %d bytes)!\n", cap);
-      return false;
+      return fail(Failure::kHeaderTooLong);
     }
     line[n] = '\0';
     if (n == 0) break;
     DebugTrace(ORV_TRACE_INFO, label, "%s\n", TraceableHeaderLine(line.data()).c_str());
     if (!parseHeaders(line.data())) {
       DebugTrace(ORV_TRACE_ERROR, kSocketLabel, "Failed to parse header!\n");
-      return false;
+      return fail(Failure::kBadHeader);
     }
   }
   DebugTrace(ORV_TRACE_INFO, label, "%s\n-----------------------\n", "");
-  if (!readContent(source)) return false;
+  if (!readContent(source)) return m_failure == Failure::kNone ? fail(Failure::kIoFailed) : false;
   m_complete = true;
   return true;
 }
@@ -291,7 +296,7 @@ bool CHttpResponse::readContent(HttpByteSource& source) {
   LengthField field = isChunked() ? kNoLength : ContentLengthOf(*this, &declared);  // chunked wins (6.3 item 3)
   if (field == kBadLength) {
     DebugTrace(ORV_TRACE_ERROR, kContentLabel, "Invalid or conflicting Content-Length!\n");
-    return false;
+    return fail(Failure::kBadContentLength);
   }
   bool ok = true;
   if (!hasBody()) {
@@ -303,7 +308,7 @@ bool CHttpResponse::readContent(HttpByteSource& source) {
     // before length + 1 could overflow).
     DebugTrace(ORV_TRACE_ERROR, kContentLabel, "Content-Length %lld exceeds %lld bytes!\n", declared,
                httplimits::kMaxWireBody);
-    return false;
+    return fail(Failure::kBadContentLength);
   } else if (field == kLength && declared > 0) {
     const int length = static_cast<int>(declared);
     enlargeBuffer(length + 1);
@@ -352,22 +357,25 @@ bool CHttpResponse::readChunked(HttpByteSource& source) {
   const int cap = httplimits::kLineCapacity;
   int n = source.readLine(line.data(), cap);
   for (;;) {
-    if (n < 1 || n >= cap) return false;  // no size line, or one too long
+    if (n < 0) return false;                         // the connection ended
+    if (n < 1 || n >= cap) return fail(Failure::kBadChunk);  // no size line, or one too long
     line[n] = '\0';
     long long size = ChunkSize(line.data());
-    if (size < 0) return false;  // not a chunk size at all
+    if (size < 0) return fail(Failure::kBadChunk);  // not a chunk size at all
     if (size == 0) break;
     enlargeBuffer(static_cast<int>(size));
     int room = m_capacity > 0 ? m_capacity - 1 - m_bodyLength : 0;
     int take = size < room ? static_cast<int>(size) : room;
     if (take > 0 && !readInto(source, take)) return false;
     if (!skip(source, size - take)) return false;
-    if (source.readLine(line.data(), cap) != 0) return false;  // CRLF after the data
+    const int end = source.readLine(line.data(), cap);
+    if (end != 0) return end < 0 ? false : fail(Failure::kBadChunk);  // CRLF after the data
     n = source.readLine(line.data(), cap);
   }
   for (int count = 0;; ++count) {
     n = source.readLine(line.data(), cap);
-    if (n < 0 || n >= cap || count >= httplimits::kMaxHeaderLines) return false;
+    if (n < 0) return false;
+    if (n >= cap || count >= httplimits::kMaxHeaderLines) return fail(Failure::kHeaderTooLong);
     if (n == 0) return true;
   }
 }

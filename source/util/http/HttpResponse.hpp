@@ -20,10 +20,15 @@ class CHttpResponse : public CHttpHeader {
   ~CHttpResponse() override;
   void clear() override;
 
+  // Why the last read failed: the peer's bytes ended or could not be read (kIoFailed), or
+  // they arrived but are not a well-formed HTTP answer (the others).
+  enum class Failure { kNone, kIoFailed, kBadStatusLine, kHeaderTooLong, kBadHeader, kBadContentLength, kBadChunk };
+
   bool readFromSocket(OrvSocket* socket);
   // The reader under both: any transport that gives lines and byte runs.
   bool readFrom(HttpByteSource& source, const char* label);
 
+  Failure failure() const { return m_failure; }
   int getStatus() const { return m_status; }
   bool isComplete() const { return m_complete; }
   const CByteString& getVersion() const { return m_version; }
@@ -62,6 +67,8 @@ class CHttpResponse : public CHttpHeader {
   bool readInto(HttpByteSource& source, int n);
   bool skip(HttpByteSource& source, long long n);
   bool countWire(long long n);
+  // Records why the read fails; always false.
+  bool fail(Failure why);
 
   CByteString m_version;
   int m_maxSize;
@@ -73,5 +80,6 @@ class CHttpResponse : public CHttpHeader {
   CURL m_url;
   long long m_wireBody = 0;  // body bytes consumed from the wire by this read
   bool m_forConnect = false;
+  Failure m_failure = Failure::kNone;
   bool m_bodySecret = false;
 };

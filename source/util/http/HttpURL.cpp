@@ -1,8 +1,11 @@
 // CURL parsing and building. The split between directory and file part is made at the
 // last "/" of the whole text, so a query holding "/" moves the split (as the callers expect).
+// Path and query are kept as they go on the wire: percent-encoded (RFC 3986 2.1) wherever
+// a byte may not stand for itself, the fragment left out (RFC 9110 7.1: it is never sent).
 #include "source/util/http/HttpURL.hpp"
 
 #include <cstring>
+#include <string>
 
 #include "source/util/text/TextHelpers.hpp"
 
@@ -21,6 +24,30 @@ int ParsePort(const CByteString& text) {
     value = value * 10 + (c - '0');
   }
   return (value >= 1 && value <= 65535) ? value : -1;
+}
+
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A byte that may stand for itself in a path or query (RFC 3986 3.3, 3.4): unreserved,
+// sub-delims, ":", "@", "/" and "?".
+bool StandsForItself(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return c != '\0' && std::strchr("-._~!$&'()*+,;=:@/?", c) != nullptr;
+}
+
+// The request target from the first "/" on: up to any "#", every other byte (spaces,
+// controls, non-ASCII, a "%" that starts no %XX) written %XX; an existing %XX stays.
+CByteString WireTarget(const CByteString& text) {
+  std::string out;
+  const int n = text.GetLength();
+  for (int i = 0; i < n && text[i] != '#'; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (StandsForItself(c) || (c == '%' && i + 2 < n && IsHex(text[i + 1]) && IsHex(text[i + 2])))
+      out += static_cast<char>(c);
+    else
+      AppendPercentEncoded(&out, c);
+  }
+  return CByteString(out.data(), static_cast<int>(out.size()));
 }
 
 }  // namespace
@@ -90,9 +117,10 @@ bool CURL::parse(const char* text, bool withScheme) {
     m_url += portText;
   }
   if (slash >= 0) {
-    int last = work.ReverseFind('/');
-    m_path = work.Mid(slash, last - slash + 1);
-    m_file = work.Mid(last + 1);
+    const CByteString target = WireTarget(work.Mid(slash));
+    int last = target.ReverseFind('/');
+    m_path = target.Left(last + 1);
+    m_file = target.Mid(last + 1);
     m_url += m_path;
     m_url += m_file;
   } else {
@@ -117,6 +145,7 @@ void CURL::set(const char* host, const char* pathText, int port, const char* sch
     int slash = full.Find('/', sep + 3);
     full = slash >= 0 ? full.Mid(slash) : CByteString("/");
   }
+  full = WireTarget(full);
   int last = full.ReverseFind('/');
   m_path = full.Left(last + 1);
   CByteString file = full.Mid(last + 1);

@@ -14,8 +14,15 @@
 namespace ntlm {
 
 inline constexpr char kSignature[8] = {'N', 'T', 'L', 'M', 'S', 'S', 'P', '\0'};
-inline constexpr size_t kNegotiateHeader = 32;     // type 1 up to its payload
+inline constexpr size_t kNegotiateHeader = 32;     // type 1 up to its payload, without Version
+inline constexpr size_t kNegotiateWithVersion = 40;  // type 1 with its (zero) Version field
 inline constexpr size_t kAuthenticateHeader = 64;  // type 3 up to its payload
+
+// NTLMSSP_NEGOTIATE_ flags (MS-NLMP 2.2.2.5).
+inline constexpr uint32_t kFlagUnicode = 0x00000001, kFlagOem = 0x00000002, kFlagRequestTarget = 0x00000004,
+                          kFlagNtlm = 0x00000200, kFlagDomainSupplied = 0x00001000,
+                          kFlagWorkstationSupplied = 0x00002000, kFlagAlwaysSign = 0x00008000,
+                          kFlagExtendedSessionSecurity = 0x00080000, kFlagTargetInfo = 0x00800000;
 
 // Where a field of the payload is.
 inline void PutSecurityBuffer(wire::WireWriter& out, size_t length, size_t offset) {

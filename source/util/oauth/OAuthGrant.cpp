@@ -25,6 +25,13 @@ Status FileFailure(const std::string& what, const std::string& path, Failure* fa
   return failure->status;
 }
 
+bool FromCache(const TokenCache& cache, const CacheKey& key, const Grant& grant, GrantedToken* token) {
+  if (!cache.Read(key, std::time(nullptr), &token->accessToken)) return false;
+  DebugTrace(ORV_TRACE_DETAIL, kLabel, "cached access token of %s reused\n", grant.client.tokenUrl.c_str());
+  token->fromCache = true;
+  return true;
+}
+
 }  // namespace
 
 CacheKey KeyOf(const Grant& grant) {
@@ -41,13 +48,19 @@ Status AccessToken(const Grant& grant, Freshness freshness, const Deadline& dead
     return failure->status;
   }
   const CacheKey key = KeyOf(grant);
-  if (freshness == kNew) {
-    cache.Remove(key);
-  } else if (cache.Read(key, std::time(nullptr), &token->accessToken)) {
-    DebugTrace(ORV_TRACE_DETAIL, kLabel, "cached access token of %s reused\n", grant.client.tokenUrl.c_str());
-    token->fromCache = true;
-    return Status::kOk;
+  if (freshness == kCachedOrNew && FromCache(cache, key, grant, token)) return Status::kOk;
+  // The refresh token is read, used and replaced under the lock: two callers never
+  // refresh with the same one.
+  TokenCache::GrantLock lock;
+  cache.Lock(key, deadline, &lock);
+  if (!lock.Held()) {
+    failure->status = Status::kTimeout;
+    failure->text = "another grant of this token did not end in time";
+    return failure->status;
   }
+  // A token another caller was granted while this one waited.
+  if (freshness == kCachedOrNew && FromCache(cache, key, grant, token)) return Status::kOk;
+  if (freshness == kNew) cache.Remove(key);
 
   Client client = grant.client;
   if (!grant.clientSecretFile.empty() && !ReadFirstLine(grant.clientSecretFile, &client.clientSecret))

@@ -1,8 +1,10 @@
 // TokenCache: one JSON file per grant, replaced atomically.
 #include "source/util/oauth/OAuthTokenCache.hpp"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <climits>
@@ -89,6 +91,26 @@ bool TokenCache::Write(const CacheKey& key, const std::string& accessToken, std:
   entry["access_token"] = accessToken;
   entry["expires_at"] = static_cast<long long>(expiresAt);
   return WritePrivateFile(path, entry.dump() + "\n");
+}
+
+void TokenCache::Lock(const CacheKey& key, const Deadline& deadline, GrantLock* lock) const {
+  const std::string path = EntryPath(key);
+  lock->m_held = path.empty() || !MakePrivateDirectories(m_directory);
+  if (lock->m_held) return;
+  lock->m_fd.Reset(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (lock->m_fd.Get() < 0) {
+    lock->m_held = true;  // a lock that cannot be made must not stop the grant
+    return;
+  }
+  const Deadline bound = deadline.IsSet() ? deadline : Deadline::In(kLockWaitMs);
+  for (;;) {
+    if (::flock(lock->m_fd.Get(), LOCK_EX | LOCK_NB) == 0) {
+      lock->m_held = true;
+      return;
+    }
+    if (bound.Expired()) return;
+    ::usleep(5000);
+  }
 }
 
 void TokenCache::Remove(const CacheKey& key) const {

@@ -6,11 +6,15 @@
 //   {"token_url":..., "client_id":..., "scope":..., "refresh_token_file":...,
 //    "access_token":..., "expires_at": UNIX-SECONDS}
 // A token is handed out until kEarlySeconds before expires_at; one without a known
-// lifetime is not cached. Safe on any thread (files are replaced atomically).
+// lifetime is not cached. Beside each entry, "<name>.lock" serialises its grants
+// (GrantLock). Safe on any thread (files are replaced atomically).
 #pragma once
 
 #include <ctime>
 #include <string>
+
+#include "source/util/file/UniqueFd.hpp"
+#include "source/util/net/Deadline.hpp"
 
 namespace oauth {
 
@@ -39,6 +43,24 @@ class TokenCache {
   bool Write(const CacheKey& key, const std::string& accessToken, std::time_t expiresAt) const;
   // Forgets the key's token (a server refused it).
   void Remove(const CacheKey& key) const;
+
+  // One grant of a key at a time, across threads and processes: an exclusive flock on
+  // the entry's ".lock" file, held while the holder lives. A second caller waits (until
+  // the deadline, kLockWaitMs without one) and then finds the first one's token; with a
+  // rotating refresh token a second refresh with the old one would be refused.
+  class GrantLock {
+   public:
+    bool Held() const { return m_held; }
+
+   private:
+    friend class TokenCache;
+    UniqueFd m_fd;
+    bool m_held = false;
+  };
+  static constexpr int kLockWaitMs = 30000;
+  // Held() false when the deadline passed first; without a directory nothing needs
+  // locking and it counts as held.
+  void Lock(const CacheKey& key, const Deadline& deadline, GrantLock* lock) const;
 
  private:
   std::string m_directory;

@@ -129,10 +129,16 @@ const char* Rfc822Date() {
   return buffer;
 }
 
+void AppendPercentEncoded(std::string* out, unsigned char byte) {
+  static const char kHex[] = "0123456789ABCDEF";
+  *out += '%';
+  *out += kHex[byte >> 4];
+  *out += kHex[byte & 0x0F];
+}
+
 int UrlEncode(const char* text, int length, char* output) {
   if (text == nullptr) return 0;
   if (length < 0) length = static_cast<int>(std::strlen(text));
-  static const char kHex[] = "0123456789ABCDEF";
   int written = 0;
   for (int i = 0; i < length; ++i) {
     const unsigned char ch = static_cast<unsigned char>(text[i]);
@@ -144,9 +150,9 @@ int UrlEncode(const char* text, int length, char* output) {
       ++written;
     } else {
       if (output != nullptr) {
-        output[written] = '%';
-        output[written + 1] = kHex[ch >> 4];
-        output[written + 2] = kHex[ch & 15];
+        std::string escaped;
+        AppendPercentEncoded(&escaped, ch);
+        std::memcpy(output + written, escaped.data(), escaped.size());
       }
       written += 3;
     }

@@ -4,6 +4,8 @@
 // byte order, ASCII widening and path joining. All are safe on any thread.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +33,9 @@ int TrimInPlace(char* text);
 // year, time and the offset east of UTC in effect at that moment. Returns a buffer of
 // the calling thread that its next call overwrites.
 const char* Rfc822Date();
+
+// One byte percent-encoded (RFC 3986 2.1): "%" and two upper-case hex digits.
+void AppendPercentEncoded(std::string* out, unsigned char byte);
 
 // Form encoding: letters and digits stay, a blank becomes "+", every other byte "%XX".
 // A negative length measures up to the terminator; output may be null to only count.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "source/util/crypto/Digest.hpp"
+#include "source/util/text/TextHelpers.hpp"
 
 namespace msn {
 namespace {
@@ -15,17 +16,13 @@ bool IsAsciiPrintable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
 
 template <typename Keep>
 std::string Escape(const std::string& text, Keep keep) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    if (keep(c)) {
+    if (keep(c))
       out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
+    else
+      AppendPercentEncoded(&out, c);
   }
   return out;
 }

@@ -76,7 +76,8 @@ bool CIMSenderICQ::receiveFrame(int ifNothing) {
   switch (m_recv.receive(socket())) {
     case CFlapPacket::kFrame:
       return true;
-    case CFlapPacket::kSilent:
+    case CFlapPacket::kSilent:  // nothing within the time-out: that is what happened
+      return setResult(ORV_IM_TIMEOUT);
     case CFlapPacket::kClosed:
       return setResult(ifNothing);
     default:

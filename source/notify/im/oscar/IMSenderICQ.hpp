@@ -41,8 +41,8 @@ class CIMSenderICQ : public CIMSender {
   CFlapPacket& frame(uint8_t channel);
   CFlapPacket& snac(uint16_t family, uint16_t subtype, uint32_t requestId = CFlapPacket::kRequestId);
   bool sendFrame();
-  // One frame into m_recv: kFrame, else the code for the failure (silence and a closed
-  // connection give ifNothing; anything broken -7000028).
+  // One frame into m_recv: kFrame, else the code for the failure (silence for the whole
+  // time-out -7000031, a closed connection ifNothing, anything broken -7000028).
   bool receiveFrame(int ifNothing);
   // Like receiveFrame, and a sign-off frame fails too (-7000028).
   bool receiveSignOnFrame();

@@ -21,6 +21,8 @@ const char kAimClientName[] = "AOL Instant Messenger (SM)";  // 26 bytes, hashed
 enum : uint16_t {
   kTlvClientName = 0x03,
   kTlvBosAddress = 0x05,
+  kTlvCookie = 0x06,
+  kTlvError = 0x08,
   kTlvCountry = 0x0E,
   kTlvLanguage = 0x0F,
   kTlvDistribution = 0x14,
@@ -86,24 +88,35 @@ int ParseKeyAnswer(const CFlapPacket& frame, std::string* key) {
 }
 
 int ParseLoginAnswer(const CFlapPacket& frame, size_t offset, LoginAnswer* out) {
+  // Each TLV read by its type, wherever it stands; the others (the account echoed, an
+  // error URL) are skipped. Every TLV must lie wholly inside the frame.
   WireReader r = frame.readerAt(offset);
-  r.BE16();
-  r.PrefixedBE16();  // the account, echoed
-  uint16_t type = r.BE16();
-  WireReader value = r.PrefixedBE16();
-  if (!r.Ok()) return ORV_IM_IO_FAILED;
-  if (type != kTlvBosAddress) {
-    out->error = value.BE16();
-    return value.Ok() ? 0 : ORV_IM_IO_FAILED;
+  bool hasAddress = false, hasCookie = false, hasError = false;
+  std::string address;
+  while (r.Ok() && !r.AtEnd()) {
+    const uint16_t type = r.BE16();
+    WireReader value = r.PrefixedBE16();
+    if (!r.Ok()) return ORV_IM_IO_FAILED;
+    if (type == kTlvBosAddress && !hasAddress) {
+      address = value.String(value.Remaining());
+      hasAddress = true;
+    } else if (type == kTlvCookie && !hasCookie) {
+      out->cookie = value.String(value.Remaining());
+      hasCookie = true;
+    } else if (type == kTlvError && !hasError) {
+      out->error = value.BE16();
+      if (!value.Ok()) return ORV_IM_IO_FAILED;
+      hasError = true;
+    }
   }
-  std::string address = value.String(value.Remaining());
-  r.BE16();
-  WireReader cookie = r.PrefixedBE16();
+  if (!r.Ok()) return ORV_IM_IO_FAILED;
+  if (hasError && !hasAddress) return 0;
+  if (!hasAddress) return ORV_IM_UNEXPECTED;
   net::Endpoint bos;
-  if (!r.Ok() || net::ParseEndpoint(address, &bos) != net::EndpointParse::kOk) return ORV_IM_IO_FAILED;
+  if (!hasCookie || net::ParseEndpoint(address, &bos) != net::EndpointParse::kOk) return ORV_IM_IO_FAILED;
   out->bosHost = bos.host;
   out->bosPort = bos.port != 0 ? bos.port : kDefaultPort;
-  out->cookie = cookie.String(cookie.Remaining());
+  out->error = 0;
   out->hasBos = true;
   return 0;
 }

@@ -4,8 +4,9 @@
 //   AIM   ch 1: 00000001; ch 2 SNAC (17,06) TLV 1 account  ->  SNAC (17,07) | len (2) | key |
 //         ch 2 SNAC (17,02) TLV 1 account, TLV 25 MD5(key, password, client name),
 //         client identification, TLV 4A 01
-//   answer TLV (skipped), TLV 5 "host[:port]" of the BOS server, TLV cookie; or
-//          TLV (skipped), TLV whose value starts with a 16-bit error code
+//   answer TLVs, each read by type in any order: 5 "host[:port]" of the BOS server and
+//          6 the cookie; or 8 a 16-bit error code; others (1 the account, 4 an error
+//          URL) skipped
 #pragma once
 
 #include <cstdint>
@@ -42,8 +43,10 @@ struct LoginAnswer {
   std::string cookie;
   uint16_t error = 0;
 };
-// The answer's TLVs from offset (6 ICQ, 16 AIM). 0, or ORV_IM_IO_FAILED when a TLV, the
-// cookie or the error code is not wholly inside the frame or the port is not a number.
+// The answer's TLVs from offset (6 ICQ, 16 AIM). 0 (with the BOS server or an error code),
+// ORV_IM_IO_FAILED when a TLV is not wholly inside the frame, the error code is short, the
+// cookie is missing or the port is not a number, ORV_IM_UNEXPECTED when the answer holds
+// neither a BOS server nor an error.
 int ParseLoginAnswer(const CFlapPacket& frame, size_t offset, LoginAnswer* out);
 
 }  // namespace oscar
