@@ -10,6 +10,7 @@
 #include "orvnotify/orvnotify.h"
 #include "support/MailCheck.hpp"
 #include "support/TestEnv.hpp"
+#include "support/TraceCapture.hpp"
 
 namespace {
 
@@ -90,14 +91,20 @@ INSTANTIATE_TEST_SUITE_P(All, EximMechanism,
                            return std::string(info.param.eximName[0] ? info.param.eximName : "none");
                          });
 
+// exim offers PIPELINING (RFC 2920): the envelope goes in one write, and a refusal
+// among its replies counts as it would one at a time.
 TEST(Exim, RefusedRecipientIsReportedAndTheOthersGetTheMessage) {
   const std::string token = orvtest::UniqueToken("partial");
   const std::string to = "a" + token + "@orv.test, refused" + token + "@orv.test; c" + token + "@orv.test";
+  orvtest::TraceCapture trace;
   char error[128] = "";
   int rc = SendEMail("127.0.0.1", EximPort(), token.c_str(), "sender@orv.test", to.c_str(), "text", nullptr, "us-ascii",
                      error, sizeof error);
   EXPECT_EQ(rc, -4000022);
   EXPECT_EQ(std::string(error), "<refused" + token + "@orv.test>; server said: 550 no such user");
+  EXPECT_EQ(trace.Count("STREAM=\nMAIL FROM: <sender@orv.test>\r\nRCPT TO: <a" + token + "@orv.test>\r\nRCPT TO: <refused" +
+                        token + "@orv.test>\r\nRCPT TO: <c" + token + "@orv.test>\r\nDATA\n"),
+            1u);
   // exim stores one copy per accepted recipient.
   EXPECT_EQ(FindDelivered(token, 2).count, 2);
   EXPECT_EQ(FindDelivered("refused" + token + "@orv.test>\n", 0).count, 0);

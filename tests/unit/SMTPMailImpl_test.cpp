@@ -713,3 +713,56 @@ TEST(SMTPSession, SeveralMessagesOverOneConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+const char kEhloPipelining[] = "250-mail.orv.test hi\r\n250-PIPELINING\r\n250 SIZE 1000000\r\n";
+
+// RFC 2920: with PIPELINING offered the envelope goes in one write and its replies are
+// read in order; refusals among them count as without it, and no message goes out when
+// nobody was accepted, even where the server says 354.
+TEST(SMTPSession, PipelinedEnvelope) {
+  struct Row {
+    const char* what;
+    const char* replies;  // to MAIL, RCPT a, RCPT b, DATA
+    bool data;            // the message follows
+    const char* after;    // what the client sends after the replies, up to QUIT
+    int rc;
+    const char* lastReply;
+  };
+  const Row rows[] = {
+      {"both accepted", "250 ok\r\n250 ok\r\n250 ok\r\n354 go\r\n", true, "", 0, "221 bye"},
+      {"one refused", "250 ok\r\n550 5.1.1 no such user\r\n250 ok\r\n354 go\r\n", true, "", ORV_MAIL_BAD_TO,
+       "550 5.1.1 no such user"},
+      {"both refused", "250 ok\r\n550 no a\r\n451 4.3.0 later b\r\n554 no valid recipients\r\n", false, "",
+       ORV_MAIL_REFUSED, "451 4.3.0 later b"},
+      {"both refused, 354 all the same", "250 ok\r\n550 no a\r\n550 no b\r\n354 go\r\n", false, ".\r\n",
+       ORV_MAIL_REFUSED, "550 no b"},
+      {"sender refused", "553 5.7.1 sender refused\r\n503 no\r\n503 no\r\n503 no\r\n", false, "", ORV_MAIL_REFUSED,
+       "553 5.7.1 sender refused"},
+  };
+  for (const Row& row : rows) {
+    ScriptedServer s;
+    s.Send(kGreeting).ExpectLine().Send(kEhloPipelining).ExpectUntil("DATA\r\n").Send(row.replies);
+    if (row.data) s.ExpectUntil("\r\n.\r\n").Send("250 queued\r\n");
+    if (row.after[0] != '\0') s.ExpectLine().Send("250 dropped\r\n");
+    s.ExpectLine().Send("221 bye\r\n").Close();
+    s.Start();
+    MAIL_FOR(s);
+    EXPECT_EQ(SendText(mail, "a@x.test,b@x.test"), row.rc) << row.what;
+    s.Join();
+    EXPECT_STREQ(mail.GetLastReply(), row.lastReply) << row.what;
+    const std::string got = s.Received();
+    // The envelope in one piece, straight after the EHLO line.
+    EXPECT_NE(got.find("\r\nMAIL FROM: <from@x.test>\r\nRCPT TO: <a@x.test>\r\nRCPT TO: <b@x.test>\r\nDATA\r\n"),
+              std::string::npos)
+        << row.what;
+    EXPECT_EQ(got.find("Subject:") != std::string::npos, row.data) << row.what;
+    EXPECT_EQ(got.substr(got.size() - 6), "QUIT\r\n") << row.what;
+    if (row.after[0] != '\0') {
+      EXPECT_NE(got.find("DATA\r\n.\r\nQUIT"), std::string::npos) << row.what;
+    }
+  }
+}
+
+}  // namespace

@@ -13,7 +13,6 @@
 #include "source/util/http/HttpConn.hpp"
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
-#include "source/util/net/ClientCertificate.hpp"
 
 namespace hosted {
 
@@ -144,9 +143,14 @@ int Deliver(const HostedService& service, const Notification& notification, Deli
   const TransportSettings& transport = service.Transport();
   const int budgetMs = transport.timeoutS > INT_MAX / 1000 ? INT_MAX : transport.timeoutS * 1000;
   const Deadline deadline = Deadline::In(budgetMs);
-  // The destination's client certificate for every TLS session of this delivery.
-  const ScopedClientCertificate client(transport.cert, transport.key);
   CHttpConn conn;
+  // The destination's trust store and client certificate for every TLS session of this
+  // delivery.
+  net::TlsSettings tls;
+  tls.cacert = transport.cacert;
+  tls.cert = transport.cert;
+  tls.key = transport.key;
+  conn.setTls(tls);
   conn.setTimeout(budgetMs);
   conn.setDeadline(deadline);
   conn.setRetries(1);

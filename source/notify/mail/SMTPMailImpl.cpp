@@ -1,24 +1,20 @@
-// CSMTPMailImpl: SMTP session of the mail object (RFC 5321; EHLO and AUTH after
-// RFC 4954 with LOGIN, PLAIN of RFC 4616 and CRAM-MD5 of RFC 2195).
+// CSMTPMailImpl: the connection and the dialogue of the SMTP session (RFC 5321), the
+// greeting, STARTTLS (RFC 3207), the message data and QUIT, and the two session shapes.
+// The AUTH mechanisms are in SMTPMailAuth.cpp, the envelope in SMTPMailEnvelope.cpp, the
+// send forms in SMTPMailForms.cpp, several messages per connection in SMTPMailSession.cpp.
 #include "source/notify/mail/SMTPMailImpl.hpp"
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
 #include <vector>
 
 #include "frame/DebugTrace.hpp"
-#include "source/notify/mail/SMTPAuth.hpp"
-#include "source/notify/mail/SMTPCharset.hpp"
 #include "source/notify/mail/SMTPLimits.hpp"
 #include "source/notify/mail/SMTPSecurity.hpp"
 #include "source/util/net/Connect.hpp"
 #include "source/util/net/LineDialogue.hpp"
 #include "source/util/net/LocalHostCache.hpp"
 #include "source/util/net/OrvSocket.hpp"
-#include "source/notify/mail/SMTPMimeText.hpp"
-#include "source/util/text/Base64.hpp"
-#include "source/util/text/TextHelpers.hpp"
 
 namespace {
 
@@ -69,12 +65,6 @@ std::string LastLine(const std::string& reply) {
   size_t start = text.find_last_of('\n');
   return start == std::string::npos ? text : text.substr(start + 1);
 }
-
-size_t MeasuredLength(const char* text, int length) {
-  return text == nullptr ? 0 : length > 0 ? static_cast<size_t>(length) : std::strlen(text);
-}
-
-bool ContainsLineBreak(const char* text) { return text != nullptr && std::strpbrk(text, "\r\n") != nullptr; }
 
 }  // namespace
 
@@ -194,126 +184,12 @@ int CSMTPMailImpl::RecvResponse() {
 
 int CSMTPMailImpl::Greet(const char* command) {
   m_ctx.command = command;
+  m_pipelining = false;
   std::string line = std::string(command) + " " + GreetingName(*m_socket.get()) + "\r\n";
   if (int rc = SendLine(line)) return rc;
-  return RecvResponse();
-}
-
-bool CSMTPMailImpl::LoginName(int variant, std::string* name) const {
-  // A full host name without a dot would only repeat variant 1.
-  if (variant == 2 && m_ctx.fullHost == m_ctx.shortHost) return false;
-  return smtp_auth::LoginName(m_user, m_ctx.shortHost, m_ctx.fullHost, variant, name);
-}
-
-int CSMTPMailImpl::AuthLogin(int variant) {
-  std::string login;
-  if (!LoginName(variant, &login)) return ORV_MAIL_REFUSED;
-  m_ctx.command = "AUTH";
-  m_ctx.authLast = false;
-  if (int rc = SendLine("AUTH LOGIN\r\n")) return rc;
-  if (int rc = RecvResponse()) return rc;
-  if (int rc = SendLine(Base64Of(login) + "\r\n")) return rc;
-  if (int rc = RecvResponse()) return rc;
-  m_ctx.authLast = true;
-  if (int rc = SendLine(Base64Of(m_password) + "\r\n")) return rc;
-  return RecvResponse();
-}
-
-int CSMTPMailImpl::AuthPlain(int variant) {
-  std::string authorization = m_user, authentication = m_user;
-  switch (variant) {
-    case 0:
-      if (m_user.find('@') == std::string::npos) return ORV_MAIL_REFUSED;
-      authorization = m_user.substr(0, m_user.find('@'));
-      break;
-    case 1: break;
-    case 2:
-    case 3:
-      if (!LoginName(variant - 1, &authentication)) return ORV_MAIL_REFUSED;
-      break;
-    default: return ORV_MAIL_REFUSED;
-  }
-  m_ctx.command = "AUTH";
-  m_ctx.authLast = true;  // the initial response carries everything
-  if (int rc = SendLine("AUTH PLAIN " + smtp_auth::PlainArgument(authorization, authentication, m_password) + "\r\n"))
-    return rc;
-  return RecvResponse();
-}
-
-int CSMTPMailImpl::AuthCramMd5(int variant) {
-  std::string login;
-  if (!LoginName(variant, &login)) return ORV_MAIL_REFUSED;
-  m_ctx.command = "AUTH";
-  m_ctx.authLast = false;
-  m_ctx.challenge.clear();
-  if (int rc = SendLine("AUTH CRAM-MD5\r\n")) return rc;
-  if (int rc = RecvResponse()) return rc;
-  m_ctx.authLast = true;
-  std::string challenge = smtp_auth::DecodeChallenge(m_ctx.challenge);
-  // The challenge counts up to its first zero byte, as a text.
-  challenge.resize(std::min(challenge.size(), challenge.find('\0')));
-  if (int rc = SendLine(smtp_auth::CramMd5Answer(login, m_password, challenge) + "\r\n")) return rc;
-  return RecvResponse();
-}
-
-int CSMTPMailImpl::Authenticate() {
-  int (CSMTPMailImpl::*mechanism)(int) = nullptr;
-  int variants = 0;
-  switch (m_ctx.method) {
-    case AUTH_LOGIN: mechanism = &CSMTPMailImpl::AuthLogin, variants = 3; break;
-    case AUTH_PLAIN: mechanism = &CSMTPMailImpl::AuthPlain, variants = 4; break;
-    case AUTH_CRAM_MD5: mechanism = &CSMTPMailImpl::AuthCramMd5, variants = 3; break;
-    case AUTH_XOAUTH2:
-    case AUTH_OAUTHBEARER:
-    case AUTH_OAUTH_AUTO: return AuthOAuth();
-    default: return 0;
-  }
-  int rc = 0;
-  for (int variant = 0; variant < variants; ++variant) {
-    rc = (this->*mechanism)(variant);
-    if (rc == 0) break;
-  }
+  const int rc = RecvResponse();
+  m_pipelining = rc == 0 && std::strcmp(command, "EHLO") == 0 && CSMTPReply::OffersExtension(m_reply.Text(), "PIPELINING");
   return rc;
-}
-
-int CSMTPMailImpl::MailFrom() {
-  m_ctx.command = "FROM";
-  if (int rc = SendLine("MAIL FROM: " + m_addresses.envelopeFrom + "\r\n")) return rc;
-  return RecvResponse();
-}
-
-// Each recipient on its own (RFC 5321 3.3): a 4yz or 5yz reply refuses that one
-// recipient and the others still get the message; 421 closes the whole session.
-int CSMTPMailImpl::RcptTo() {
-  m_ctx.command = "RCPT";
-  m_errorMessage.clear();
-  bool accepted = false, permanent = false;
-  const std::string& list = m_addresses.envelopeTo;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    std::string entry = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (int rc = SendLine("RCPT TO: " + entry + "\r\n")) return rc;
-    int rc = RecvResponse();
-    const int code = m_ctx.lastCode;
-    if (rc == 0) {
-      accepted = true;
-    } else if (rc != ORV_MAIL_TIMEOUT && rc != ORV_MAIL_IO_FAILED && code != 421 && code >= 400 && code < 600) {
-      if (m_refusedReply.empty()) m_refusedReply = m_lastReply;
-      if (!m_errorMessage.empty()) m_errorMessage += ",";
-      m_errorMessage += entry;
-      m_refused = true;
-      permanent = permanent || code >= 500;
-    } else {
-      return code == 421 ? ORV_MAIL_DEFERRED : rc;
-    }
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  // Every recipient refused: nothing was delivered, which -4000022 (delivered to the
-  // others) must not suggest; refused for now only when no refusal was permanent.
-  if (accepted) return 0;
-  return permanent ? ORV_MAIL_REFUSED : ORV_MAIL_DEFERRED;
 }
 
 // Message data is stuffed a slice at a time and leaves a block of whole pieces at a time
@@ -346,9 +222,6 @@ int CSMTPMailImpl::FlushData(bool more) {
 }
 
 int CSMTPMailImpl::Data(const char* charset) {
-  m_ctx.command = "DATA";
-  if (int rc = SendLine("DATA\r\n")) return rc;
-  if (int rc = RecvResponse()) return rc;
   m_inData = true;
   m_piece.clear();
   m_stuffer.Restart();
@@ -405,6 +278,7 @@ void CSMTPMailImpl::EndSession() {
   m_ctx.authOffered = false;
   m_greeted = false;
   m_inData = false;
+  m_pipelining = false;
   m_sessionOpen = false;
 }
 
@@ -464,8 +338,14 @@ int CSMTPMailImpl::Hello() {
 
 int CSMTPMailImpl::Transaction(const char* charset) {
   m_refused = false;
-  int rc = MailFrom();
-  if (rc == 0) rc = RcptTo();
+  int rc;
+  if (m_pipelining) {
+    rc = PipelinedEnvelope();
+  } else {
+    rc = MailFrom();
+    if (rc == 0) rc = RcptTo();
+    if (rc == 0) rc = DataCommand();
+  }
   if (rc == 0) rc = Data(charset);
   if (rc == 0 && m_refused) rc = ORV_MAIL_BAD_TO;
   return rc;
@@ -530,253 +410,4 @@ int CSMTPMailImpl::Close() {
   QuitAccepted();
   EndSession();
   return 0;
-}
-
-int CSMTPMailImpl::OpenSession() {
-  if (m_sessionOpen) return 0;
-  StartSend();
-  if (!m_socket) return ORV_MAIL_NO_MEMORY;
-  m_deadline = Deadline::In(m_timeout);
-  int rc = UsesOAuth() ? FetchToken() : 0;
-  if (rc == 0) rc = Connect();
-  if (rc == 0) rc = Hello();
-  wipeToken();
-  if (rc != 0) {
-    QuitAfterFailure(rc);
-    EndSession();
-    return Finish(rc);
-  }
-  m_sessionOpen = true;
-  m_messagesInSession = 0;
-  return 0;
-}
-
-// One message of an open session: its own time budget; RSET before it unless it is the
-// first. A failure that leaves the connection unusable ends the session.
-int CSMTPMailImpl::NextInSession() {
-  m_deadline = Deadline::In(m_timeout);
-  if (m_messagesInSession++ == 0) return 0;
-  m_ctx.command = "RSET";
-  int rc = SendLine("RSET\r\n");
-  return rc == 0 ? RecvResponse() : rc;
-}
-
-void CSMTPMailImpl::EndSessionIfBroken(int rc) {
-  if (rc == ORV_MAIL_TIMEOUT || rc == ORV_MAIL_IO_FAILED || m_ctx.lastCode == 421) EndSession();
-}
-
-int CSMTPMailImpl::SendInSession(const char* charset) {
-  int rc = NextInSession();
-  if (rc == 0) rc = Transaction(charset);
-  EndSessionIfBroken(rc);
-  return rc;
-}
-
-int CSMTPMailImpl::CloseSession() {
-  if (!m_sessionOpen) return 0;
-  m_deadline = Deadline::In(m_timeout);
-  int rc = Quit();
-  EndSession();
-  return rc;
-}
-
-namespace {
-
-// Converts one record text into the mail charset (a buffer of 4 x length + 1 bytes),
-// keeping the first conversion failure.
-std::string ConvertField(const char* label, const char* text, size_t length, const char* from, const char* to,
-                         int* firstError) {
-  DebugTrace(ORV_TRACE_INFO, "CSMTPMailImpl::SendOneMail2", ">>>> charset conversion <%s>\n", label);
-  std::string converted;
-  int rc = ConvertMailText(std::string(text, length), from, to, 4 * length + 1, &converted);
-  if (rc != 0 && *firstError == 0) *firstError = rc;
-  return converted;
-}
-
-}  // namespace
-
-int CSMTPMailImpl::SendOneMail2(ORV_MailStruct& mail, int* conversionError) {
-  int firstError = 0;
-  const char* charset = mail.mailCharset != nullptr ? mail.mailCharset : m_charset.c_str();
-  std::string from = ConvertField("FROM", mail.from, static_cast<size_t>(mail.fromLen), mail.fromCharset, charset, &firstError);
-  std::string to = ConvertField("TO", mail.to, static_cast<size_t>(mail.toLen), mail.toCharset, charset, &firstError);
-  m_compose.subject = ConvertField("SUBJECT", mail.subject, static_cast<size_t>(mail.subjectLen), mail.subjectCharset,
-                                   charset, &firstError);
-  m_compose.message = ConvertField("MESSAGE", mail.message, static_cast<size_t>(mail.messageLen), mail.messageCharset,
-                                   charset, &firstError);
-  m_compose.attachmentPaths.clear();
-  m_compose.attachmentNames.clear();
-  if (mail.attachments != nullptr && mail.attachments[0] != '\0') {
-    size_t length = MeasuredLength(mail.attachments, mail.attachmentsLen);
-    m_compose.attachmentNames =
-        ConvertField("ATTACHMENT", mail.attachments, length, mail.attachmentsCharset, charset, &firstError);
-    m_compose.attachmentPaths.assign(mail.attachments, length);
-  }
-  if (conversionError != nullptr) *conversionError = firstError;
-  m_mode = kCompose;
-  // A converted text may have gained a line break; it must not reach the envelope.
-  if (HasLineBreak(from) || HasLineBreak(to) || !ParseMailAddresses(from, to, charset, &m_addresses)) {
-    DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendOneMail2", "cannot parse the sender or the recipients\n");
-    return ORV_MAIL_BAD_FROM;
-  }
-  m_compose.headerFrom = m_addresses.headerFrom;
-  m_compose.headerTo = m_addresses.headerTo;
-  int rc = MailFrom();
-  if (rc == 0) rc = RcptTo();
-  if (rc == 0) rc = Data(charset);
-  if (rc == 0 && m_refused) rc = ORV_MAIL_BAD_TO;
-  return rc;
-}
-
-bool CSMTPMailImpl::SetMessageId(const char* id) {
-  const std::string text = id != nullptr ? id : "";
-  // RFC 5322 3.6.4: id-left "@" id-right of printable characters, no brackets or blanks.
-  if (text.size() > 250) return false;
-  for (char c : text)
-    if (c <= ' ' || c > '~' || c == '<' || c == '>') return false;
-  if (!text.empty() && text.find('@') == std::string::npos) return false;
-  m_compose.messageId = text;
-  return true;
-}
-
-bool CSMTPMailImpl::AddHeaderField(const std::string& line) {
-  std::string reason;
-  if (!CheckExtraHeader(line, &reason)) {
-    DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::AddHeaderField", "%s\n", reason.c_str());
-    return false;
-  }
-  m_compose.extraHeaders.push_back(line);
-  return true;
-}
-
-// Cc recipients join the envelope and the Cc field, Bcc recipients the envelope only.
-bool CSMTPMailImpl::AddCopies(const char* from, const char* charset) {
-  m_compose.headerCc.clear();
-  for (const std::string* list : {&m_cc, &m_bcc}) {
-    if (list->empty()) continue;
-    SMTPAddresses copies;
-    if (HasLineBreak(*list) || !ParseMailAddresses(from, *list, charset, &copies)) return false;
-    m_addresses.envelopeTo += "," + copies.envelopeTo;
-    if (list == &m_cc) m_compose.headerCc = copies.headerTo;
-  }
-  return true;
-}
-
-int CSMTPMailImpl::SendComposed(const char* from, const char* to, const char* subject, const char* message,
-                                const char* attachments, const char* charset) {
-  StartSend();
-  if (from == nullptr || to == nullptr || subject == nullptr || message == nullptr) return ORV_MAIL_BAD_ARGUMENT;
-  const char* cs = charset != nullptr ? charset : m_charset.c_str();
-  if (ContainsLineBreak(from) || ContainsLineBreak(to) || !IsMailCharsetName(cs)) {
-    DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendMail", "line break in the sender or recipients, or a bad charset name\n");
-    return ORV_MAIL_BAD_ARGUMENT;
-  }
-  // Text labelled UTF-8 must be UTF-8: a reader would show garbage, or refuse it.
-  const char* effective = *cs != '\0' ? cs : DefaultMailCharset();
-  if (IsUtf8CharsetName(effective)) {
-    for (const char* text : {from, to, subject, message, m_cc.c_str(), m_bcc.c_str(), m_compose.html.c_str()})
-      if (!IsValidUtf8(text, std::strlen(text))) {
-        DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendMail", "a text is not valid UTF-8\n");
-        return ORV_MAIL_BAD_TEXT;
-      }
-  }
-  m_mode = kCompose;
-  m_compose.subject = subject;
-  m_compose.message = message;
-  m_compose.attachmentPaths = m_compose.attachmentNames = attachments != nullptr ? attachments : "";
-  if (!ParseMailAddresses(from, to, cs, &m_addresses) || !AddCopies(from, cs)) return ORV_MAIL_BAD_ARGUMENT;
-  m_compose.headerFrom = m_addresses.headerFrom;
-  m_compose.headerTo = m_addresses.headerTo;
-  return SendMail(cs);
-}
-
-int CSMTPMailImpl::SendRaw(const char* from, const char* to, const char* data, unsigned long length) {
-  StartSend();
-  if (from == nullptr || to == nullptr || data == nullptr || length == 0) return ORV_MAIL_BAD_ARGUMENT;
-  if (ContainsLineBreak(from) || ContainsLineBreak(to)) return ORV_MAIL_BAD_ARGUMENT;
-  m_mode = kRaw;
-  m_rawData = data;
-  m_rawLength = length;
-  if (!ParseMailAddresses(from, to, nullptr, &m_addresses)) return ORV_MAIL_BAD_ARGUMENT;
-  return SendMail(nullptr);
-}
-
-int CSMTPMailImpl::SendFromReader(const char* from, const char* to, ORV_MailReader reader, void* context) {
-  StartSend();
-  if (from == nullptr || to == nullptr || reader == nullptr) return ORV_MAIL_BAD_ARGUMENT;
-  if (ContainsLineBreak(from) || ContainsLineBreak(to)) return ORV_MAIL_BAD_ARGUMENT;
-  m_mode = kCallback;
-  m_reader = reader;
-  m_readerContext = context;
-  if (!ParseMailAddresses(from, to, nullptr, &m_addresses)) return ORV_MAIL_BAD_ARGUMENT;
-  return SendMail(nullptr);
-}
-
-int CSMTPMailImpl::SendWritten(const std::string& envelopeFrom, const std::string& envelopeTo,
-                               MessageWriter writer) {
-  StartSend();
-  if (HasLineBreak(envelopeFrom) || HasLineBreak(envelopeTo) || !writer) return ORV_MAIL_BAD_ARGUMENT;
-  m_mode = kWriter;
-  m_writer = std::move(writer);
-  m_addresses = SMTPAddresses();
-  m_addresses.envelopeFrom = envelopeFrom;
-  m_addresses.envelopeTo = envelopeTo;
-  return SendMail(nullptr);
-}
-
-int CSMTPMailImpl::SendRecord(ORV_MailStruct& mail, int* conversionError) {
-  StartSend();
-  if (mail.subject == nullptr) mail.subject = "";
-  if (mail.message == nullptr) mail.message = "";
-  if (mail.from == nullptr || mail.fromLen < 0 || mail.to == nullptr || mail.toLen < 0 || mail.subjectLen < 0 ||
-      mail.messageLen < 0 || mail.attachmentsLen < 0)
-    return ORV_MAIL_BAD_ARGUMENT;
-  // A charset left zero (null or "") is the locale's, as for the other sends: a zeroed
-  // record is a message in the locale's charset, not an invalid argument.
-  for (const char** cs : {&mail.fromCharset, &mail.toCharset, &mail.subjectCharset, &mail.messageCharset,
-                          &mail.mailCharset, &mail.attachmentsCharset})
-    if (*cs == nullptr || **cs == '\0') *cs = DefaultMailCharset();
-  for (const char* cs : {mail.fromCharset, mail.toCharset, mail.subjectCharset, mail.messageCharset, mail.mailCharset,
-                         mail.attachmentsCharset})
-    if (std::strlen(cs) > static_cast<size_t>(smtp_limits::kCharsetNameMax) || !IsMailCharsetName(cs)) {
-      DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendRecord", "not a charset name: %s\n", cs);
-      return ORV_MAIL_BAD_ARGUMENT;
-    }
-  if (mail.fromLen == 0) mail.fromLen = static_cast<int>(std::strlen(mail.from));
-  if (mail.toLen == 0) mail.toLen = static_cast<int>(std::strlen(mail.to));
-  if (mail.subjectLen == 0) mail.subjectLen = static_cast<int>(std::strlen(mail.subject));
-  if (mail.messageLen == 0) mail.messageLen = static_cast<int>(std::strlen(mail.message));
-  if (std::memchr(mail.from, '\r', static_cast<size_t>(mail.fromLen)) || std::memchr(mail.from, '\n', static_cast<size_t>(mail.fromLen)) ||
-      std::memchr(mail.to, '\r', static_cast<size_t>(mail.toLen)) || std::memchr(mail.to, '\n', static_cast<size_t>(mail.toLen))) {
-    DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendOneMail2", "line break in the sender or recipients\n");
-    return ORV_MAIL_BAD_ARGUMENT;
-  }
-  const struct {
-    const char* text;
-    int length;
-    const char* charset;
-  } fields[] = {{mail.from, mail.fromLen, mail.fromCharset},
-                {mail.to, mail.toLen, mail.toCharset},
-                {mail.subject, mail.subjectLen, mail.subjectCharset},
-                {mail.message, mail.messageLen, mail.messageCharset}};
-  for (const auto& f : fields)
-    if (IsUtf8CharsetName(f.charset) && !IsValidUtf8(f.text, static_cast<size_t>(f.length))) {
-      DebugTrace(ORV_TRACE_ERROR, "CSMTPMailImpl::SendOneMail2", "a text is not valid UTF-8\n");
-      return ORV_MAIL_BAD_TEXT;
-    }
-  if (m_sessionOpen) {
-    int rc = NextInSession();
-    if (rc == 0) rc = SendOneMail2(mail, conversionError);
-    EndSessionIfBroken(rc);
-    return Finish(rc);
-  }
-  int rc = Open();
-  if (rc != 0) return Finish(rc);
-  rc = SendOneMail2(mail, conversionError);
-  if (rc == 0 || rc == ORV_MAIL_BAD_TO) Close();
-  else {
-    QuitAfterFailure(rc);
-    EndSession();
-  }
-  return Finish(rc);
 }

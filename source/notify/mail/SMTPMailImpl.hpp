@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "orvnotify/orvnotify_mail.h"
 #include "source/notify/mail/SMTPAddress.hpp"
@@ -132,8 +133,20 @@ class CSMTPMailImpl : public CSMTPDataSink {
   int Reopen();  // a new connection up to EHLO, for a second login
   void wipeToken();
   int MailFrom();
+  // What the recipients' replies came to: someone accepted, a refusal was permanent,
+  // and the last refusal (its reply decides when nobody was accepted).
+  struct RecipientTally {
+    bool accepted = false, permanent = false;
+    std::string lastReply;
+    int lastCode = 0;
+  };
+  std::vector<std::string> EnvelopeRecipients() const;
+  int TallyRecipient(int rc, const std::string& entry, RecipientTally* tally);
+  int NoRecipient(const RecipientTally& tally);
   int RcptTo();
-  int Data(const char* charset);
+  int PipelinedEnvelope();  // RFC 2920, when EHLO offered PIPELINING
+  int DataCommand();        // DATA and its 354
+  int Data(const char* charset);  // the message after 354, the end of data and its reply
   int Quit();
   void QuitAccepted();
   int FlushData(bool more);
@@ -163,6 +176,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   bool m_refused = false;
   bool m_greeted = false;      // the server's greeting was read: QUIT makes sense
   bool m_inData = false;       // between DATA's 354 and the end of data
+  bool m_pipelining = false;   // the last EHLO reply offered PIPELINING (RFC 2920)
   bool m_sessionOpen = false;  // OpenSession's connection stands
   int m_messagesInSession = 0;
   int m_greetingCode = 0;

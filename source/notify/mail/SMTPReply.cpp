@@ -55,6 +55,23 @@ bool CSMTPReply::Allows(const char* command, int code, bool authLast) {
   return false;
 }
 
+bool CSMTPReply::OffersExtension(const std::string& ehloReply, const char* keyword) {
+  const size_t length = std::strlen(keyword);
+  size_t start = 0;
+  while (start < ehloReply.size()) {
+    size_t end = ehloReply.find('\n', start);
+    if (end == std::string::npos) end = ehloReply.size();
+    std::string line = ehloReply.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.size() >= 4 + length && line.compare(0, 3, "250") == 0 && (line[3] == '-' || line[3] == ' ') &&
+        strncasecmp(line.c_str() + 4, keyword, length) == 0 && (line.size() == 4 + length || line[4 + length] == ' '))
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 bool CSMTPReply::LastLineComplete() const {
   if (m_text.empty() || m_text.back() != '\n') return false;
   // Start of the last line: after the line feed that ends the one before it.

@@ -48,6 +48,9 @@ class CSMTPReply {
   // Whether one line (without its line end) ends a reply: anything but "ddd-" does, so a
   // server that answers without a code cannot keep the client reading.
   static bool IsLastLine(const std::string& line) { return !(line.size() > 3 && line[3] == '-'); }
+  // Whether an EHLO reply (RFC 5321 4.1.1.1) offers the extension: a line "250-KEYWORD"
+  // or "250 KEYWORD", the keyword in any case, alone or before its parameters.
+  static bool OffersExtension(const std::string& ehloReply, const char* keyword);
   // Whether code lets the session go on after that step: RFC 5321 4.3.2 (220 greeting;
   // 250 to HELO, EHLO, MAIL and the end of data; 250 or 251 to RCPT; 354 to DATA; 221 to
   // QUIT) and RFC 4954 4 for AUTH (334 to go on, 235 at its last step).

@@ -37,22 +37,7 @@ int Handshake(OrvSocket* socket, const std::string& server) {
 
 }  // namespace
 
-bool OffersStartTls(const std::string& ehloReply) {
-  size_t start = 0;
-  while (start < ehloReply.size()) {
-    size_t end = ehloReply.find('\n', start);
-    if (end == std::string::npos) end = ehloReply.size();
-    // "250-STARTTLS" or "250 STARTTLS", with or without the CR, nothing after the keyword.
-    std::string line = ehloReply.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (line.size() == 12 && line.compare(0, 3, "250") == 0 && (line[3] == '-' || line[3] == ' ') &&
-        strcasecmp(line.c_str() + 4, "STARTTLS") == 0)
-      return true;
-    start = end + 1;
-  }
-  return false;
-}
+bool OffersStartTls(const std::string& ehloReply) { return CSMTPReply::OffersExtension(ehloReply, "STARTTLS"); }
 
 int StartImplicit(OrvSocket* socket, const std::string& server) { return Handshake(socket, server); }
 
