@@ -130,8 +130,8 @@ TEST_F(OutboxOperatorCli, CancelRetryDeadAndOneLinePerAttempt) {
   EXPECT_EQ(orvtest::RunCommand(Outbox("cancel 2 2>&1"), &out), 1);
   EXPECT_NE(out.find("item 2 is not queued"), std::string::npos) << out;
   ASSERT_EQ(orvtest::RunCommand(Outbox("run --once --concurrency 2"), &out), 0) << out;
-  EXPECT_NE(out.find("item 1 web:127.0.0.1:" + port + " attempt 1: dead: -8200404"), std::string::npos) << out;
-  EXPECT_NE(out.find("item 3 web:127.0.0.1:" + std::to_string(m_sink.Port()) + " attempt 1: done\n"),
+  EXPECT_NE(out.find("item 1 web:http://127.0.0.1:" + port + " attempt 1: dead: -8200404"), std::string::npos) << out;
+  EXPECT_NE(out.find("item 3 web:http://127.0.0.1:" + std::to_string(m_sink.Port()) + " attempt 1: done\n"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("item 2"), std::string::npos) << out;
