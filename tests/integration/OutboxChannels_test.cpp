@@ -88,6 +88,61 @@ TEST_F(OutboxChannels, EveryChannelFormIsQueuedAndDelivered) {
     EXPECT_TRUE(orvtest::SnmptrapdLogged(kind + token)) << kind;
 }
 
+// What a logged trap carries besides its marker and its uptime.
+orvtest::LoggedTrap Comparable(orvtest::LoggedTrap trap, const std::string& marker) {
+  std::vector<std::string> bindings;
+  for (std::string binding : trap.bindings) {
+    if (binding.rfind(".1.3.6.1.2.1.1.3.0 ", 0) == 0) continue;
+    const size_t at = binding.find(marker);
+    if (at != std::string::npos) binding.replace(at, marker.size(), "MARKER");
+    bindings.push_back(binding);
+  }
+  trap.bindings = bindings;
+  return trap;
+}
+
+// Typed bindings are fields of the trap request: a queued trap arrives as the direct
+// command sends it, field for field and binding for binding.
+TEST_F(OutboxChannels, TypedTrapsArriveAsTheDirectCommandSendsThem) {
+  const std::string secrets = "--auth-password-file " + m_dir.File("auth") + " --priv-password-file " + m_dir.File("priv");
+  const std::string kForms[] = {
+      "trap --to 127.0.0.1 --var .1.3.6.1.4.1.99.1 i -5 --var .1.3.6.1.4.1.99.2 s 'a, b' --enterprise .1.3.6.1.4.1.99 "
+      "--generic 6 --specific 2 'v1 MARKER'",
+      "trap2 --to 127.0.0.1 --trap-oid .1.3.6.1.4.1.99.0.1 --var .1.3.6.1.4.1.99.3 x 0a1b 'v2c MARKER'",
+      "trap --version 2c --to 127.0.0.1 --typed --severity error --source db1 --event-id 7 'typed MARKER'",
+      "inform --v3 --to 127.0.0.1 --user sha256-aes --auth sha256 --priv aes " + secrets +
+          " --typed --source db2 'inform3 MARKER\nits body'",
+  };
+  for (const std::string& form : kForms) {
+    const std::string direct = orvtest::UniqueToken("dir"), queued = orvtest::UniqueToken("que");
+    auto with = [&form](const std::string& marker) {
+      std::string command = form;
+      command.replace(command.find("MARKER"), 6, marker);
+      return command;
+    };
+    std::string out;
+    ASSERT_EQ(orvtest::RunCommand("ORVNOTIFY_SNMP_ENGINE_ID=" + PeerValue("snmptrapd", "engineid-cli") +
+                                      " ORVNOTIFY_REGISTRY_DIR=" + PeerValue("snmptrapd", "registry") + " " +
+                                      orvtest::CliPath() + " " + with(direct) + " </dev/null 2>&1",
+                                  &out),
+              0)
+        << form << ": " << out;
+    Add(with(queued));
+    ASSERT_EQ(orvtest::RunCommand(Outbox("run --once"), &out), 0) << form << ": " << out;
+    orvtest::LoggedTrap sent, delivered;
+    ASSERT_TRUE(orvtest::FindLoggedTrap(direct, &sent)) << form;
+    ASSERT_TRUE(orvtest::FindLoggedTrap(queued, &delivered)) << form;
+    sent = Comparable(sent, direct);
+    delivered = Comparable(delivered, queued);
+    EXPECT_EQ(delivered.fields, sent.fields) << form;
+    EXPECT_EQ(delivered.bindings, sent.bindings) << form;
+    EXPECT_GT(sent.bindings.size(), 1u) << form;
+  }
+  std::string out;
+  ASSERT_EQ(orvtest::RunCommand(Outbox("list --state done --json"), &out), 0);
+  EXPECT_EQ(nlohmann::json::parse(out, nullptr, false).size(), 4u) << out;
+}
+
 // A header's value from a file or the environment, as a password: sent, and kept in the
 // outbox only as the reference.
 TEST_F(OutboxChannels, HeaderValuesFromAFileOrTheEnvironment) {

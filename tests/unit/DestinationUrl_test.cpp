@@ -29,6 +29,11 @@ TEST(DestinationUrl, EverySchemeAndItsOptions) {
        R"({"from":"a@x.test","port":25,"server":"::1","subject":"Disk full ✓","tls":"starttls","to":["b@x.test"]})"},
       {"smtp://h/?from=a@x.test&to=b@x.test&password_file=/run/pw&auth=plain&timeout=9", 0,
        R"({"auth":"plain","from":"a@x.test","password_file":"/run/pw","port":587,"server":"h","timeout":9,"tls":"starttls","to":["b@x.test"]})"},
+      {"smtp://ops@h/?from=a@x.test&to=b@x.test&auth=xoauth2&oauth_token_url=http%3A%2F%2F127.0.0.1%3A9%2Ft"
+       "&oauth_client_id=c&oauth_refresh_token_file=/r&oauth_scope=mail%20offline", 0,
+       R"({"auth":"xoauth2","from":"a@x.test","oauth_client_id":"c","oauth_refresh_token_file":"/r","oauth_scope":"mail offline","oauth_token_url":"http://127.0.0.1:9/t","port":587,"server":"h","tls":"starttls","to":["b@x.test"],"user":"ops"})"},
+      {"smtp://ops@h/?from=a@x.test&to=b@x.test&auth=oauthbearer&oauth_token_command=cat%20%2Frun%2Ft", 0,
+       R"({"auth":"oauthbearer","from":"a@x.test","oauth_token_command":"cat /run/t","port":587,"server":"h","tls":"starttls","to":["b@x.test"],"user":"ops"})"},
       // web: the URL is the target, its query string included
       {"https://hooks.x.test:8443/alert?team=ops&x=%20", 0, R"({"url":"https://hooks.x.test:8443/alert?team=ops&x=%20"})"},
       {"http://[::1]/n", 0, R"({"url":"http://[::1]/n"})"},
@@ -43,6 +48,13 @@ TEST(DestinationUrl, EverySchemeAndItsOptions) {
       {"inform://public@h:10162/?retries=1&timeout=2", 0,
        R"({"community":"public","inform":true,"port":10162,"retries":1,"specific":0,"timeout":2,"to":"h","version":"2c"})"},
       {"inform://ops@h/?version=3&specific=4", 0, R"({"inform":true,"specific":4,"to":"h","user":"ops","version":"3"})"},
+      // typed bindings: an item's own comma is %2C; a trap OID of its own needs no suffix
+      {"snmp://h/?var=.1.3.6.1.4.1.99.1%20i%20-5,.1.3.6.1.4.1.99.2%20s%20a%2Cb&enterprise=.1.3.6.1.4.1.99&generic=0", 0,
+       R"({"enterprise":".1.3.6.1.4.1.99","generic":0,"to":"h","var":[".1.3.6.1.4.1.99.1 i -5",".1.3.6.1.4.1.99.2 s a,b"]})"},
+      {"snmp://h/?version=2c&trap_oid=.1.3.6.1.4.1.99.0.1&var=.1.3.6.1.4.1.99.3%20t%20100", 0,
+       R"({"to":"h","trap_oid":".1.3.6.1.4.1.99.0.1","var":[".1.3.6.1.4.1.99.3 t 100"],"version":"2c"})"},
+      {"inform://public@h/?typed=1&severity=critical&source=db1&event_id=9", 0,
+       R"({"community":"public","event_id":9,"inform":true,"severity":"critical","source":"db1","to":"h","typed":true,"version":"2c"})"},
       // the other channels
       {"popup://DESK12/?from=monitor", 0, R"({"from":"monitor","to":"DESK12"})"},
       {"page://9,5551234/?port=2&wait=5", 0, R"({"phone":"9,5551234","port":2,"wait":5})"},
@@ -92,6 +104,9 @@ TEST(DestinationUrl, MalformedFormsNameWhatIsWrong) {
       {"snmp://u:pw@h/", ORV_DEST_BAD_URL, "snmp: URLs take no password"},
       {"popup://h:139/", ORV_DEST_BAD_URL, "popup: URLs take no port"},
       {"snmp://h/?version=4", ORV_DEST_BAD_FIELD, "version takes 1, 2c or 3"},
+      {"snmp://h/?severity=loud", ORV_DEST_BAD_FIELD, "severity takes emergency, alert"},
+      {"snmp://h/?generic=7", ORV_DEST_BAD_FIELD, "generic takes 0..6"},
+      {"smtp://h/?auth=oauth3", ORV_DEST_BAD_FIELD, "auth takes auto, none"},
       {"event://h/?source=x&type=fatal", ORV_DEST_BAD_FIELD, "type takes error, warning"},
   };
   for (const Case& c : kCases) {
@@ -112,6 +127,16 @@ TEST(DestinationUrl, MissingRequiredFieldsAreNamed) {
       {"snmpv3://u@h/?auth=sha", ORV_DEST_MISSING_FIELD, "auth_password_file is missing"},
       {"msn://a@/", ORV_DEST_MISSING_FIELD, "to is missing"},
       {"print:///", ORV_DEST_MISSING_FIELD, "printer is missing"},
+      // what the table cannot say about typed bindings and OAuth2 token sources
+      {"snmp://h/?var=.1.3.6%20i%20x", ORV_DEST_BAD_FIELD, "var .1.3.6 i 'x': i takes an INTEGER"},
+      {"snmp://h/?var=1.3.6%20q%201", ORV_DEST_BAD_FIELD, "unknown type 'q'"},
+      {"snmp://h/?severity=error", ORV_DEST_BAD_FIELD, "need typed"},
+      {"snmp://h/?version=2c&typed=1&trap_oid=.1.3.6.1.4.1.99.0.1", ORV_DEST_BAD_FIELD, "sends the MIB's notification"},
+      {"snmp://h/?trap_oid=.1.3.6.1.4.1.99.0.1", ORV_DEST_BAD_FIELD, "trap_oid needs version 2c or 3"},
+      {"smtp://u@h/?from=a@x.test&to=b@x.test&oauth_token_url=http%3A%2F%2F127.0.0.1%2Ft", ORV_DEST_MISSING_FIELD,
+       "oauth_client_id is missing"},
+      {"smtp://u@h/?from=a@x.test&to=b@x.test&oauth_token_file=/t&oauth_token_command=cat", ORV_DEST_BAD_FIELD,
+       "give one OAuth2 token source"},
   };
   for (const Case& c : kCases) {
     CRequest request;

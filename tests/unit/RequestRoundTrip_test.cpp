@@ -43,6 +43,14 @@ TEST(RequestRoundTrip, OptionsJsonUrlAndBackAreTheSameRequest) {
       "'the body, with a comma'",
       "mail --server mail.x.test --port 465 --from a@x.test --to b@x.test --cacert PW --tls implicit --timeout 9 x",
       "mail --server [::1]:587 --from a@x.test --to b@x.test --tls x",
+      // OAuth2: a grant, a token file and a command, kept as where the token comes from
+      "mail --server 127.0.0.1:2525 --from a@x.test --to b@x.test --user ops --auth xoauth2 "
+      "--oauth-token-url http://127.0.0.1:9/token --oauth-client-id cid --oauth-client-secret-file PW "
+      "--oauth-refresh-token-file PW --oauth-scope 'mail.send offline' x",
+      "mail --server 127.0.0.1 --from a@x.test --to b@x.test --user ops --auth oauthbearer --oauth-token-file PW x",
+      "mail --server 127.0.0.1 --from a@x.test --to b@x.test --user ops --oauth-token-command 'cat PW' x",
+      "mail --server 127.0.0.1 --from a@x.test --to b@x.test --user ops --auth auto --oauth-provider microsoft "
+      "--oauth-client-id cid --oauth-refresh-token-file PW x",
       "web --json-data '{\"a\":1}' --cacert PW -H 'X-Key: 1' -H 'X-Other: 2' --header-file 'X-File: PW' --user u --password-file PW "
       "'https://hooks.x.test:8443/alert?team=ops'",
       "web -d 'a=1&b=2' -X POST --timeout 5 --bearer-env TOKEN http://127.0.0.1:18080/cgi-bin/echo.cgi",
@@ -52,11 +60,19 @@ TEST(RequestRoundTrip, OptionsJsonUrlAndBackAreTheSameRequest) {
       "--specific 3 'v3 text'",
       "inform --to 127.0.0.1 --community public --retries 2 --timeout 3 --specific 1 'an inform'",
       "inform --to 127.0.0.1 --v3 --user ops --auth-password-file PW --suffix 141.0.2 'a v3 inform'",
+      // typed bindings: v1 fields, a trap OID of its own, the MIB's notification
+      "trap --to 127.0.0.1 --var .1.3.6.1.2.1.1.5.0 s 'a, name' --var .1.3.6.1.4.1.99.1 i -5 "
+      "--enterprise .1.3.6.1.4.1.99 --generic 6 --specific 2 'typed text'",
+      "trap2 --to 127.0.0.1 --trap-oid .1.3.6.1.4.1.99.0.1 --var .1.3.6.1.4.1.99.2 x 0a1b 'one text'",
+      "trap --version 3 --inform --user ops --auth-password-file PW --to 127.0.0.1 --typed --severity error "
+      "--source db1 --event-id 7 'title'",
       "popup --to DESK12 --from monitor 'pop-up text'",
       "page --port 2 --wait 5 9,5551234 1234#",
       "print --printer ops-laser --title Report --column Host:1 --column Text:3 --row 'h1|disk' --no-frame --index",
       "event --source billing --type error --category 3 --id 0x10 --server logs.x.test 'an event'",
       "event 'a local event'",
+      "event --source app -p local3.err --server 127.0.0.1:6514 --transport tls --cacert PW --cert PW --key PW "
+      "--rfc3164 --one-record 'two\nlines'",
       "im --network msn --from a@x.test --to 'b@x.test;c@x.test' --password-file PW --server 127.0.0.1 --port 1863 "
       "'hello'",
       "im --network icq --from 12345 --to 678 --password-env ICQ_PW --proxy socks5 --proxy-host 127.0.0.1 "

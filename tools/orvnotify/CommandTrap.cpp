@@ -23,10 +23,9 @@ struct Preset {
 };
 
 // --var, --trap-oid, --enterprise with --generic or --typed: typed bindings, sent
-// directly (the request has no field for them yet).
+// directly with the command line's own messages for a refused one.
 int RunTyped(cli::Invocation& call, const std::string& version, bool inform) {
   const cli::Args& args = call.Options();
-  if (cli::QueueMode()) throw cli::UsageError("typed bindings (--var, --trap-oid, --typed) are not queued: send them directly");
   const std::string to = cli::TrapDestination(args);
   if (inform) return cli::RunTypedInform(call, to, version == "3");
   if (version == "3") return cli::RunTypedTrapV3(call, to);
@@ -36,10 +35,14 @@ int RunTyped(cli::Invocation& call, const std::string& version, bool inform) {
 
 int RunWith(cli::Invocation& call, const Preset& preset) {
   const cli::Args& args = call.Options();
+  bool typed = false;
   {
     const std::string version = args.Has("v3") ? "3" : preset.version != nullptr ? preset.version : args.Get("version", "1");
     const bool inform = preset.inform || args.Has("inform");
-    if (cli::TrapVars::Wanted(args) || (version == "1" && args.Has("enterprise"))) return RunTyped(call, version, inform);
+    typed = cli::TrapVars::Wanted(args) || (version == "1" && args.Has("enterprise"));
+    if (typed && !cli::QueueMode()) return RunTyped(call, version, inform);
+    // Queued, they are fields of the request: a refused binding is named as when sent.
+    if (typed) cli::TrapVars check(args);
   }
   nlohmann::json request = cli::ChannelRequest("trap", call);
   if (preset.version != nullptr) request["version"] = preset.version;
@@ -49,8 +52,10 @@ int RunWith(cli::Invocation& call, const Preset& preset) {
   const std::string version = request.value("version", std::string("1"));
   if (preset.inform && version == "3" && args.Has("community"))
     throw cli::UsageError("--community is for v2c informs, not with --v3");
-  if (args.Operands().empty()) throw cli::UsageError("TEXT (or -) is missing");
-  if (version != "1" && args.Operands().size() != 1) throw cli::UsageError("one TEXT (or -) is needed");
+  // Typed bindings may go without a TEXT.
+  if (args.Operands().empty() && !typed) throw cli::UsageError("TEXT (or -) is missing");
+  if (version != "1" && typed && args.Operands().size() > 1) throw cli::UsageError("one TEXT (or -) at most");
+  if (version != "1" && !typed && args.Operands().size() != 1) throw cli::UsageError("one TEXT (or -) is needed");
   // v2c and v3 take the trap OID's suffix 141.0.N with a signed N.
   if (version != "1" && args.Has("specific")) {
     const long specific = args.SignedNumber("specific", 0);
@@ -93,14 +98,8 @@ const char kDescription[] =
     "VALUE adds typed bindings (snmptrap's letters), --enterprise and --generic set the v1\n"
     "fields; --typed sends the event of ORVNOTIFY-MIB instead.\n";
 
-// The options of the typed bindings besides the request's own.
-std::vector<cli::Option> TrapExtras() {
-  std::vector<cli::Option> extras = {{"v3", 0, nullptr, "the same as --version 3 (inform)"},
-                                     {"generic", 0, "N", "v1: generic-trap number 0..6 (default 6, enterpriseSpecific)"}};
-  for (const cli::Option& o : cli::TrapVarOptionTable(false)) extras.push_back(o);
-  for (const cli::Option& o : cli::TypedOptionTable()) extras.push_back(o);
-  return extras;
-}
+// The options besides the request's own.
+std::vector<cli::Option> TrapExtras() { return {{"v3", 0, nullptr, "the same as --version 3 (inform)"}}; }
 
 const std::vector<cli::Option> kV3 = TrapExtras();
 

@@ -48,22 +48,6 @@ std::string HostName() {
 
 }  // namespace
 
-std::vector<Option> TrapVarOptionTable(bool v1) {
-  std::vector<Option> table = {
-      {"var", 0, "OID TYPE VALUE", "a typed binding, as snmptrap takes it (repeatable); TYPE one of\n"
-                                   "i u c t a o s x d b n"}};
-  if (!v1) table.push_back({"trap-oid", 0, "OID", "snmpTrapOID.0 of a trap with --var (default enterprise.suffix)"});
-  return table;
-}
-
-std::vector<Option> TypedOptionTable() {
-  return {{"typed", 0, nullptr, "send the event of ORVNOTIFY-MIB: the first line of TEXT the title,\n"
-                                "the rest the body"},
-          {"severity", 0, "S", "with --typed: emergency ... debug (default info)"},
-          {"source", 0, "S", "with --typed: the source (default the host name)"},
-          {"event-id", 0, "N", "with --typed: the event id 0..4294967295 (default 0)"}};
-}
-
 bool TrapVars::Wanted(const Args& args) {
   for (const char* option : {"var", "trap-oid", "generic", "typed", "severity", "source", "event-id"})
     if (args.Has(option)) return true;

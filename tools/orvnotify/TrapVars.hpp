@@ -13,11 +13,6 @@ namespace cli {
 
 class Invocation;
 
-// --var, and --trap-oid unless v1.
-std::vector<Option> TrapVarOptionTable(bool v1);
-// --typed, --severity, --source, --event-id.
-std::vector<Option> TypedOptionTable();
-
 // The bindings of --var in order, each checked by the library: a refused one is a
 // usage error that names it and what its type takes.
 class TrapVars {

@@ -1,6 +1,7 @@
 // The trap request: one SNMP notification, v1 trap (RFC 1157), v2c trap or inform
 // (RFC 3416) with a community, or v3 trap or inform with a USM user (RFC 3414), to
-// host:port (UDP 162 by default). The text's lines become its bindings.
+// host:port (UDP 162 by default). The text's lines become its bindings; typed bindings
+// (var, trap_oid, generic, typed) go through TrapTypedRequest.
 // URLs: snmp://[community@]host[:port]/?version=1|2c, snmpv3://user@host[:port]/?auth=sha
 // &auth_password_file=F, inform://[community@ or user@]host[:port]/?version=2c|3.
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "orvnotify/CSNMPTrap.hpp"
 #include "orvnotify/orvnotify_send.h"
 #include "orvnotify/orvnotify_snmp.h"
+#include "source/notify/snmp/TrapTypedRequest.hpp"
 #include "source/request/Request.hpp"
 #include "source/request/UrlScheme.hpp"
 
@@ -26,7 +28,21 @@ const RequestField kFields[] = {
     {"specific", K::kNumber, kOptional, nullptr, 4294967295UL, nullptr, 0, "N",
      "v1: the specific-trap number; else the suffix 141.0.N"},
     {"suffix", K::kText, kOptional, nullptr, 256, nullptr, 0, "S", "suffix S of the trap OID, dotted numbers (2c, 3)"},
-    {"enterprise", K::kText, kOptional, nullptr, 256, nullptr, 0, "OID", "enterprise (default .1.3.6.1.4.1.5931; 2c, 3)"},
+    {"enterprise", K::kText, kOptional, nullptr, 256, nullptr, 0, "OID",
+     "enterprise (default .1.3.6.1.4.1.5931; v1 with typed bindings:\n.1.3.6.1.4.1.5931.141)"},
+    // Typed bindings, as snmptrap writes them; without them a trap stays what it was.
+    {"var", K::kList, kOptional, nullptr, 0, nullptr, 0, "OID TYPE VALUE",
+     "a typed binding, as snmptrap takes it (repeatable); TYPE one of\ni u c t a o s x d b n"},
+    {"trap_oid", K::kText, kOptional, nullptr, 256, nullptr, 0, "OID",
+     "snmpTrapOID.0 of a trap with --var (2c, 3; default enterprise.suffix)"},
+    {"generic", K::kNumber, kOptional, nullptr, 6, nullptr, 0, "N", "v1: generic-trap number 0..6 (default 6, enterpriseSpecific)"},
+    {"typed", K::kFlag, kOptional, nullptr, 0, nullptr, 0, nullptr,
+     "send the event of ORVNOTIFY-MIB: the first line of TEXT the title,\nthe rest the body"},
+    {"severity", K::kChoice, kOptional, nullptr, 0, "emergency|alert|critical|error|warning|notice|info|debug", 0, "S",
+     "with --typed: emergency ... debug (default info)"},
+    {"source", K::kText, kOptional, nullptr, 256, nullptr, 0, "S", "with --typed: the source (default the host name)"},
+    {"event_id", K::kNumber, kOptional, nullptr, 4294967295UL, nullptr, 0, "N",
+     "with --typed: the event id 0..4294967295 (default 0)"},
     {"user", K::kText, kOptional, nullptr, 0, nullptr, 'u', "U", "the SNMPv3 user name (the library checks its length)"},
     {"auth", K::kChoice, kOptional, nullptr, 0, "none|md5|sha|sha1|sha256|sha384|sha512", 0, "PROTO",
      "md5, sha, sha256, sha384, sha512 or none (default sha with a\npassphrase, else none)"},
@@ -87,7 +103,9 @@ std::string Target(const CRequest& r) {
 int Validate(const CRequest& r, std::string* error) {
   const std::string version = r.Text("version");
   if (r.Flag("inform") && version == "1") return *error = "an inform needs " + r.Spelling("version") + " 2c or 3", ORV_DEST_BAD_FIELD;
-  if (version != "1" && r.Has("specific") == r.Has("suffix"))
+  // A trap OID of its own, or the MIB's notification, needs no suffix.
+  const bool ownOid = r.Has("trap_oid") || r.Flag("typed");
+  if (version != "1" && !ownOid && r.Has("specific") == r.Has("suffix"))
     return *error = "give one of " + r.Spelling("specific") + " N and " + r.Spelling("suffix") + " S", ORV_DEST_MISSING_FIELD;
   if (version != "1" && r.Number("specific") > 2147483647UL)
     return *error = r.Spelling("specific") + " takes a signed 32-bit number", ORV_DEST_BAD_FIELD;
@@ -98,13 +116,14 @@ int Validate(const CRequest& r, std::string* error) {
     return *error = r.Spelling("auth_password_file") + " is missing", ORV_DEST_MISSING_FIELD;
   if (PrivName(r) != "none" && !HasSecret(r, "priv_password"))
     return *error = r.Spelling("priv_password_file") + " is missing", ORV_DEST_MISSING_FIELD;
-  return 0;
+  return snmp::ValidateTypedTrap(r, error);
 }
 
 std::string Destination(const CRequest& r) { return "snmp:" + Target(r); }
 
 int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome* outcome) {
   const std::string to = Target(r), community = r.Text("community"), version = r.Text("version");
+  if (version != "3" && snmp::WantsTypedTrap(r)) return snmp::DeliverTypedTrap(r, to, nullptr);
   if (version == "1") {
     CSNMPTrap trap;
     trap.SetConfig(r.Number("specific"), community.c_str());
@@ -134,7 +153,8 @@ int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome* outcome)
   user.authPassword = authPassword.c_str();
   user.priv = static_cast<ORV_SnmpPriv>(Lookup(kPrivNames, PrivName(r)));
   user.privPassword = privPassword.c_str();
-  const int rc = r.Flag("inform")
+  const int rc = snmp::WantsTypedTrap(r) ? snmp::DeliverTypedTrap(r, to, &user)
+                 : r.Flag("inform")
                      ? SendSNMPInformV3(to.c_str(), &user, enterpriseArg, suffix.c_str(), text.c_str(), retries, timeoutMs)
                      : SendSNMPTrapV3(to.c_str(), &user, enterpriseArg, suffix.c_str(), text.c_str());
   std::fill(authPassword.begin(), authPassword.end(), '\0');
@@ -171,7 +191,9 @@ int ParseSnmpUrl(const UrlScheme& scheme, const DestinationUrl& url, const std::
   for (const auto& option : url.query)
     if (option.first == "version") version = option.second;
   if (int rc = ParseShapedUrl(ShapeFor(scheme, version), url, text, out, error)) return rc;
-  if (out->Text("version") != "1" && !out->Has("specific") && !out->Has("suffix")) return out->Set("specific", "0", error);
+  const bool ownOid = out->Has("trap_oid") || out->Flag("typed");
+  if (out->Text("version") != "1" && !ownOid && !out->Has("specific") && !out->Has("suffix"))
+    return out->Set("specific", "0", error);
   return 0;
 }
 
