@@ -84,6 +84,7 @@ int RunSend(cli::Invocation& call) {
                                      {"exit", status}, {"elapsed_ms", elapsed}};
       if (outcome.value("status", 0) != 0) line["status"] = outcome["status"];
       if (!outcome.value("detail", std::string()).empty()) line["detail"] = outcome["detail"];
+      if (outcome.contains("retry_after_s")) line["retry_after_s"] = outcome["retry_after_s"];
       std::printf("%s\n", cli::JsonObject::Dump(line).c_str());
     } else if (rc != ORV_OK && !call.Quiet()) {
       const std::string detail = outcome.value("detail", std::string());
