@@ -11,8 +11,8 @@ namespace hosted {
 
 namespace {
 
-// Fields of the notification itself, not of the destination's URL.
-const char* const kNotificationFields[] = {"title", "body", "severity", "min_severity", "secure"};
+// Fields of the notification itself and the scheme's flag, not options of the URL.
+const char* const kNotificationFields[] = {"title", "body", "secure"};
 // The field of a target's own query text (Teams, JSON webhooks).
 const char kQueryField[] = "query";
 
@@ -158,8 +158,18 @@ int ServiceUrlOf(const HostedShape& shape, const CRequest& request, bool withSec
   }
   const std::vector<std::string> parts = PartFields(shape);
   for (const std::string& key : request.Keys()) {
-    if (IsNotificationField(key) || std::find(parts.begin(), parts.end(), key) != parts.end()) continue;
-    const std::string name = CRequest::Canonical(key);
+    // A secret by reference (NAME_file, NAME_env) stands for its field.
+    std::string name = CRequest::Canonical(key);
+    for (const char* suffix : {"_file", "_env"}) {
+      const size_t n = std::strlen(suffix);
+      if (name.size() > n && name.compare(name.size() - n, n, suffix) == 0 && IsSecretField(request, name.substr(0, name.size() - n)))
+        name.erase(name.size() - n);
+    }
+    if (IsNotificationField(name) || std::find(parts.begin(), parts.end(), name) != parts.end()) continue;
+    if (!withSecrets && name != CRequest::Canonical(key)) {
+      url->query.emplace_back(CRequest::Canonical(key), request.Text(key));  // the reference, not the secret
+      continue;
+    }
     if (!PartValue(request, name, withSecrets, &value, error)) return ORV_WEB_NO_SECRET;
     url->query.emplace_back(name, value);
   }
