@@ -51,10 +51,10 @@ struct HostedShape {
        "the origin to use in place of the service's (self-hosted or test)"},                                       \
       {"timeout", FieldKind::kNumber, kNonZero, "30", 86400, nullptr, 0, "S",                                      \
        "seconds for the whole delivery, rate-limit waits included"},                                               \
-      {"cacert", FieldKind::kText, kOptional, nullptr, 0, nullptr, 0, "FILE",                                      \
+      {"cacert", FieldKind::kText, kFile, nullptr, 0, nullptr, 0, "FILE",                                      \
        "trust the CA certificates in FILE (PEM) instead of the system store"},                                     \
-      {"cert", FieldKind::kText, kOptional, nullptr, 0, nullptr, 0, "FILE", "a client certificate (PEM) for TLS"}, \
-      {"key", FieldKind::kText, kOptional, nullptr, 0, nullptr, 0, "FILE", "the client certificate's key (PEM)"},  \
+      {"cert", FieldKind::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "a client certificate (PEM) for TLS"}, \
+      {"key", FieldKind::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "the client certificate's key (PEM)"},  \
   {                                                                                                                \
     "secure", FieldKind::kFlag, kHidden, nullptr, 0, nullptr, 0, nullptr, "https (the scheme's s form)"            \
   }
