@@ -11,7 +11,7 @@
 #include "orvnotify/orvnotify.h"
 #include "orvnotify/orvnotify_send.h"
 #include "orvnotify/orvnotify_web.h"
-#include "support/HttpReceiver.hpp"
+#include "support/LoopbackHttpEndpoint.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {
@@ -88,15 +88,14 @@ class HostedDelivery : public testing::Test {
 };
 
 TEST_F(HostedDelivery, AConfiguredDestinationWithItsSecretInAFile) {
-  std::vector<orvtest::ReceivedRequest> got;
-  orvtest::HttpReceiver receiver([&](const orvtest::ReceivedRequest&) {
-    orvtest::CannedAnswer a;
+  orvtest::LoopbackHttpEndpoint receiver([&](const orvtest::HttpExchange&) {
+    orvtest::HttpAnswer a;
     a.body = "ok";
     return a;
   });
   orvtest::WriteFile(m_dir.File("token"), "SecretFromFile\n");
   const std::string config = Config("[destinations.ops-chat]\nurl = \"slack://T0001/B0001\"\ntoken_file = \"" +
-                                    m_dir.File("token") + "\"\nbase = \"" + receiver.Origin() + "\"\n");
+                                    m_dir.File("token") + "\"\nbase = \"" + receiver.Url("") + "\"\n");
   Json outcome;
   EXPECT_EQ(Send({{"dest", "ops-chat"}, {"title", "t"}, {"body", "b"}}, config, &outcome), 0) << outcome.dump();
   ASSERT_EQ(receiver.Requests().size(), 1u);
@@ -104,7 +103,7 @@ TEST_F(HostedDelivery, AConfiguredDestinationWithItsSecretInAFile) {
 }
 
 TEST_F(HostedDelivery, MinSeverityLeavesOutWhatIsLowerAndSeverityReachesTheService) {
-  orvtest::HttpReceiver receiver([&](const orvtest::ReceivedRequest&) { return orvtest::CannedAnswer(); });
+  orvtest::LoopbackHttpEndpoint receiver([&](const orvtest::HttpExchange&) { return orvtest::HttpAnswer(); });
   const std::string config = Config("[destinations.pager]\nurl = \"ntfy://127.0.0.1:" +
                                     std::to_string(receiver.Port()) + "/ops\"\nmin_severity = \"error\"\n");
   struct Case {
@@ -122,22 +121,22 @@ TEST_F(HostedDelivery, MinSeverityLeavesOutWhatIsLowerAndSeverityReachesTheServi
         << c.severity << " " << outcome.dump();
     if (*c.priority == '\0') continue;
     ASSERT_EQ(receiver.Requests().size(), ++sent);
-    EXPECT_EQ(receiver.Requests().back().Field("priority"), c.priority);
+    EXPECT_EQ(receiver.Requests().back().Header("priority"), c.priority);
   }
 }
 
 TEST_F(HostedDelivery, RateLimitBeyondTheBudgetNamesTheWait) {
-  orvtest::HttpReceiver receiver([&](const orvtest::ReceivedRequest&) {
-    orvtest::CannedAnswer a;
+  orvtest::LoopbackHttpEndpoint receiver([&](const orvtest::HttpExchange&) {
+    orvtest::HttpAnswer a;
     a.status = 429;
     a.fields.emplace_back("Retry-After", "90");
     return a;
   });
   Json outcome;
-  EXPECT_EQ(Send({{"dest", "discord://1/T?timeout=2&base=" + receiver.Origin()}, {"body", "b"}}, "", &outcome),
+  EXPECT_EQ(Send({{"dest", "discord://1/T?timeout=2&base=" + receiver.Url("")}, {"body", "b"}}, "", &outcome),
             ORV_WEB_RATE_LIMITED);
   EXPECT_EQ(outcome.value("retry_after_s", -1), 90);
-  EXPECT_EQ(outcome.value("dest", ""), "discord://1/****?base=" + receiver.Origin() + "&timeout=2");
+  EXPECT_EQ(outcome.value("dest", ""), "discord://1/****?base=" + receiver.Url("") + "&timeout=2");
 }
 
 }  // namespace
