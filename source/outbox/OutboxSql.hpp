@@ -77,6 +77,12 @@ constexpr const char* kCancel =
 constexpr const char* kRenewLease =
     "UPDATE items SET lease_until = $1 WHERE id = $2 AND state = 'delivering' AND lease_owner = $3";
 
+// $1 not before, $2 destination, $3 id. The next open item of the destination after id
+// is due no earlier than not before (it cannot be claimed while id is delivering).
+constexpr const char* kSpaceNext =
+    "UPDATE items SET next_attempt = $1 WHERE state = 'queued' AND next_attempt < $1 AND id = "
+    "(SELECT MIN(j.id) FROM items j WHERE j.destination = $2 AND j.id > $3 AND j.state IN ('queued', 'delivering'))";
+
 // $1 state, $2 finished before.
 constexpr const char* kPurge = "DELETE FROM items WHERE state = $1 AND finished < $2";
 // A purged item's key is forgotten with it.

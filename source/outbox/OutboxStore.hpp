@@ -91,6 +91,9 @@ class COutboxStore {
   virtual int RetryDead(long long now, long long expires, const std::string& historyLine, int* retried) = 0;
   // A queued item goes dead as cancelled (finished at now).
   virtual int Cancel(long long id, long long now, const std::string& historyLine) = 0;
+  // The next open item of destination after id (held by its worker) is due no earlier
+  // than notBefore: a destination's rate spaces its deliveries.
+  virtual int SpaceNext(const std::string& destination, long long id, long long notBefore) = 0;
   // Moves the lease of an item that owner still delivers to until.
   virtual int RenewLease(long long id, const std::string& owner, long long until) = 0;
   // Removes the items in state that finished before before; *removed their number.

@@ -15,6 +15,8 @@
 
 #include "orvnotify/orvnotify.h"
 #include "source/notify/mail/SMTPMessageId.hpp"
+#include "source/outbox/DeadLetter.hpp"
+#include "source/outbox/DeliveryRate.hpp"
 #include "source/outbox/DeliverySessions.hpp"
 #include "source/outbox/FileReferences.hpp"
 #include "source/outbox/LeaseKeeper.hpp"
@@ -62,6 +64,9 @@ int SubmitNotifications(COutboxStore& store, const std::vector<OutboxRequest>& r
     CNotification n;
     if (int code = CNotification::Parse(requests[i].channel, requests[i].payload, &n, error)) return code;
     if (int code = AnchorFileReferences(&n, error)) return code;
+    long long spacing = 0;
+    if (!DeliverySpacingMs(n.Text("rate"), &spacing))
+      return *error = "rate must be \"N/s\" with N from 1 to 1000", ORV_OUTBOX_BAD_PAYLOAD;
     OutboxItem item;
     item.created = now;
     item.channel = n.Channel();
@@ -145,7 +150,8 @@ int COutboxWorker::Handle(OutboxItem* item, long long now) {
     CNotification n;
     std::string error;
     DeliveryOutcome outcome;
-    if (CNotification::Parse(item->channel, item->payload, &n, &error) != 0) {
+    const bool parsed = CNotification::Parse(item->channel, item->payload, &n, &error) == 0;
+    if (!parsed) {
       outcome.code = ORV_OUTBOX_BAD_PAYLOAD;
       outcome.detail = error;
     } else {
@@ -168,10 +174,28 @@ int COutboxWorker::Handle(OutboxItem* item, long long now) {
     const long long after = m_clock();
     end.nextAttempt = std::min(after + RetryDelayMs(item->attempts + 1), item->expires);
     if (outcome.retryAfterMs > 0) end.nextAttempt = std::max(end.nextAttempt, after + outcome.retryAfterMs);
+    // Spaced while this item still holds its destination, so no worker takes the next first.
+    long long spacing = 0;
+    if (parsed && DeliverySpacingMs(n.Text("rate"), &spacing) && spacing > 0) {
+      if (int code = m_store.SpaceNext(item->destination, item->id, after + spacing)) return code;
+      if (end.state == "queued") end.nextAttempt = std::max(end.nextAttempt, after + spacing);
+    }
   }
   end.at = m_clock();
   end.channel = item->channel;
   end.historyLine = OutboxTimeText(end.at) + " " + end.state + ": " + end.text + "\n";
+  if (end.state == "dead") {
+    // Told while the item is still held; the item goes dead whatever becomes of its
+    // notice, and its history says which.
+    OutboxItem gone = *item;
+    gone.lastText = end.text;
+    std::string error;
+    long long notice = 0;
+    if (QueueDeadLetter(m_store, gone, end.at, &notice, &error) != 0)
+      end.historyLine += OutboxTimeText(end.at) + " dead letter not queued: " + error + "\n";
+    else if (notice != 0)
+      end.historyLine += OutboxTimeText(end.at) + " dead letter queued as item " + std::to_string(notice) + "\n";
+  }
   if (int code = m_store.Finish(item->id, m_owner, end)) return code;
   item->state = end.state;
   item->attempts += end.attempted ? 1 : 0;

@@ -278,6 +278,10 @@ class CPostgresOutboxStore : public COutboxStore {
     return changed == 1 ? 0 : ORV_OUTBOX_NOT_FOUND;
   }
 
+  int SpaceNext(const std::string& destination, long long id, long long notBefore) override {
+    return Command(outbox_sql::kSpaceNext, CParams().Add(notBefore).Add(destination).Add(id));
+  }
+
   int RenewLease(long long id, const std::string& owner, long long until) override {
     int changed = 0;
     if (int code = Command(outbox_sql::kRenewLease, CParams().Add(until).Add(id).Add(owner), &changed)) return code;

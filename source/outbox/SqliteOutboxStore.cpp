@@ -250,6 +250,14 @@ class CSqliteOutboxStore : public COutboxStore {
     });
   }
 
+  int SpaceNext(const std::string& destination, long long id, long long notBefore) override {
+    return Write([&] {
+      CStatement s(m_api, m_db, outbox_sql::kSpaceNext);
+      s.Bind(notBefore).Bind(destination).Bind(id);
+      return Done(s);
+    });
+  }
+
   int RenewLease(long long id, const std::string& owner, long long until) override {
     return Write(kLeaseWrite, [&] {
       CStatement s(m_api, m_db, outbox_sql::kRenewLease);

@@ -13,9 +13,12 @@
 
 namespace {
 
-// Fields of every request: how long the outbox keeps trying.
+// Fields of every request: how long the outbox keeps trying, how closely it may deliver
+// to one destination and where it tells of an item that went dead (config keys).
 const RequestField kCommonFields[] = {
     {"ttl", FieldKind::kNumber, kHidden, nullptr, 30UL * 24 * 3600, nullptr, 0, "S", "give up after S seconds"},
+    {"rate", FieldKind::kText, kHidden, nullptr, 32, nullptr, 0, "N/s", "at most N deliveries a second"},
+    {"dead_letter", FieldKind::kText, kHidden, nullptr, 0, nullptr, 0, "DEST", "told of an item that went dead"},
 };
 
 const char kMask[] = "****";

@@ -43,6 +43,8 @@ int Send(const char* text, const char* config, int flags, char** outcome) {
     result["detail"] = delivery.detail;
     result["answer"] = delivery.answer;
     result["partial"] = delivery.partial;
+    // Whole seconds, rounded up: never earlier than the peer asked.
+    if (delivery.retryAfterMs > 0) result["retry_after_s"] = (delivery.retryAfterMs + 999) / 1000;
   } else {
     result["error"] = error;
   }

@@ -89,6 +89,10 @@ int ResolveRequest(const nlohmann::json& request, const std::string& configFile,
   } else if (LooksLikeUrl(dest)) {
     if (int rc = RequestFromUrl(dest, &out->request, error)) return rc;
     out->label = MaskUrlPassword(dest);
+    // Secrets outside the user information (a webhook's token in its path) are masked by
+    // the scheme's own form of the URL.
+    const std::string masked = UrlFromRequest(out->request, false);
+    if (!masked.empty() && masked != UrlFromRequest(out->request, true)) out->label = masked;
   } else if (int rc = FromConfig(dest, configFile, out, error)) {
     return rc;
   }

@@ -1,6 +1,7 @@
 #include "source/request/UrlScheme.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "orvnotify/orvnotify_send.h"
@@ -165,7 +166,16 @@ std::string FormatShapedUrl(const UrlScheme& scheme, const CRequest& request, bo
 
 int RequestFromUrl(const std::string& text, CRequest* out, std::string* error) {
   DestinationUrl url;
-  if (!ParseDestinationUrl(text, &url, error)) return ORV_DEST_BAD_URL;
+  if (!ParseDestinationUrl(text, &url, error)) {
+    // A scheme with a parse of its own reads what the generic form cannot (the ":" of a
+    // bot token where a port would be).
+    std::string name = text.substr(0, text.find("://"));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const UrlScheme* own = FindUrlScheme(name);
+    if (own == nullptr || own->parse == nullptr || text.find("://") == std::string::npos) return ORV_DEST_BAD_URL;
+    url = DestinationUrl();
+    url.scheme = name;
+  }
   const UrlScheme* scheme = FindUrlScheme(url.scheme);
   if (scheme == nullptr) {
     *error = "no channel has the URL scheme '" + url.scheme + "' (orvnotify send --help lists them)";

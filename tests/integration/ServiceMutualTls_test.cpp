@@ -65,3 +65,26 @@ TEST_F(ServiceMutualTls, AnUnreadableKeyIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WebMutualTls, WebTakesCertAndKey) {
+  const std::string dir = orvtest::PeerDir("apache2");
+  const std::string url = "https://localhost:" + orvtest::PeerValue("apache2", "mtls_port") + "/cgi-bin/echo.cgi";
+  struct Case {
+    std::string options;
+    int exit;
+  };
+  const Case cases[] = {
+      {"--cert " + dir + "/client.pem --key " + dir + "/client.key", 0},
+      {"", 8},
+      {"--cert " + dir + "/otherclient.pem --key " + dir + "/otherclient.key", 8},
+  };
+  for (const Case& c : cases) {
+    const std::string command =
+        orvtest::CliPath() + " web --timeout 10 --cacert " + dir + "/ca.pem " + c.options + " " + url + " >/dev/null 2>&1";
+    EXPECT_EQ(orvtest::RunCommand(command), c.exit) << command;
+  }
+}
+
+}  // namespace

@@ -93,7 +93,7 @@ TEST(ServiceURL, EachServiceShowsItsDestinationMasked) {
       {"pover://UserKey@AppToken", "pover://****@****"},
       {"pagerduty://RoutingKey?action=resolve&dedup=k1", "pagerduty://****?action=resolve&dedup=k1"},
       {"matrixs://syt_token@matrix.example/!room:example.org",
-       "matrixs://****@matrix.example/%21room%3Aexample.org"},
+       "matrixs://****@matrix.example/!room:example.org"},
       {"teams://x.webhook.office.com/workflows/a/triggers/manual/paths/invoke?api-version=1&sig=S1g",
        "teams://x.webhook.office.com/workflows/a/triggers/manual/paths/invoke?api-version=1&sig=****"},
       {"jsons://hooks.example/in?secret=whsec_MfKQ9r8GKYqrTwjUPD8ILPZIo2LaLaSw",

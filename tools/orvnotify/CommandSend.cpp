@@ -61,6 +61,7 @@ int RunSend(cli::Invocation& call) {
       const std::string channel = answer.value("channel", std::string());
       if (args.Has("cacert") && ChannelHas(channel, "cacert")) request["cacert"] = args.Get("cacert");
       if (args.Has("timeout") && ChannelHas(channel, "timeout")) request["timeout"] = call.TimeoutSeconds();
+      if (args.Has("severity") && ChannelHas(channel, "severity")) request["severity"] = args.Get("severity");
       rc = ORVNotifyRequestResolve(cli::RequestText(request).c_str(), config.c_str(), 0, &text);
       answer = Parsed(text);
     }
@@ -75,22 +76,25 @@ int RunSend(cli::Invocation& call) {
     const nlohmann::json outcome = Parsed(text);
     const long long elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    const int status = rc == ORV_OK ? cli::kExitOk : outcome.value("partial", false) ? cli::kExitPartial : cli::ExitStatusFor(rc);
+    // A positive code delivered, or left the destination out by its min_severity.
+    const int status = rc >= ORV_OK ? cli::kExitOk : outcome.value("partial", false) ? cli::kExitPartial : cli::ExitStatusFor(rc);
     const std::string dest = outcome.value("dest", request.value("dest", std::string()));
-    if (rc == ORV_OK) ++delivered;
-    if (rc != ORV_OK && firstFailure == cli::kExitOk) firstFailure = status;
+    if (rc >= ORV_OK) ++delivered;
+    if (rc < ORV_OK && firstFailure == cli::kExitOk) firstFailure = status;
     if (call.Json()) {
       nlohmann::ordered_json line = {{"dest", dest}, {"code", rc}, {"text", ORVNotifyResultText(rc)},
                                      {"exit", status}, {"elapsed_ms", elapsed}};
       if (outcome.value("status", 0) != 0) line["status"] = outcome["status"];
       if (!outcome.value("detail", std::string()).empty()) line["detail"] = outcome["detail"];
+      if (outcome.contains("retry_after_s")) line["retry_after_s"] = outcome["retry_after_s"];
       std::printf("%s\n", cli::JsonObject::Dump(line).c_str());
-    } else if (rc != ORV_OK && !call.Quiet()) {
+    } else if (rc < ORV_OK && !call.Quiet()) {
       const std::string detail = outcome.value("detail", std::string());
       std::fprintf(stderr, "orvnotify: send: %s: %d %s%s%s\n", dest.c_str(), rc, ORVNotifyResultText(rc),
                    detail.empty() ? "" : ": ", detail.c_str());
     } else if (call.Verbose()) {
-      std::fprintf(stderr, "orvnotify: send: %s: delivered\n", dest.c_str());
+      std::fprintf(stderr, "orvnotify: send: %s: %s\n", dest.c_str(),
+                   rc == ORV_OK ? "delivered" : outcome.value("detail", std::string(ORVNotifyResultText(rc))).c_str());
     }
   }
   if (delivered == static_cast<int>(requests.size())) return cli::kExitOk;
@@ -118,11 +122,12 @@ const std::string kDescription = SendDescription();
 const cli::Command kCommand{
     "send",
     "one notification to destination URLs and configured destinations",
-    "[-t TITLE] [-b BODY] [--tag TAG]... [--config FILE] [--cacert FILE] [DEST]...",
+    "[-t TITLE] [-b BODY] [--severity LEVEL] [--tag TAG]... [--config FILE] [--cacert FILE] [DEST]...",
     kDescription.c_str(),
     {{"title", 't', "TITLE", "the title (a mail's subject; the first line elsewhere)"},
      {"body", 'b', "BODY", "the body (default: standard input)"},
      {"tag", 0, "TAG", "every configured destination with tag TAG (repeatable: any of them)"},
+     {"severity", 0, "LEVEL", "info, warning, error or critical, for the destinations that take one\n(a destination's min_severity leaves it out of a lower one)"},
      {"config", 0, "FILE", "the destinations file (default $XDG_CONFIG_HOME/orvnotify/destinations.toml)"},
      {"cacert", 0, "FILE", "trust the CA certificates in FILE for the TLS destinations"}},
     30,

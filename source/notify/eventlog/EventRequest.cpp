@@ -30,8 +30,17 @@ const RequestField kFields[] = {
     {"category", K::kNumber, kOptional, "0", 65535, nullptr, 0, "N", "category 0..65535 (default 0; 1..6 are the built-in ones)"},
     {"id", K::kNumber, kOptional, "327690", 4294967295UL, nullptr, 0, "ID", "event identifier, decimal or 0x hex (default 0x0005000A)"},
     {"timeout", K::kNumber, kNonZero, "10", 86400, nullptr, 0, "S", "seconds for a remote server, 1..86400"},
+    {"severity", K::kChoice, kOptional, nullptr, 0, "info|warning|error|critical", 0, "LEVEL",
+     "the notification's severity: the type when none is given (info:\ninformation, warning, error and critical: error)"},
     {"body", K::kText, kOperand | kHidden, nullptr, 0, nullptr, 0, "TEXT", "the text"},
 };
+
+// The event type a severity stands for when the request names none.
+std::string TypeOf(const CRequest& r) {
+  if (r.Has("type") || !r.Has("severity")) return r.Text("type");
+  const std::string severity = r.Text("severity");
+  return severity == "info" ? "information" : severity == "warning" ? "warning" : "error";
+}
 
 int EventType(const std::string& name) {
   struct {
@@ -104,7 +113,7 @@ int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome*) {
   if (rc == ORV_OK) rc = logger.OpenSource(0, 0);
   for (const std::string& record : Records(r.Text("body"), r.Flag("one_record"))) {
     if (rc != ORV_OK) break;
-    rc = logger.ReportEventA(EventType(r.Text("type")), static_cast<int>(r.Number("category")), r.Number("id"),
+    rc = logger.ReportEventA(EventType(TypeOf(r)), static_cast<int>(r.Number("category")), r.Number("id"),
                              record.c_str());
   }
   return rc;

@@ -1,6 +1,7 @@
 #include "source/notify/hosted/ServiceURL.hpp"
 
 #include <cctype>
+#include <cstring>
 
 namespace hosted {
 
@@ -42,11 +43,11 @@ bool Unreserved(unsigned char c) {
 
 }  // namespace
 
-std::string PercentEncode(const std::string& text) {
+std::string PercentEncode(const std::string& text, const char* keep) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
-    if (Unreserved(c)) {
+    if (Unreserved(c) || (c != 0 && std::strchr(keep, c) != nullptr)) {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -60,7 +61,7 @@ std::string PercentEncode(const std::string& text) {
 std::string QueryText(const std::vector<std::pair<std::string, std::string>>& query) {
   std::string out;
   for (size_t i = 0; i < query.size(); ++i)
-    out += (i == 0 ? "?" : "&") + PercentEncode(query[i].first) + "=" + PercentEncode(query[i].second);
+    out += (i == 0 ? "?" : "&") + PercentEncode(query[i].first) + "=" + PercentEncode(query[i].second, ":/@");
   return out;
 }
 
@@ -165,7 +166,7 @@ bool SplitHostPort(const std::string& authority, std::string* host, int* port) {
 
 std::string ServiceURL::PathText() const {
   std::string out;
-  for (const std::string& segment : segments) out += "/" + PercentEncode(segment);
+  for (const std::string& segment : segments) out += "/" + PercentEncode(segment, ":@!");
   return out.empty() ? "/" : out;
 }
 

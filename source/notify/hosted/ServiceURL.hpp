@@ -21,7 +21,8 @@ struct ServiceURL {
 
   // The URL written back, each part percent-encoded where it must be.
   std::string Text() const;
-  // The segments as an absolute path ("/" when there are none), each percent-encoded.
+  // The segments as an absolute path ("/" when there are none), each percent-encoded
+  // (":", "@" and "!" kept, as RFC 3986 allows in a segment).
   std::string PathText() const;
 };
 
@@ -35,7 +36,9 @@ bool SplitHostPort(const std::string& authority, std::string* host, int* port);
 
 // text with every byte outside RFC 3986's unreserved set (and "*") written as %XX: one
 // path segment or one query value.
-std::string PercentEncode(const std::string& text);
+// keep names further bytes that stay as they are (":" and "/" are allowed in a query,
+// ":" and "@" in a path segment).
+std::string PercentEncode(const std::string& text, const char* keep = "");
 
 // "?a=1&b=2" ("" when empty), each name and value percent-encoded.
 std::string QueryText(const std::vector<std::pair<std::string, std::string>>& query);

@@ -19,6 +19,7 @@
 #include "source/request/RequestHeaders.hpp"
 #include "source/request/UrlScheme.hpp"
 #include "source/util/net/TrustStore.hpp"
+#include "source/util/net/ClientCertificate.hpp"
 
 namespace {
 
@@ -50,6 +51,8 @@ const RequestField kFields[] = {
     {"proxy_password", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "the proxy password"},
     {"cacert", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE",
      "trust the CA certificates in FILE (PEM) for https instead of the\nsystem store"},
+    {"cert", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "a client certificate (PEM) for https (mutual TLS)"},
+    {"key", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "the client certificate's private key (PEM)"},
     {"timeout", K::kNumber, kNonZero, "30", 86400, nullptr, 0, "S", "seconds for the whole request, 1..86400"},
 };
 
@@ -119,6 +122,7 @@ int Validate(const CRequest& r, std::string* error) {
   }
   if (r.Text("user_agent").find_first_of("\r\n") != std::string::npos)
     return *error = r.Spelling("user_agent") + " takes one line", ORV_DEST_BAD_FIELD;
+  if (r.Has("cert") != r.Has("key")) return *error = r.Spelling("cert") + " and " + r.Spelling("key") + " go together", ORV_DEST_BAD_FIELD;
   if (r.Has("proxy") != r.Has("proxy_host")) return *error = r.Spelling("proxy") + " needs " + r.Spelling("proxy_host"), ORV_DEST_MISSING_FIELD;
   return 0;
 }
@@ -181,10 +185,12 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   std::vector<char> answer(kBodyBuffer, '\0');
   int length = kBodyBuffer;
   ScopedCaFile trust(r.Text("cacert"));
+  ScopedClientCertificate client(r.Text("cert"), r.Text("key"));
   // One origin by one route as one user may share a kept-alive connection of the worker.
   const std::string connection = target.scheme + "://" + target.host + ":" + std::to_string(port) + " via " +
                                  r.Text("proxy") + ":" + proxyHost + ":" + r.Text("proxy_port") + ":" + proxyUser +
-                                 " as " + user + " trusting " + r.Text("cacert");
+                                 " as " + user + " trusting " + r.Text("cacert") +
+                                 " with " + r.Text("cert");
   if (context.sessions == nullptr) {
     // A call of its own through the channel object, which also tells the HTTP status of a
     // success (201 is not 200 to a script).
