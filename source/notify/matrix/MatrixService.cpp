@@ -1,8 +1,8 @@
 // Matrix client-server API v3 (spec.matrix.org, "PUT /rooms/{roomId}/send/{eventType}/
 // {txnId}"): an m.room.message event {"msgtype": "m.text", "body"} with the access token
 // as a bearer token. The transaction id is the notification's id, so a retry of the same
-// notification is the same event to the server (the spec's idempotency rule). Errors
-// are {"errcode", "error"}; M_LIMIT_EXCEEDED names its wait in "retry_after_ms".
+// notification is the same event to the server (transaction ids make a send idempotent).
+// Errors are {"errcode", "error"}; M_LIMIT_EXCEEDED names its wait in "retry_after_ms".
 #include "source/notify/matrix/MatrixService.hpp"
 
 #include "orvnotify/orvnotify_web.h"
