@@ -4,7 +4,7 @@
 
 namespace {
 
-// The test vector the Standard Webhooks specification publishes with its libraries.
+// The test vector the Standard Webhooks documentation publishes with its libraries.
 const char kSecret[] = "whsec_MfKQ9r8GKYqrTwjUPD8ILPZIo2LaLaSw";
 const char kId[] = "msg_p5jXN8AQM9LWM0D4loKWxJek";
 constexpr long long kTimestamp = 1614265330;
