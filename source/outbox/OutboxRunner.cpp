@@ -73,6 +73,7 @@ class CRun {
     if (int code = OpenOutboxStore(m_location, &store, &error)) return Fail(code);
     COutboxWorker worker(*store);
     worker.KeepLeasesWith(&m_keeper, m_settings.leaseMs);
+    worker.ReadDestinationsFrom(m_settings.configFile);
     // Leases of workers of this host that died are released once, by the first thread.
     {
       int ignored = 0;

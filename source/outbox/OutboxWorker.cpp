@@ -189,7 +189,7 @@ int COutboxWorker::Handle(OutboxItem* item, long long now) {
     gone.lastText = end.text;
     std::string error;
     long long notice = 0;
-    if (QueueDeadLetter(m_store, gone, end.at, &notice, &error) != 0)
+    if (QueueDeadLetter(m_store, gone, m_configFile, end.at, &notice, &error) != 0)
       end.historyLine += OutboxTimeText(end.at) + " dead letter not queued: " + error + "\n";
     else if (notice != 0)
       end.historyLine += OutboxTimeText(end.at) + " dead letter queued as item " + std::to_string(notice) + "\n";

@@ -55,6 +55,9 @@ class COutboxWorker {
   // attempt left it. *handled receives the number of items taken.
   int RunOnce(int maxItems, const std::function<void(const OutboxItem&)>& onAttempt, int* handled);
 
+  // The destinations file that dead_letter names are looked up in ("" the default).
+  void ReadDestinationsFrom(const std::string& configFile) { m_configFile = configFile; }
+
   // When the destination of this worker's last attempt takes its next delivery (its
   // rate's spacing after the attempt's end), 0 when it has no rate: an idle worker
   // looks again then.
@@ -74,4 +77,5 @@ class COutboxWorker {
   long long m_leaseMs = kLeaseMs;
   long long m_spacedUntil = 0;
   std::string m_host, m_owner;
+  std::string m_configFile;
 };
