@@ -11,7 +11,6 @@
 #include "Invocation.hpp"
 #include "RequestRun.hpp"
 #include "TrapOptions.hpp"
-#include "TrapTyped.hpp"
 #include "TrapVars.hpp"
 #include "orvnotify/orvnotify.h"
 
@@ -22,26 +21,14 @@ struct Preset {
   bool inform;
 };
 
-// --var, --trap-oid, --enterprise with --generic or --typed: typed bindings, sent
-// directly with the command line's own messages for a refused one.
-int RunTyped(cli::Invocation& call, const std::string& version, bool inform) {
-  const cli::Args& args = call.Options();
-  const std::string to = cli::TrapDestination(args);
-  if (inform) return cli::RunTypedInform(call, to, version == "3");
-  if (version == "3") return cli::RunTypedTrapV3(call, to);
-  if (version == "2c") return cli::RunTypedTrapV2c(call, to);
-  return cli::RunTypedTrapV1(call, to, args.Number("specific", 0, 0, 0xFFFFFFFFul));
-}
-
 int RunWith(cli::Invocation& call, const Preset& preset) {
   const cli::Args& args = call.Options();
   bool typed = false;
   {
     const std::string version = args.Has("v3") ? "3" : preset.version != nullptr ? preset.version : args.Get("version", "1");
-    const bool inform = preset.inform || args.Has("inform");
     typed = cli::TrapVars::Wanted(args) || (version == "1" && args.Has("enterprise"));
-    if (typed && !cli::QueueMode()) return RunTyped(call, version, inform);
-    // Queued, they are fields of the request: a refused binding is named as when sent.
+    // Typed bindings are fields of the request, sent or queued; a refused one is named
+    // as the command line gave it.
     if (typed) cli::TrapVars check(args);
   }
   nlohmann::json request = cli::ChannelRequest("trap", call);
@@ -92,8 +79,10 @@ const char kDescription[] =
     "is the enterprise joined by '.' with the suffix (--suffix S, or 141.0.N of --specific\n"
     "N); each line of TEXT becomes one binding. Version 3 authenticates as --user from\n"
     "this program's engine (ORVNOTIFY_SNMP_ENGINE_ID, else the one kept in the registry).\n"
-    "--inform waits --timeout seconds for the acknowledgement and sends it again up to\n"
-    "--retries times; exit status 0 only when it was acknowledged. A TEXT of - is read\n"
+    "--inform sends it again up to --retries times while no acknowledgement comes, the\n"
+    "attempts sharing --timeout, the whole call's seconds; exit status 0 only when it was\n"
+    "acknowledged, 6 when it was not in time. --severity adds orvNotifySeverity.0 (see\n"
+    "SEVERITY in orvnotify(1)). A TEXT of - is read\n"
     "from standard input; passphrases come from files or the environment. --var OID TYPE\n"
     "VALUE adds typed bindings (snmptrap's letters), --enterprise and --generic set the v1\n"
     "fields; --typed sends the event of ORVNOTIFY-MIB instead.\n";
