@@ -108,6 +108,14 @@ std::string SendDescription() {
       "[destinations.NAME] tables with url, tags and any URL option as a key). Every\n"
       "destination is checked first: a bad one sends nothing. Exit status 0 when every\n"
       "destination took it, 3 when some did, else the failure's own status.\n\n"
+      "--severity as each channel carries it (nothing of it without --severity):\n"
+      "  severity  mail Priority/Importance/X-Priority  trap orvNotifySeverity.0  event type (level)\n"
+      "  info      normal / normal / 3 (Normal)         info(7)                 information (info)\n"
+      "  warning   normal / high / 2 (High)             warning(5)              warning (warning)\n"
+      "  error     urgent / high / 2 (High)             error(4)                error (err)\n"
+      "  critical  urgent / high / 1 (Highest)          critical(3)             error (crit)\n"
+      "The hosted services map it as orvnotify(1) says; popup, page, print, im and web\n"
+      "have no field for it.\n\n"
       "Destination URLs (query options are the channel's keys, percent-encoded):\n";
   const nlohmann::json& schema = cli::RequestSchema();
   if (schema.is_object())

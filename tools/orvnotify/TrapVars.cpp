@@ -40,14 +40,29 @@ TrapVars::TrapVars(const Args& args) {
     const std::string oid = value.substr(0, first);
     const std::string type = first == std::string::npos ? "" : value.substr(first + 1, second - first - 1);
     const std::string text = second == std::string::npos ? "" : value.substr(second + 1);
-    const std::string shown = "--var " + oid + " " + type + " '" + text + "'";
     const ORV_SnmpVarBind var{oid.c_str(), type.size() == 1 ? type[0] : '\0', text.c_str()};
-    switch (CheckSNMPVarBind(&var)) {
-      case ORV_OK: break;
-      case ORV_SNMP_BAD_VAR_OID: throw UsageError(shown + ": '" + oid + "' is not an OBJECT IDENTIFIER");
-      case ORV_SNMP_BAD_VAR_TYPE: throw UsageError(shown + ": unknown type '" + type + "'; " + Expected('?'));
-      default: throw UsageError(shown + ": " + Expected(var.type));
+    const int rc = CheckSNMPVarBind(&var);
+    if (rc == ORV_OK) continue;
+    std::string shown = "--var ";
+    shown += oid;
+    shown += ' ';
+    shown += type;
+    shown += " '";
+    shown += text;
+    shown += "': ";
+    if (rc == ORV_SNMP_BAD_VAR_OID) {
+      shown += "'";
+      shown += oid;
+      shown += "' is not an OBJECT IDENTIFIER";
+    } else if (rc == ORV_SNMP_BAD_VAR_TYPE) {
+      shown += "unknown type '";
+      shown += type;
+      shown += "'; ";
+      shown += Expected('?');
+    } else {
+      shown += Expected(var.type);
     }
+    throw UsageError(shown);
   }
   if ((args.Has("source") || args.Has("event-id")) && !args.Has("typed"))
     throw UsageError("--source and --event-id need --typed");
