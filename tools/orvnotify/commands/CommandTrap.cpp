@@ -10,8 +10,6 @@
 #include "Command.hpp"
 #include "Invocation.hpp"
 #include "RequestRun.hpp"
-#include "TrapOptions.hpp"
-#include "TrapVars.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -21,16 +19,17 @@ struct Preset {
   bool inform;
 };
 
+// Typed bindings (var, trap_oid, generic, typed and its fields, a v1 enterprise of its
+// own): the request checks and sends them; here they only free the TEXT operand. A
+// severity alone is one more binding after the TEXT.
+bool WantsTyped(const nlohmann::json& request, const std::string& version) {
+  for (const char* field : {"var", "trap_oid", "generic", "typed", "source", "event_id"})
+    if (request.contains(field)) return true;
+  return version == "1" && request.contains("enterprise");
+}
+
 int RunWith(cli::Invocation& call, const Preset& preset) {
   const cli::Args& args = call.Options();
-  bool typed = false;
-  {
-    const std::string version = args.Has("v3") ? "3" : preset.version != nullptr ? preset.version : args.Get("version", "1");
-    typed = cli::TrapVars::Wanted(args) || (version == "1" && args.Has("enterprise"));
-    // Typed bindings are fields of the request, sent or queued; a refused one is named
-    // as the command line gave it.
-    if (typed) cli::TrapVars check(args);
-  }
   nlohmann::json request = cli::ChannelRequest("trap", call);
   if (preset.version != nullptr) request["version"] = preset.version;
   if (preset.inform) request["inform"] = true;
@@ -39,6 +38,7 @@ int RunWith(cli::Invocation& call, const Preset& preset) {
   const std::string version = request.value("version", std::string("1"));
   if (preset.inform && version == "3" && args.Has("community"))
     throw cli::UsageError("--community is for v2c informs, not with --v3");
+  const bool typed = WantsTyped(request, version);
   // Typed bindings may go without a TEXT.
   if (args.Operands().empty() && !typed) throw cli::UsageError("TEXT (or -) is missing");
   if (version != "1" && typed && args.Operands().size() > 1) throw cli::UsageError("one TEXT (or -) at most");
