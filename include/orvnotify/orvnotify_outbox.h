@@ -140,6 +140,7 @@ typedef struct ORV_OutboxRunOptions {
   int (*stop)(void* context);  /* polled often; non-zero: take no further item (may be null) */
   ORV_OutboxVisitor onAttempt; /* each item after its attempt, one call at a time (may be null) */
   void* context;
+  const char* config;          /* the destinations file dead_letter names are looked up in (null: the default) */
 } ORV_OutboxRunOptions;
 
 /* Delivers due items with up to concurrency workers: items of different destinations in

@@ -7,7 +7,8 @@
 #include "source/outbox/OutboxWorker.hpp"
 #include "source/request/RequestResolve.hpp"
 
-int QueueDeadLetter(COutboxStore& store, const OutboxItem& dead, long long now, long long* notice, std::string* error) {
+int QueueDeadLetter(COutboxStore& store, const OutboxItem& dead, const std::string& configFile, long long now,
+                    long long* notice, std::string* error) {
   *notice = 0;
   CNotification n;
   if (CNotification::Parse(dead.channel, dead.payload, &n, error) != 0) return 0;
@@ -17,7 +18,7 @@ int QueueDeadLetter(COutboxStore& store, const OutboxItem& dead, long long now, 
                            {"title", "orvnotify: item " + std::to_string(dead.id) + " to " + dead.destination + " is dead"},
                            {"body", dead.lastText.empty() ? std::string("(no error recorded)") : dead.lastText}};
   ResolvedRequest resolved;
-  if (ResolveRequest(request, "", &resolved, error) != 0) return ORV_OUTBOX_BAD_PAYLOAD;
+  if (ResolveRequest(request, configFile, &resolved, error) != 0) return ORV_OUTBOX_BAD_PAYLOAD;
   // The notice's own entry may name a dead_letter too: dropped, so that it never loops.
   nlohmann::json payload = nlohmann::json::parse(resolved.request.JsonText(false), nullptr, false);
   if (!payload.is_object()) return *error = "the dead letter notice cannot be written", ORV_OUTBOX_BAD_PAYLOAD;

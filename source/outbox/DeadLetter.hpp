@@ -9,6 +9,7 @@
 #include "source/outbox/OutboxStore.hpp"
 
 // Queues the notice of dead (an item as it goes dead) when its request names a
-// dead_letter, its id in *notice (0: none named). An ORV_OUTBOX_* code with the reason
-// in *error.
-int QueueDeadLetter(COutboxStore& store, const OutboxItem& dead, long long now, long long* notice, std::string* error);
+// dead_letter, a name looked up in configFile ("" the default destinations file); its
+// id in *notice (0: none named). An ORV_OUTBOX_* code with the reason in *error.
+int QueueDeadLetter(COutboxStore& store, const OutboxItem& dead, const std::string& configFile, long long now,
+                    long long* notice, std::string* error);

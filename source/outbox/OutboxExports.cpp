@@ -235,6 +235,7 @@ extern "C" ORVNOTIFY_API int ORVOutboxRun(const char* store, const ORV_OutboxRun
     OutboxRunSettings settings;
     settings.concurrency = options->concurrency == 0 ? 8 : options->concurrency;
     settings.once = options->once != 0;
+    settings.configFile = Text(options->config);
     if (options->stop != nullptr) settings.stop = [options] { return options->stop(options->context) != 0; };
     if (options->onAttempt != nullptr)
       settings.onAttempt = [options](const OutboxItem& item) {

@@ -73,6 +73,7 @@ class CRun {
     if (int code = OpenOutboxStore(m_location, &store, &error)) return Fail(code);
     COutboxWorker worker(*store);
     worker.KeepLeasesWith(&m_keeper, m_settings.leaseMs);
+    worker.ReadDestinationsFrom(m_settings.configFile);
     // Leases of workers of this host that died are released once, by the first thread.
     {
       int ignored = 0;
@@ -95,6 +96,7 @@ class CRun {
       }
       if (found) {
         ++m_attempts;
+        if (worker.SpacedUntil() > 0) m_spacings.push_back(worker.SpacedUntil());
         if (m_settings.onAttempt) m_settings.onAttempt(item);
         // Its end may have made the next item of its destination due.
         ++m_generation;
@@ -102,26 +104,39 @@ class CRun {
         continue;
       }
       // Nothing due for this thread. With once, the run ends when no other thread is
-      // busy either (a busy one may free the next item of its destination).
-      if (m_settings.once && m_busy == 0) {
+      // busy either (a busy one may free the next item of its destination) and no
+      // destination's rate holds its next item back.
+      const long long spacedUntil = NextSpacingEnd();
+      if (m_settings.once && m_busy == 0 && spacedUntil == 0) {
         m_idleEnded = true;
         m_wake.notify_all();
         return;
       }
       if (m_settings.once && m_idleEnded) return;
-      WaitForWork(lock);
+      WaitForWork(lock, spacedUntil);
       if (m_settings.once && m_idleEnded) return;
     }
   }
 
-  // Until another thread ends an attempt, the poll time passes or a stop is asked for
-  // (looked at every 100 ms).
-  void WaitForWork(std::unique_lock<std::mutex>& lock) {
+  // The earliest end of a spacing still to come (ms since 1970), 0 none; the past ones go.
+  long long NextSpacingEnd() {
+    const long long now = OutboxSystemClock();
+    m_spacings.erase(std::remove_if(m_spacings.begin(), m_spacings.end(), [now](long long t) { return t <= now; }),
+                     m_spacings.end());
+    return m_spacings.empty() ? 0 : *std::min_element(m_spacings.begin(), m_spacings.end());
+  }
+
+  // Until another thread ends an attempt, the poll time passes, a destination's spacing
+  // ends (spacedUntil, 0 none) or a stop is asked for (looked at every 100 ms).
+  void WaitForWork(std::unique_lock<std::mutex>& lock, long long spacedUntil) {
     const long long seen = m_generation;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_settings.idlePollMs);
+    long long waitMs = m_settings.idlePollMs;
+    if (spacedUntil > 0) waitMs = std::min(waitMs, std::max(0LL, spacedUntil - OutboxSystemClock()));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (m_generation == seen && std::chrono::steady_clock::now() < until && !m_stopped && !m_idleEnded &&
            m_failure == 0) {
-      m_wake.wait_for(lock, std::chrono::milliseconds(100));
+      m_wake.wait_for(lock, std::min<std::chrono::steady_clock::duration>(until - std::chrono::steady_clock::now(),
+                                                                         std::chrono::milliseconds(100)));
       if (m_settings.stop && m_settings.stop()) m_stopped = true;
     }
   }
@@ -149,6 +164,7 @@ class CRun {
   bool m_stopped = false;
   int m_failure = 0;
   long long m_attempts = 0;
+  std::vector<long long> m_spacings;  // when destinations spaced by a rate take their next
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ struct OutboxRunSettings {
   std::function<void(const OutboxItem&)> onAttempt;   // called one at a time
   long long leaseMs = 10 * 60 * 1000;
   long long idlePollMs = 1000;                        // how often an idle worker looks again
+  std::string configFile;                             // where dead_letter names are looked up ("" default)
 };
 
 // Runs the workers until settings.stop() (or, with once, until nothing is due and no

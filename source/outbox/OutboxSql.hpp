@@ -20,7 +20,8 @@ constexpr const char* kInsert =
     "INSERT INTO items (created, channel, destination, payload, message_id, state, next_attempt, expires, history) "
     "VALUES ($1, $2, $3, $4, $5, 'queued', $6, $7, $8) RETURNING id";
 
-// $1 now. The oldest due item whose destination has nothing older still open. The term
+// $1 now. The oldest due item whose destination has nothing older still open and whose
+// rate's spacing after the last delivery there has passed. The term
 // "state IN ('queued', 'delivering')" on both sides lets the partial indexes of the open
 // items serve the search (ORV_OUTBOX_OPEN_INDEXES): finished items, however many, are
 // never read.
@@ -29,7 +30,9 @@ constexpr const char* kInsert =
   "WHERE i.state IN ('queued', 'delivering') "                                                     \
   "AND ((i.state = 'queued' AND i.next_attempt <= $1) OR (i.state = 'delivering' AND i.lease_until <= $1)) " \
   "AND NOT EXISTS (SELECT 1 FROM items j WHERE j.destination = i.destination AND j.id < i.id "     \
-  "AND j.state IN ('queued', 'delivering')) ORDER BY i.id LIMIT 1"
+  "AND j.state IN ('queued', 'delivering')) "                                                      \
+  "AND NOT EXISTS (SELECT 1 FROM destination_spacing s WHERE s.destination = i.destination "       \
+  "AND s.last_delivery + s.spacing_ms > $1) ORDER BY i.id LIMIT 1"
 
 // The open items in submit order, and per destination (both backends take partial indexes).
 #define ORV_OUTBOX_OPEN_INDEXES                                                                    \
@@ -77,11 +80,17 @@ constexpr const char* kCancel =
 constexpr const char* kRenewLease =
     "UPDATE items SET lease_until = $1 WHERE id = $2 AND state = 'delivering' AND lease_owner = $3";
 
-// $1 not before, $2 destination, $3 id. The next open item of the destination after id
-// is due no earlier than not before (it cannot be claimed while id is delivering).
-constexpr const char* kSpaceNext =
-    "UPDATE items SET next_attempt = $1 WHERE state = 'queued' AND next_attempt < $1 AND id = "
-    "(SELECT MIN(j.id) FROM items j WHERE j.destination = $2 AND j.id > $3 AND j.state IN ('queued', 'delivering'))";
+// A destination's last delivery and the spacing its rate asks for after it; one row per
+// destination that has a rate. Both backends take this table definition as it stands.
+#define ORV_OUTBOX_SPACING_TABLE                                                                   \
+  "CREATE TABLE IF NOT EXISTS destination_spacing (destination TEXT PRIMARY KEY,"                  \
+  " last_delivery BIGINT NOT NULL, spacing_ms BIGINT NOT NULL);"
+
+// $1 destination, $2 last delivery, $3 spacing.
+constexpr const char* kSpaceDestination =
+    "INSERT INTO destination_spacing (destination, last_delivery, spacing_ms) VALUES ($1, $2, $3) "
+    "ON CONFLICT (destination) DO UPDATE SET last_delivery = excluded.last_delivery, "
+    "spacing_ms = excluded.spacing_ms";
 
 // $1 state, $2 finished before.
 constexpr const char* kPurge = "DELETE FROM items WHERE state = $1 AND finished < $2";

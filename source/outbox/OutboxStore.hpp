@@ -51,6 +51,11 @@ struct OutboxAttemptEnd {
   std::string historyLine;
   std::string channel;  // for the delivery counts
   long long durationUs = 0;  // microseconds
+  // A destination's rate: its next delivery starts no earlier than spacingMs after at.
+  // Kept with the destination, not with its next item, so that an item submitted after
+  // the queue emptied is spaced too.
+  std::string destination;
+  long long spacingMs = 0;
 };
 
 // The last text of a cancelled item.
@@ -74,11 +79,13 @@ class COutboxStore {
   int Add(OutboxItem* item);
   // Picks the oldest item that is due at now (queued and past its next attempt, or
   // delivering with a lease that ran out) and whose destination has no older item still
-  // queued or delivering, and leases it to owner until leaseUntil. *found false when
+  // queued or delivering nor a spacing that has not passed, and leases it to owner until leaseUntil. *found false when
   // nothing is due. A lease that ran out is noted in the history ("redelivered").
   virtual int Claim(long long now, const std::string& owner, long long leaseUntil, OutboxItem* item, bool* found) = 0;
   // Ends the attempt of an item that owner still holds; another owner's item is left
-  // alone (its lease ran out and someone else took it).
+  // alone (its lease ran out and someone else took it). An attempt with a spacing marks
+  // its destination's last delivery in the same transaction: Claim leaves the
+  // destination's items until the spacing has passed.
   virtual int Finish(long long id, const std::string& owner, const OutboxAttemptEnd& end) = 0;
   // Ends the lease of a delivering item at once (its worker is gone).
   virtual int ExpireLease(long long id, const std::string& owner) = 0;
@@ -91,9 +98,6 @@ class COutboxStore {
   virtual int RetryDead(long long now, long long expires, const std::string& historyLine, int* retried) = 0;
   // A queued item goes dead as cancelled (finished at now).
   virtual int Cancel(long long id, long long now, const std::string& historyLine) = 0;
-  // The next open item of destination after id (held by its worker) is due no earlier
-  // than notBefore: a destination's rate spaces its deliveries.
-  virtual int SpaceNext(const std::string& destination, long long id, long long notBefore) = 0;
   // Moves the lease of an item that owner still delivers to until.
   virtual int RenewLease(long long id, const std::string& owner, long long until) = 0;
   // Removes the items in state that finished before before; *removed their number.

@@ -175,15 +175,13 @@ int COutboxWorker::Handle(OutboxItem* item, long long now) {
     const long long after = m_clock();
     end.nextAttempt = std::min(after + RetryDelayMs(item->attempts + 1), item->expires);
     if (outcome.retryAfterMs > 0) end.nextAttempt = std::max(end.nextAttempt, after + outcome.retryAfterMs);
-    // Spaced while this item still holds its destination, so no worker takes the next first.
-    long long spacing = 0;
-    if (parsed && DeliverySpacingMs(n.Text("rate"), &spacing) && spacing > 0) {
-      if (int code = m_store.SpaceNext(item->destination, item->id, after + spacing)) return code;
-      if (end.state == "queued") end.nextAttempt = std::max(end.nextAttempt, after + spacing);
-    }
+    // Marked with the attempt's end, while this item still holds its destination, so no
+    // worker takes the next first (a retry of this item included).
+    if (parsed && DeliverySpacingMs(n.Text("rate"), &end.spacingMs)) end.destination = item->destination;
   }
   end.at = m_clock();
   end.channel = item->channel;
+  m_spacedUntil = end.spacingMs > 0 ? end.at + end.spacingMs : 0;
   end.historyLine = OutboxTimeText(end.at) + " " + end.state + ": " + end.text + "\n";
   if (end.state == "dead") {
     // Told while the item is still held; the item goes dead whatever becomes of its
@@ -192,7 +190,7 @@ int COutboxWorker::Handle(OutboxItem* item, long long now) {
     gone.lastText = end.text;
     std::string error;
     long long notice = 0;
-    if (QueueDeadLetter(m_store, gone, end.at, &notice, &error) != 0)
+    if (QueueDeadLetter(m_store, gone, m_configFile, end.at, &notice, &error) != 0)
       end.historyLine += OutboxTimeText(end.at) + " dead letter not queued: " + error + "\n";
     else if (notice != 0)
       end.historyLine += OutboxTimeText(end.at) + " dead letter queued as item " + std::to_string(notice) + "\n";

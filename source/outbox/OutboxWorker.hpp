@@ -55,6 +55,14 @@ class COutboxWorker {
   // attempt left it. *handled receives the number of items taken.
   int RunOnce(int maxItems, const std::function<void(const OutboxItem&)>& onAttempt, int* handled);
 
+  // The destinations file that dead_letter names are looked up in ("" the default).
+  void ReadDestinationsFrom(const std::string& configFile) { m_configFile = configFile; }
+
+  // When the destination of this worker's last attempt takes its next delivery (its
+  // rate's spacing after the attempt's end), 0 when it has no rate: an idle worker
+  // looks again then.
+  long long SpacedUntil() const { return m_spacedUntil; }
+
   // "host:pid/n": names this worker in leases and histories.
   const std::string& Owner() const { return m_owner; }
 
@@ -67,5 +75,7 @@ class COutboxWorker {
   CLeaseKeeper* m_keeper = nullptr;
   std::unique_ptr<CDeliverySessions> m_sessions;
   long long m_leaseMs = kLeaseMs;
+  long long m_spacedUntil = 0;
   std::string m_host, m_owner;
+  std::string m_configFile;
 };

@@ -39,7 +39,7 @@ const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS item_keys (key TEXT PRIMARY KEY, item_id BIGINT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS delivery_stats (channel TEXT NOT NULL, result TEXT NOT NULL,"
     " bucket INTEGER NOT NULL, count BIGINT NOT NULL, sum_us BIGINT NOT NULL,"
-    " PRIMARY KEY (channel, result, bucket));" ORV_OUTBOX_OPEN_INDEXES
+    " PRIMARY KEY (channel, result, bucket));" ORV_OUTBOX_SPACING_TABLE ORV_OUTBOX_OPEN_INDEXES
     "COMMIT;";
 
 // Submits with one key wait for each other (a transaction-scoped lock on the key's hash),
@@ -213,8 +213,12 @@ class CPostgresOutboxStore : public COutboxStore {
       p.Add(end.state == "queued" ? 0 : end.at).Add(end.historyLine).Add(id).Add(owner);
       int changed = 0;
       if (int code = Command(outbox_sql::kFinish, p, &changed)) return code;
-      // Only an attempt this owner finished counts.
+      // Only an attempt this owner finished counts, and spaces its destination.
       if (!end.attempted || changed != 1) return 0;
+      if (end.spacingMs > 0)
+        if (int code = Command(outbox_sql::kSpaceDestination,
+                               CParams().Add(end.destination).Add(end.at).Add(end.spacingMs)))
+          return code;
       CParams count;
       count.Add(end.channel).Add(AttemptResult(end.state)).Add(DurationBucket(end.durationUs)).Add(end.durationUs);
       return Command(outbox_sql::kCountDelivery, count);
@@ -276,10 +280,6 @@ class CPostgresOutboxStore : public COutboxStore {
     p.Add(static_cast<long long>(ORV_OUTBOX_CANCELLED)).Add(CancelledText()).Add(now).Add(historyLine).Add(id);
     if (int code = Command(outbox_sql::kCancel, p, &changed)) return code;
     return changed == 1 ? 0 : ORV_OUTBOX_NOT_FOUND;
-  }
-
-  int SpaceNext(const std::string& destination, long long id, long long notBefore) override {
-    return Command(outbox_sql::kSpaceNext, CParams().Add(notBefore).Add(destination).Add(id));
   }
 
   int RenewLease(long long id, const std::string& owner, long long until) override {

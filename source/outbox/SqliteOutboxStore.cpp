@@ -37,11 +37,12 @@ const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS item_keys (key TEXT PRIMARY KEY, item_id INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS delivery_stats (channel TEXT NOT NULL, result TEXT NOT NULL,"
     " bucket INTEGER NOT NULL, count INTEGER NOT NULL, sum_us INTEGER NOT NULL,"
-    " PRIMARY KEY (channel, result, bucket));" ORV_OUTBOX_OPEN_INDEXES;
-// What an outbox of an earlier version lacks.
+    " PRIMARY KEY (channel, result, bucket));" ORV_OUTBOX_SPACING_TABLE ORV_OUTBOX_OPEN_INDEXES;
+// What an outbox of an earlier version lacks: it has fewer than this many of them.
+const long long kTablesOfThisVersionCount = 5;
 const char kTablesOfThisVersion[] =
     "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE name IN ('item_keys', 'delivery_stats', 'items_open', "
-    "'items_open_destination')) - (SELECT COUNT(*) FROM sqlite_master WHERE name IN ('items_due', "
+    "'items_open_destination', 'destination_spacing')) - (SELECT COUNT(*) FROM sqlite_master WHERE name IN ('items_due', "
     "'items_destination'))";
 
 int CodeOf(int sqliteCode) {
@@ -165,7 +166,7 @@ class CSqliteOutboxStore : public COutboxStore {
     long long tables = 0;
     if (applicationId != 0)
       if (int code = QueryInt(kTablesOfThisVersion, &tables)) return code;
-    if (applicationId == 0 || tables < 4) {
+    if (applicationId == 0 || tables < kTablesOfThisVersionCount) {
       const std::string setup = std::string("BEGIN IMMEDIATE;") + kSchema + "PRAGMA application_id=" +
                                 std::to_string(kApplicationId) + ";COMMIT;";
       if (int code = Exec(setup.c_str())) return Exec("ROLLBACK"), code;
@@ -196,8 +197,13 @@ class CSqliteOutboxStore : public COutboxStore {
         s.Bind(end.state == "queued" ? 0 : end.at).Bind(end.historyLine).Bind(id).Bind(owner);
         if (int code = Done(s)) return code;
       }
-      // Only an attempt this owner finished counts.
+      // Only an attempt this owner finished counts, and spaces its destination.
       if (!end.attempted || m_api->changes(m_db) != 1) return 0;
+      if (end.spacingMs > 0) {
+        CStatement space(m_api, m_db, outbox_sql::kSpaceDestination);
+        space.Bind(end.destination).Bind(end.at).Bind(end.spacingMs);
+        if (int code = Done(space)) return code;
+      }
       CStatement count(m_api, m_db, outbox_sql::kCountDelivery);
       count.Bind(end.channel).Bind(std::string(AttemptResult(end.state))).Bind(DurationBucket(end.durationUs));
       count.Bind(end.durationUs);
@@ -247,14 +253,6 @@ class CSqliteOutboxStore : public COutboxStore {
       s.Bind(historyLine).Bind(id);
       if (int code = Done(s)) return code;
       return m_api->changes(m_db) == 1 ? 0 : ORV_OUTBOX_NOT_FOUND;
-    });
-  }
-
-  int SpaceNext(const std::string& destination, long long id, long long notBefore) override {
-    return Write([&] {
-      CStatement s(m_api, m_db, outbox_sql::kSpaceNext);
-      s.Bind(notBefore).Bind(destination).Bind(id);
-      return Done(s);
     });
   }
 

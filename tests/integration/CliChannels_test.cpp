@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "orvnotify/orvnotify.h"
 #include "support/IMPeek.hpp"
 #include "support/TestEnv.hpp"
-#include "tools/orvnotify/OscarNetwork.hpp"
+#include "tools/peers/OscarNetwork.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "orvnotify/orvnotify.hpp"
-#include "support/MsnNetwork.hpp"
+#include "tools/peers/MsnNetwork.hpp"
 #include "support/TestEnv.hpp"
 #include "support/TraceCapture.hpp"
 

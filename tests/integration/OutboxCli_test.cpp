@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/MailCheck.hpp"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "source/outbox/OutboxWorker.hpp"
 #include "source/util/net/LocalHost.hpp"
 #include "support/MailCheck.hpp"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

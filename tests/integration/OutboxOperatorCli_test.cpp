@@ -1,8 +1,8 @@
 // What an operator does with the outbox from the command line, against loopback HTTP
 // sinks: batch submit (all or nothing, the bad line named), idempotency keys across
 // processes, file references made absolute and checked at add time, cancel and retry
-// of the dead, --store beside ORVNOTIFY_OUTBOX, one line per attempt, and a database of
-// another program refused unchanged.
+// of the dead, --store beside ORVNOTIFY_OUTBOX, one line per attempt, a run's --config
+// for dead_letter names, and a database of another program refused unchanged.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -147,6 +147,35 @@ TEST_F(OutboxOperatorCli, CancelRetryDeadAndOneLinePerAttempt) {
   for (const char* arguments : {"cancel", "cancel x", "retry --dead 1"}) {
     EXPECT_EQ(orvtest::RunCommand(Outbox(arguments) + " >/dev/null 2>&1"), 2) << arguments;
   }
+}
+
+TEST_F(OutboxOperatorCli, RunLooksUpADeadLetterInItsConfigFile) {
+  orvtest::HttpSink refusing([](const orvtest::HttpSink::Request&) {
+    orvtest::HttpSink::Answer answer;
+    answer.status = 404;
+    return answer;
+  });
+  const std::string config = m_dir.File("destinations.toml");
+  orvtest::WriteFile(config, "[destinations.broken]\nurl = \"http://127.0.0.1:" + std::to_string(refusing.Port()) +
+                                 "/broken\"\ndead_letter = \"ops\"\n[destinations.ops]\nurl = \"http://127.0.0.1:" +
+                                 std::to_string(m_sink.Port()) + "/ops\"\n");
+  // The default file is not there: only --config names the destinations.
+  const std::string noDefault = "XDG_CONFIG_HOME=" + m_dir.File("elsewhere") + " ";
+  std::string out;
+  ASSERT_EQ(orvtest::RunCommand(noDefault + Outbox("add --config " + config + " -t 'disk full' broken"), &out), 0)
+      << out;
+  ASSERT_EQ(orvtest::RunCommand(noDefault + Outbox("run --once --config " + config), &out), 0) << out;
+  EXPECT_NE(out.find("item 1 web:http://127.0.0.1:" + std::to_string(refusing.Port()) + " attempt 1: dead"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("item 2 web:http://127.0.0.1:" + std::to_string(m_sink.Port()) + " attempt 1: done"),
+            std::string::npos)
+      << out;
+  ASSERT_EQ(m_sink.Requests().size(), 1u);
+  EXPECT_EQ(m_sink.Requests()[0].path, "/ops");
+  EXPECT_EQ(orvtest::RunCommand(noDefault + Outbox("run --once --config " + m_dir.File("missing.toml") + " 2>&1"), &out),
+            2);
+  EXPECT_NE(out.find(m_dir.File("missing.toml") + ": cannot be read"), std::string::npos) << out;
 }
 
 TEST_F(OutboxOperatorCli, StoreOptionStandsBesideTheEnvironmentVariable) {

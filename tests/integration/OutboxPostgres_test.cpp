@@ -83,6 +83,14 @@ TEST_F(OutboxPostgres, CancelRetryDeadRenewAndCount) {
   orvtest::CancelRetryDeadRenewAndCount(*store);
 }
 
+TEST_F(OutboxPostgres, ASpacingHoldsBackTheDestinationsNextItem) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  orvtest::ASpacingHoldsBackTheDestinationsNextItem(*store);
+}
+
+TEST_F(OutboxPostgres, AnItemAddedAfterTheQueueEmptiedIsSpaced) { orvtest::AnItemAddedAfterTheQueueEmptiedIsSpaced(m_uri); }
+
 TEST_F(OutboxPostgres, ThreeWorkersNeverHoldOneItemTwice) {
   orvtest::WorkersNeverHoldOneItemTwice([&] { return Open(); }, 3, 1000);
 }

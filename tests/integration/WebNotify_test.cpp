@@ -12,7 +12,7 @@
 #include <string>
 
 #include "orvnotify/orvnotify.hpp"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

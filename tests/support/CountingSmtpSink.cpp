@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "support/SockAddr.hpp"
+#include "tools/peers/SockAddr.hpp"
 
 namespace orvtest {
 

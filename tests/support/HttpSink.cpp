@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "support/SockAddr.hpp"
+#include "tools/peers/SockAddr.hpp"
 
 namespace orvtest {
 

@@ -6,9 +6,14 @@
 #include <map>
 #include <mutex>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "orvnotify/orvnotify_outbox.h"
+#include "source/outbox/OutboxRunner.hpp"
+#include "source/outbox/OutboxWorker.hpp"
+#include "support/HttpSink.hpp"
+#include "support/TestEnv.hpp"
 
 namespace orvtest {
 
@@ -26,8 +31,10 @@ long long AddItem(COutboxStore& store, const std::string& destination, long long
   return item.id;
 }
 
-OutboxAttemptEnd End(const char* state, long long at, long long next = 0) {
+OutboxAttemptEnd End(const char* state, long long at, long long next = 0, long long spacingMs = 0) {
   OutboxAttemptEnd end;
+  end.destination = "a";
+  end.spacingMs = spacingMs;
   end.state = state;
   end.at = at;
   end.nextAttempt = next;
@@ -206,6 +213,75 @@ void CancelRetryDeadRenewAndCount(COutboxStore& store) {
   EXPECT_EQ(byResult["done"].sumUs, 7000000);
   EXPECT_EQ(byResult["done"].bucket, 10);  // 5 s < 7 s <= 10 s
   EXPECT_EQ(byResult["done"].channel, "web");
+}
+
+void ASpacingHoldsBackTheDestinationsNextItem(COutboxStore& store) {
+  const long long a1 = AddItem(store, "a", 100);
+  OutboxItem item;
+  bool found = false;
+  ASSERT_EQ(store.Claim(100, "w1", 1000, &item, &found), 0);
+  ASSERT_TRUE(found);
+  // Done at 200 with a spacing of 100: the queue of a is empty now.
+  ASSERT_EQ(store.Finish(a1, "w1", End("done", 200, 0, 100)), 0);
+  const long long a2 = AddItem(store, "a", 200), b1 = AddItem(store, "b", 200);
+  ASSERT_EQ(store.Claim(250, "w1", 1000, &item, &found), 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(item.id, b1);
+  ASSERT_EQ(store.Claim(299, "w1", 1000, &item, &found), 0);
+  EXPECT_FALSE(found);
+  ASSERT_EQ(store.Claim(300, "w1", 1000, &item, &found), 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(item.id, a2);
+  // A retry due at once waits for the spacing after its own attempt.
+  ASSERT_EQ(store.Finish(a2, "w1", End("queued", 310, 310, 100)), 0);
+  ASSERT_EQ(store.Claim(409, "w1", 1000, &item, &found), 0);
+  EXPECT_FALSE(found);
+  ASSERT_EQ(store.Claim(410, "w1", 1000, &item, &found), 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(item.id, a2);
+  // An attempt without a rate leaves the last spacing as it was, long passed.
+  ASSERT_EQ(store.Finish(a2, "w1", End("done", 420)), 0);
+  const long long a3 = AddItem(store, "a", 420);
+  ASSERT_EQ(store.Claim(420, "w1", 1000, &item, &found), 0);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(item.id, a3);
+}
+
+void AnItemAddedAfterTheQueueEmptiedIsSpaced(const std::string& location) {
+  HttpSink sink;
+  std::unique_ptr<COutboxStore> store;
+  std::string error;
+  ASSERT_EQ(OpenOutboxStore(location, &store, &error), 0) << error;
+  const auto submit = [&](int n) {
+    long long id = 0;
+    std::string reason;
+    // 4/s: 250 ms after the end of one delivery.
+    ASSERT_EQ(SubmitNotification(*store, "web",
+                                 "{\"url\":\"http://127.0.0.1:" + std::to_string(sink.Port()) + "/" +
+                                     std::to_string(n) + "\",\"rate\":\"4/s\"}",
+                                 OutboxSystemClock(), &id, &reason),
+              0)
+        << reason;
+  };
+  std::atomic<bool> stop{false};
+  OutboxRunSettings settings;
+  settings.concurrency = 2;
+  settings.idlePollMs = 10;
+  settings.stop = [&] { return stop.load(); };
+  long long attempts = 0;
+  std::thread run([&] { EXPECT_EQ(RunOutboxWorkers(location, settings, &attempts), 0); });
+  submit(1);
+  const bool first = WaitUntil([&] { return sink.Requests().size() == 1; }, std::chrono::seconds(10));
+  if (first) submit(2);
+  const bool second = first && WaitUntil([&] { return sink.Requests().size() == 2; }, std::chrono::seconds(10));
+  stop = true;
+  run.join();
+  ASSERT_TRUE(second) << "deliveries seen: " << sink.Requests().size();
+  const std::vector<HttpSink::Request> got = sink.Requests();
+  const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(got[1].at - got[0].at).count();
+  // 250 ms, less a little for the rounding of the two clocks.
+  EXPECT_GE(gap, 245);
+  EXPECT_EQ(attempts, 2);
 }
 
 void WorkersNeverHoldOneItemTwice(const std::function<std::unique_ptr<COutboxStore>()>& open, int workers, int items) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "source/outbox/OutboxStore.hpp"
 
@@ -19,6 +20,13 @@ void KeysAndBatches(COutboxStore& store);
 // Cancel, retry of all the dead but the cancelled, a renewed lease not taken over, and
 // the counts of items and attempts.
 void CancelRetryDeadRenewAndCount(COutboxStore& store);
+// A destination's spacing after its last delivery holds back its next item, one added
+// after the queue emptied and a retry alike, and no other destination's.
+void ASpacingHoldsBackTheDestinationsNextItem(COutboxStore& store);
+// Workers running over the store at location deliver one item with a rate to a loopback
+// sink; a second submitted as soon as the first arrived starts no earlier than the
+// spacing after it.
+void AnItemAddedAfterTheQueueEmptiedIsSpaced(const std::string& location);
 // workers threads, each with its own store from open(), over items items.
 void WorkersNeverHoldOneItemTwice(const std::function<std::unique_ptr<COutboxStore>()>& open, int workers, int items);
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "support/SockAddr.hpp"
+#include "tools/peers/SockAddr.hpp"
 
 namespace orvtest {
 

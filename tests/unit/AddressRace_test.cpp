@@ -21,8 +21,8 @@
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/net/SocketRef.hpp"
 #include "support/PrivateHosts.hpp"
-#include "support/ScriptedServer.hpp"
-#include "support/SockAddr.hpp"
+#include "tools/peers/ScriptedServer.hpp"
+#include "tools/peers/SockAddr.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/TestEnv.hpp"
-#include "tools/orvnotify/FakeModem.hpp"
+#include "tools/peers/FakeModem.hpp"
 
 namespace {
 

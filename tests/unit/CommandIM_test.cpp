@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/MsnNetwork.hpp"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/MsnNetwork.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
-#include "tools/orvnotify/OscarNetwork.hpp"
+#include "tools/peers/OscarNetwork.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/orvnotify/FakeModem.hpp"
+#include "tools/peers/FakeModem.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "orvnotify/CORVNotify.hpp"
 #include "orvnotify/CSMTPChannel.hpp"
 #include "orvnotify/orvnotify.h"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 
 namespace {
 

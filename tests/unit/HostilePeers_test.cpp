@@ -13,7 +13,7 @@
 #include "orvnotify/CSMTPChannel.hpp"
 #include "orvnotify/CSMTPMail.hpp"
 #include "orvnotify/orvnotify.h"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "source/util/http/HttpConn.hpp"
 #include "source/util/http/HttpRequest.hpp"
 #include "source/util/http/HttpResponse.hpp"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TlsTestPeer.hpp"
 
 namespace {

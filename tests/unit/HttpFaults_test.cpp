@@ -23,8 +23,8 @@
 #include "source/util/net/OrvSecureHandler.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/net/OrvSocketS.hpp"
-#include "support/ScriptedServer.hpp"
-#include "support/TlsTestCA.hpp"
+#include "tools/peers/ScriptedServer.hpp"
+#include "tools/peers/TlsTestCA.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "orvnotify/orvnotify.h"
 #include "support/IMPeek.hpp"
 #include "support/PrivateHosts.hpp"
-#include "tools/orvnotify/OscarNetwork.hpp"
+#include "tools/peers/OscarNetwork.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "orvnotify/orvnotify.hpp"
 #include "support/IMPeek.hpp"
-#include "tools/orvnotify/OscarNetwork.hpp"
+#include "tools/peers/OscarNetwork.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "source/util/text/CharsetConverter.hpp"
 #include "support/IMPeek.hpp"
 #include "support/TraceCapture.hpp"
-#include "tools/orvnotify/OscarNetwork.hpp"
+#include "tools/peers/OscarNetwork.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "orvnotify/orvnotify.hpp"
-#include "support/MsnNetwork.hpp"
+#include "tools/peers/MsnNetwork.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "orvnotify/orvnotify_mail.h"
 #include "orvnotify/orvnotify_print.h"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

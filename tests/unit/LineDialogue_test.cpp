@@ -14,7 +14,7 @@
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/net/SocketLineStream.hpp"
 #include "source/util/net/SocketRef.hpp"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TraceCapture.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "orvnotify/orvnotify_im.h"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/net/SocketRef.hpp"
-#include "support/MsnNetwork.hpp"
+#include "tools/peers/MsnNetwork.hpp"
 #include "support/TraceCapture.hpp"
 
 namespace {

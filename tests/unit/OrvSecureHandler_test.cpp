@@ -12,9 +12,9 @@
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/net/SocketRef.hpp"
 #include "source/util/net/TlsSettings.hpp"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
-#include "support/TlsTestCA.hpp"
+#include "tools/peers/TlsTestCA.hpp"
 
 namespace {
 

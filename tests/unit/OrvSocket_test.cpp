@@ -22,8 +22,8 @@
 
 #include "source/platform/SocketPlatform.hpp"
 #include "source/util/net/SocketRef.hpp"
-#include "support/ScriptedServer.hpp"
-#include "support/SockAddr.hpp"
+#include "tools/peers/ScriptedServer.hpp"
+#include "tools/peers/SockAddr.hpp"
 #include "support/UdpReceiver.hpp"
 
 namespace {

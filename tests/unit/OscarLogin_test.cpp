@@ -9,7 +9,7 @@
 
 #include "orvnotify/orvnotify_im.h"
 #include "source/notify/im/oscar/FlapPacket.hpp"
-#include "tools/orvnotify/OscarNetwork.hpp"
+#include "tools/peers/OscarNetwork.hpp"
 
 namespace {
 

@@ -42,8 +42,8 @@ class OutboxDestinationKeys : public ::testing::Test {
     size_t failed = 0;
     ASSERT_EQ(SubmitNotifications(*store, requests, OutboxSystemClock(), &items, &failed, &error), 0) << error;
   }
-  // Runs until want attempts were made, at most maxMs (an item spaced into the future is
-  // not due yet, so a run "once" would end early).
+  // Runs until want attempts were made, at most maxMs (a run "once" would end at the
+  // first pass with nothing due, before a retry's back-off).
   long long RunUntil(long long want, long long maxMs = 20000) const {
     OutboxRunSettings settings;
     settings.concurrency = 4;

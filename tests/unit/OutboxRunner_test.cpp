@@ -16,7 +16,7 @@
 #include "source/outbox/OutboxWorker.hpp"
 #include "support/CountingSmtpSink.hpp"
 #include "support/HttpSink.hpp"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "orvnotify/orvnotify.h"
-#include "tools/orvnotify/FakeModem.hpp"
+#include "tools/peers/FakeModem.hpp"
 #include "support/TestEnv.hpp"
 #include "support/TraceCapture.hpp"
 

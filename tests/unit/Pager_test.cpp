@@ -10,7 +10,7 @@
 
 #include "orvnotify/orvnotify.h"
 #include "source/notify/pager/PagerModem.hpp"
-#include "tools/orvnotify/FakeModem.hpp"
+#include "tools/peers/FakeModem.hpp"
 #include "support/TestEnv.hpp"
 #include "support/TraceCapture.hpp"
 

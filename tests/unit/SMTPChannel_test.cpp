@@ -12,7 +12,7 @@
 #include "frame/SenderPool.hpp"
 #include "orvnotify/CORVNotify.hpp"
 #include "support/ChannelPeek.hpp"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 
 namespace {
 

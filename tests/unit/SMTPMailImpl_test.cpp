@@ -14,7 +14,7 @@
 #include "orvnotify/CSMTPMail.hpp"
 #include "orvnotify/orvnotify.h"
 #include "source/util/text/Base64.hpp"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "source/util/oauth/OAuthGrant.hpp"
 #include "source/util/text/Base64.hpp"
 #include "support/LoopbackHttpEndpoint.hpp"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

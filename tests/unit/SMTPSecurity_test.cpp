@@ -9,7 +9,7 @@
 #include <string>
 
 #include "orvnotify/orvnotify.h"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/TlsTestPeer.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "tools/orvnotify/FakeModem.hpp"
+#include "tools/peers/FakeModem.hpp"
 #include "support/TestEnv.hpp"
 
 namespace {

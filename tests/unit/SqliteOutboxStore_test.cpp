@@ -1,6 +1,7 @@
 // The SQLite store: claims in order per destination, leases that run out are taken
-// over and noted, retry and purge, a damaged or locked file answered with its code,
-// and two workers on one file never holding one item twice.
+// over and noted, retry and purge, a destination's rate spacing kept after its queue
+// emptied, a damaged or locked file answered with its code, and two workers on one file
+// never holding one item twice.
 // labels: concurrency
 #include <gtest/gtest.h>
 
@@ -60,6 +61,18 @@ TEST(SqliteOutboxStore, CancelRetryDeadRenewAndCount) {
   auto store = Open(dir.File("outbox.db"));
   ASSERT_TRUE(store);
   orvtest::CancelRetryDeadRenewAndCount(*store);
+}
+
+TEST(SqliteOutboxStore, ASpacingHoldsBackTheDestinationsNextItem) {
+  orvtest::TempDir dir;
+  auto store = Open(dir.File("outbox.db"));
+  ASSERT_TRUE(store);
+  orvtest::ASpacingHoldsBackTheDestinationsNextItem(*store);
+}
+
+TEST(SqliteOutboxStore, AnItemAddedAfterTheQueueEmptiedIsSpaced) {
+  orvtest::TempDir dir;
+  orvtest::AnItemAddedAfterTheQueueEmptiedIsSpaced(dir.File("outbox.db"));
 }
 
 TEST(SqliteOutboxStore, ADamagedOrForeignFileIsRefusedWithItsCode) {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "support/PrivateHosts.hpp"
-#include "support/ScriptedServer.hpp"
+#include "tools/peers/ScriptedServer.hpp"
 #include "support/UdpReceiver.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 // The commands of the front end and how one is added.
 //
-// A command is one file, CommandNAME.cpp, holding its option table and its run function:
+// A command is one file, commands/CommandNAME.cpp, holding its option table and its run function:
 //
 //   const cli::Command kCommand{"name", "one line for 'orvnotify --help'",
 //                               "--to HOST [options] TEXT|-",   // after "orvnotify name"
@@ -37,7 +37,7 @@ struct Command {
   int (*run)(Invocation& call);
 };
 
-// Each Command*.cpp registers its command with a static Registration object.
+// Each commands/Command*.cpp registers its command with a static Registration object.
 struct Registration {
   explicit Registration(const Command& command);
 };

@@ -8,7 +8,7 @@
 
 #include "Cli.hpp"
 #include "orvnotify/orvnotify.h"
-#include "support/MsnNetwork.hpp"
+#include "tools/peers/MsnNetwork.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Cli.hpp"
-#include "OscarNetwork.hpp"
+#include "tools/peers/OscarNetwork.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "support/ScriptedServer.hpp"
+#include "ScriptedServer.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "support/SockAddr.hpp"
+#include "SockAddr.hpp"
 
 namespace orvtest {
 

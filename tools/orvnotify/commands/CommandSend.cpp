@@ -108,6 +108,14 @@ std::string SendDescription() {
       "[destinations.NAME] tables with url, tags and any URL option as a key). Every\n"
       "destination is checked first: a bad one sends nothing. Exit status 0 when every\n"
       "destination took it, 3 when some did, else the failure's own status.\n\n"
+      "Keys of a config entry that the outbox reads:\n"
+      "  rate = \"N/s\"        at most N deliveries a second to it (N from 1 to 1000):\n"
+      "                      the next starts no earlier than 1/N s after the last one\n"
+      "                      ended, also when it was added after the queue emptied\n"
+      "  dead_letter = NAME  a destination name or URL told once (title: the item and\n"
+      "                      its destination; body: the last error) when an item goes\n"
+      "                      dead; looked up in the config file of outbox run\n"
+      "  ttl = S             give up after S seconds (default 86400)\n\n"
       "Destination URLs (query options are the channel's keys, percent-encoded):\n";
   const nlohmann::json& schema = cli::RequestSchema();
   if (schema.is_object())

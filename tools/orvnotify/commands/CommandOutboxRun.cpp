@@ -1,4 +1,5 @@
-// orvnotify outbox run [--concurrency N] [--once]: the outbox's worker in the foreground.
+// orvnotify outbox run [--concurrency N] [--once] [--config FILE]: the outbox's worker in
+// the foreground.
 // One line per attempt on standard output (item, destination, attempt, result and, for
 // a retry, when it comes next); -v adds the protocol dialogue. SIGTERM or SIGINT: no
 // further item is taken; the ones in hand end within their own time-outs.
@@ -8,10 +9,13 @@
 #include <cstdio>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "Command.hpp"
 #include "Invocation.hpp"
 #include "OutboxGroup.hpp"
 #include "orvnotify/orvnotify.h"
+#include "orvnotify/orvnotify_send.h"
 
 namespace cli {
 
@@ -48,6 +52,18 @@ int RunRun(Invocation& call) {
   options.stop = StopAsked;
   options.onAttempt = ShowAttempt;
   options.context = &call;
+  // The file that dead_letter names are looked up in: a file that cannot be read or is
+  // broken is refused now, not when an item goes dead.
+  const std::string config = call.Options().Get("config");
+  if (call.Options().Has("config")) {
+    char* text = nullptr;
+    const int rc = ORVNotifyConfigDestinations(config.c_str(), nullptr, &text);
+    const nlohmann::json answer = nlohmann::json::parse(text != nullptr ? text : "{}", nullptr, false);
+    ORVNotifyFreeText(text);
+    if (rc != ORV_OK)
+      throw UsageError(answer.is_object() ? answer.value("error", std::string(ORVNotifyResultText(rc))) : config);
+    options.config = config.c_str();
+  }
   std::signal(SIGTERM, OnStopSignal);
   std::signal(SIGINT, OnStopSignal);
   long long attempts = 0;
@@ -58,15 +74,18 @@ int RunRun(Invocation& call) {
 
 const Command kRun{"outbox run",
                    "deliver the outbox's due items",
-                   "[--concurrency N] [--once]",
+                   "[--concurrency N] [--once] [--config FILE]",
                    "Delivers due items in the foreground until SIGTERM or SIGINT (the items in\n"
                    "hand are finished first, each within its own time-out); --once stops when\n"
                    "nothing is due. Up to N items (default 8) go out at the same time, to\n"
                    "different destinations; one destination's items go out one after the other,\n"
-                   "in the order they were added. One line per attempt on standard output;\n"
-                   "-v shows the dialogue as well.\n",
+                   "in the order they were added. A destination's rate spaces its deliveries;\n"
+                   "the dead_letter destination of an item that goes dead is looked up in\n"
+                   "FILE. One line per attempt on standard output; -v shows the dialogue as\n"
+                   "well.\n",
                    {{"once", 0, nullptr, "one pass over the due items, then stop"},
-                    {"concurrency", 0, "N", "deliveries at the same time (1 to 256, default 8)"}},
+                    {"concurrency", 0, "N", "deliveries at the same time (1 to 256, default 8)"},
+                    {"config", 0, "FILE", "the destinations file (default $XDG_CONFIG_HOME/orvnotify/destinations.toml)"}},
                    0,
                    RunRun};
 const OutboxSubcommandRegistration kRegistration(kRun);

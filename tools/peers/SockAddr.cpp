@@ -1,4 +1,4 @@
-#include "support/SockAddr.hpp"
+#include "SockAddr.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -236,7 +236,7 @@ void PrintOutboxHelp() {
   std::printf(
       "Usage: orvnotify outbox [--store URL] add CHANNEL [options] [--key KEY]\n"
       "       orvnotify outbox add --batch FILE|-\n"
-      "       orvnotify outbox run [--concurrency N] [--once]\n"
+      "       orvnotify outbox run [--concurrency N] [--once] [--config FILE]\n"
       "       orvnotify outbox list [--state S] [--json]\n"
       "       orvnotify outbox retry ID | --dead\n"
       "       orvnotify outbox cancel ID...\n"
@@ -247,6 +247,9 @@ void PrintOutboxHelp() {
       "(back-off from 30 s to 1 h, 24 h to live) until it is done or dead. The store is\n"
       "--store URL, else ORVNOTIFY_OUTBOX (a SQLite file or a postgresql:// URI), else\n"
       "$XDG_STATE_HOME/orvnotify/outbox.db (root: /var/lib/orvnotify/outbox.db).\n"
+      "A destination's config entry may carry rate = \"N/s\" (at most N deliveries a\n"
+      "second to it), dead_letter = NAME (told once when an item goes dead; run looks\n"
+      "NAME up in its --config file) and ttl = S (orvnotify send --help).\n"
       "'orvnotify outbox SUBCOMMAND --help' tells more.\n");
 }
 

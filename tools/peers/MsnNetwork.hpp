@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ScriptedServer.hpp"
-#include "support/TlsTestCA.hpp"
+#include "ScriptedServer.hpp"
+#include "TlsTestCA.hpp"
 
 namespace orvtest {
 

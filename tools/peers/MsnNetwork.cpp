@@ -1,4 +1,4 @@
-#include "support/MsnNetwork.hpp"
+#include "MsnNetwork.hpp"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -7,7 +7,7 @@
 
 #include "Cli.hpp"
 #include "orvnotify/orvnotify.h"
-#include "FakeModem.hpp"
+#include "tools/peers/FakeModem.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/TlsTestCA.hpp"
+#include "TlsTestCA.hpp"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
