@@ -27,10 +27,10 @@ const RequestChannel kChannel{"json", "a JSON webhook (signed with a secret)", k
 const RequestChannelRegistration kRegistration(kChannel);
 
 const UrlScheme kScheme{"json", "json", "a JSON webhook (signed with a secret)", "json://127.0.0.1:8080/hook", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, Glue::Parse, Glue::Format};
+                        nullptr, Glue::Parse, Glue::Format, "json://HOST[:PORT]/PATH"};
 const UrlSchemeRegistration kSchemeRegistration(kScheme);
 const UrlScheme kSecureScheme{"jsons", "json", "a JSON webhook (signed with a secret) over https", "jsons://hooks.example/in?secret_file=/etc/orvnotify/whsec", nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, Glue::Parse, Glue::Format};
+                              nullptr, nullptr, Glue::Parse, Glue::Format, "jsons://HOST[:PORT]/PATH"};
 const UrlSchemeRegistration kSecureSchemeRegistration(kSecureScheme);
 
 }  // namespace

@@ -335,10 +335,10 @@ std::string FormatWebUrl(const UrlScheme&, const CRequest& request, bool, std::v
 
 const UrlScheme kHttps{"https", "web", "an HTTPS request to exactly this URL (the body as a form)",
                        "https://hooks.example.test/alert?team=ops",
-                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "", ParseWebUrl, FormatWebUrl};
+                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "", ParseWebUrl, FormatWebUrl, "https://HOST[:PORT]/PATH[?QUERY]"};
 const UrlSchemeRegistration kHttpsRegistration(kHttps);
 const UrlScheme kHttp{"http", "web", "an HTTP request to exactly this URL", "http://127.0.0.1:8080/notify",
-                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "", ParseWebUrl, FormatWebUrl};
+                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "", ParseWebUrl, FormatWebUrl, "http://HOST[:PORT]/PATH[?QUERY]"};
 const UrlSchemeRegistration kHttpRegistration(kHttp);
 
 }  // namespace
