@@ -1,6 +1,7 @@
 // Fuzz target: what a peer sends through the line-dialogue engine, in pieces whose sizes
 // the first bytes choose: replies of SMTP's shape, lines of the modem's, and a payload
-// of a length the peer names (MSN), all under small caps so that the limits are met.
+// of a length the peer names (MSN), all under small caps so that the limits are met; a
+// line is never longer than its cap, and one cut at the cap is never too long.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LineDialogue::Limits limits;
   limits.maxLine = 64 + data[0];
   limits.maxReply = 256;
+  limits.cutLongLines = (data[0] & 2) != 0;  // the modem's fixed line buffer
   PiecesStream stream(data + 2, size - 2, 1 + data[1] % 16);
   LineDialogue dialogue(&stream, {}, limits, (data[0] & 1) ? LineDialogue::kCrLfNul : LineDialogue::kLf);
   const Deadline deadline = Deadline::In(1000);
@@ -48,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default: status = dialogue.ReadExact(text.size() % 32, &text, deadline); break;
     }
     if (status != LineDialogue::kOk && status != LineDialogue::kTooLong) break;
+    if (round % 3 == 1 && status == LineDialogue::kOk && text.size() >= limits.maxLine) __builtin_trap();
+    if (limits.cutLongLines && round % 3 == 1 && status == LineDialogue::kTooLong) __builtin_trap();
     if (status == LineDialogue::kTooLong) dialogue.DiscardPending();
   }
   return 0;

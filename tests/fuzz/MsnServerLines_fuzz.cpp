@@ -50,11 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int listener = LoopbackListener(&port);
   std::thread server(Serve, listener, data, size);
   {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBudgetMs);
-    msn::Session session([end] {
-      return static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
-    });
+    const Deadline deadline = Deadline::In(kBudgetMs);
+    msn::Session session(deadline);
     SocketRef socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
     socket->setTimeOut(kBudgetMs);
     msn::LoginParameters login;

@@ -27,7 +27,7 @@ size_t LoggedConnections(int proxyPort, unsigned short port) {
 }
 
 TEST(IMSocks, BothLegsPassThroughDante) {
-  orvtest::ManualClock::Install();
+  orvtest::InstantPauses::Install();
   struct Case {
     const char* what;
     IM_TYPE type;
@@ -62,7 +62,7 @@ TEST(IMSocks, BothLegsPassThroughDante) {
     })) << c.what << "\n"
         << orvtest::ReadFile(orvtest::PeerDir("dante") + "/sockd-" + std::to_string(proxyPort) + ".log");
   }
-  orvtest::ManualClock::Uninstall();
+  orvtest::InstantPauses::Uninstall();
 }
 
 }  // namespace

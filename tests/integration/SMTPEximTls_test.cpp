@@ -1,9 +1,12 @@
 // SMTP over TLS against exim: STARTTLS (AUTH offered only inside TLS) and implicit TLS,
 // every mechanism, through the C export, the mail object and the channel; certificates
-// that must be refused before any login or envelope; a server without STARTTLS; and
-// session resumption from one message to the next.
+// that must be refused before any login or envelope; the session's own TLS settings,
+// whose CA decides inside the handshake; a server without STARTTLS; and session
+// resumption from one message to the next.
 // peers: exim
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -12,6 +15,8 @@
 #include "orvnotify/CSMTPChannel.hpp"
 #include "orvnotify/CSMTPMail.hpp"
 #include "orvnotify/orvnotify.h"
+#include "source/notify/mail/SMTPMailImpl.hpp"
+#include "source/util/net/TlsSettings.hpp"
 #include "support/MailCheck.hpp"
 #include "support/TestEnv.hpp"
 #include "support/TraceCapture.hpp"
@@ -174,6 +179,66 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"not_offered", ORV_MAIL_STARTTLS, "port", "ca", ORV_MAIL_NO_STARTTLS},
                       Refusal{"implicit_to_plain_port", ORV_MAIL_TLS, "port", "ca", ORV_MAIL_TLS_FAILED}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// The session's TlsSettings alone decide (no CA file from the environment), for STARTTLS
+// and implicit TLS alike: the CA that signed exim's certificate delivers; another fails
+// the handshake itself, so exim logs a TLS error for the connection (our alert) and never
+// a command after it.
+TEST(EximTlsSettings, TheSessionsCaDecidesInsideTheHandshake) {
+  unsetenv("ORVNOTIFY_CA_FILE");
+  const struct {
+    ORV_MailSecurity security;
+    const char* port;
+    const char* caValue;
+    int expected;
+  } cases[] = {
+      {ORV_MAIL_STARTTLS, "starttls_port", "ca", 0},
+      {ORV_MAIL_TLS, "tls_port", "ca", 0},
+      {ORV_MAIL_STARTTLS, "starttls_port", "otherca", ORV_MAIL_TLS_FAILED},
+      {ORV_MAIL_TLS, "tls_port", "otherca", ORV_MAIL_TLS_FAILED},
+  };
+  const std::string mainlog = PeerValue("exim", "mainlog");
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.port) + " trusting " + c.caValue;
+    const std::string token = orvtest::UniqueToken("settings");
+    const size_t logBefore = orvtest::ReadFile(mainlog).size();
+    CSMTPMailImpl smtp;
+    smtp.SetLoginUncut("127.0.0.1", "orvuser", "orvsecret");
+    smtp.SetPort(EximPort(c.port));
+    smtp.SetAuthMethod(AUTH_PLAIN);
+    smtp.SetSecurity(c.security);
+    smtp.SetTimeout(10000);
+    net::TlsSettings tls;
+    tls.cacert = PeerValue("exim", c.caValue);
+    smtp.SetTls(tls);
+    orvtest::TraceCapture trace;
+    EXPECT_EQ(smtp.SendComposed("sender@orv.test", (token + "@orv.test").c_str(), token.c_str(), "settings\r\n",
+                                nullptr, "us-ascii"),
+              c.expected)
+        << label;
+    if (c.expected == 0) {
+      EXPECT_NE(orvtest::ArrivalLogLine(token).find(" X=TLS"), std::string::npos) << label;
+      continue;
+    }
+    EXPECT_NE(trace.Text().find("TLS with 127.0.0.1 failed"), std::string::npos) << label << trace.Text();
+    EXPECT_EQ(trace.Count("STREAM=\nAUTH"), 0u) << label;
+    EXPECT_EQ(trace.Count("STREAM=\nMAIL FROM"), 0u) << label;
+    EXPECT_EQ(orvtest::FindDelivered(token, 0).count, 0) << label;
+    // exim's side of the same connection: the handshake failed there.
+    const std::string local = "I=[127.0.0.1]:" + PeerValue("exim", c.port);
+    bool tlsError = false;
+    for (int waited = 0; waited < 50 && !tlsError; ++waited) {
+      const std::string log = orvtest::ReadFile(mainlog).substr(logBefore);
+      for (size_t at = log.find(local); at != std::string::npos && !tlsError; at = log.find(local, at + 1)) {
+        const size_t begin = log.rfind('\n', at);
+        const std::string line = log.substr(begin == std::string::npos ? 0 : begin + 1, log.find('\n', at) - begin);
+        tlsError = line.find("TLS error") != std::string::npos;
+      }
+      if (!tlsError) usleep(100 * 1000);
+    }
+    EXPECT_TRUE(tlsError) << label << "\n" << orvtest::ReadFile(mainlog).substr(logBefore);
+  }
+}
 
 TEST_F(EximTls, WrongPasswordInsideTlsIsRefused) {
   const std::string token = orvtest::UniqueToken("tlswrong");

@@ -2,7 +2,7 @@
 #include "support/IMPeek.hpp"
 
 #include "orvnotify/orvnotify_im.h"
-#include "source/notify/im/IMClock.hpp"
+#include "source/notify/im/IMPause.hpp"
 
 namespace orvtest {
 
@@ -41,27 +41,22 @@ bool FakeIMSender::logout() {
 
 CIMSender* FakeIMSender::Make(int type) { return new FakeIMSender(type); }
 
-std::atomic<int64_t> ManualClock::now{0};
-std::vector<int64_t> ManualClock::sleeps;
-std::mutex ManualClock::lock;
+std::vector<int64_t> InstantPauses::sleeps;
+std::mutex InstantPauses::lock;
 
-void ManualClock::Sleep(int64_t ms) {
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    sleeps.push_back(ms);
-  }
-  now += ms;
+void InstantPauses::Sleep(int64_t ms) {
+  std::lock_guard<std::mutex> hold(lock);
+  sleeps.push_back(ms);
 }
 
-void ManualClock::Install() {
-  now = 1000000;
+void InstantPauses::Install() {
   {
     std::lock_guard<std::mutex> hold(lock);
     sleeps.clear();
   }
-  im::SetClockForTest(&ManualClock::Now, &ManualClock::Sleep);
+  im::SetSleepForTest(&InstantPauses::Sleep);
 }
 
-void ManualClock::Uninstall() { im::SetClockForTest(nullptr, nullptr); }
+void InstantPauses::Uninstall() { im::SetSleepForTest(nullptr); }
 
 }  // namespace orvtest

@@ -50,14 +50,12 @@ class FakeIMSender : public CIMSender {
   static CIMSender* Make(int type);
 };
 
-// A test clock for im::SetClockForTest: SleepMs moves it forward and remembers the wait.
-struct ManualClock {
-  static std::atomic<int64_t> now;
+// A sleep for im::SetSleepForTest: the IM pauses pass at once, each one remembered.
+struct InstantPauses {
   static std::vector<int64_t> sleeps;  // guarded by lock
   static std::mutex lock;
-  static int64_t Now() { return now.load(); }
   static void Sleep(int64_t ms);
-  // Installs the clock at a fixed origin; Uninstall restores the real one.
+  // Installs the sleep (with no pause remembered yet); Uninstall restores the real one.
   static void Install();
   static void Uninstall();
 };

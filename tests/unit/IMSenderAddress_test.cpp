@@ -17,7 +17,7 @@ using orvtest::OscarNetwork;
 TEST(IMSenderAddress, NamesThatResolveToIPv6) {
   std::string why;
   ASSERT_TRUE(orvtest::UsePrivateHosts("::1 oscar6.test\n::1 bos6.test\n", &why)) << why;
-  orvtest::ManualClock::Install();
+  orvtest::InstantPauses::Install();
   OscarNetwork net("::1", "bos6.test");
   net.SetBuddies({"bob"});
   EXPECT_EQ(SendInstantMessageEx(IM_ICQ, "12345678", "secret", "bob", "over IPv6", PROXY_NONE, nullptr, 0, nullptr,
@@ -27,7 +27,7 @@ TEST(IMSenderAddress, NamesThatResolveToIPv6) {
   EXPECT_EQ(net.Connections(OscarNetwork::kBos), 1);
   ASSERT_EQ(net.Messages().size(), 1u);
   EXPECT_EQ(net.Messages()[0].text, "over IPv6");
-  orvtest::ManualClock::Uninstall();
+  orvtest::InstantPauses::Uninstall();
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(IMSenderICQThreads, ManyThreadsToAClosedPort) {
 }
 
 TEST(IMSenderICQThreads, ThreadsShareTheNetwork) {
-  orvtest::ManualClock::Install();  // the 3 s pauses pass at once
+  orvtest::InstantPauses::Install();  // the 3 s pauses pass at once
   OscarNetwork net;
   net.SetBuddies({"bob"});
   std::atomic<int> failures{0};
@@ -49,7 +49,7 @@ TEST(IMSenderICQThreads, ThreadsShareTheNetwork) {
   for (const std::string& f : net.Received(OscarNetwork::kBos))
     if (f.size() > 10 && f.substr(6, 4) == OscarNetwork::Hex("0004 0006")) ++messages;
   EXPECT_EQ(messages, 24);
-  orvtest::ManualClock::Uninstall();
+  orvtest::InstantPauses::Uninstall();
 }
 
 }  // namespace

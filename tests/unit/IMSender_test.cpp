@@ -1,45 +1,50 @@
-// The IM sender's helpers: the monotonic time budget, the process-wide held-back
-// accounts, the login fingerprint.
+// The IM sender's helpers: the call's deadline, the process-wide held-back accounts, the
+// login fingerprint.
 #include "source/notify/im/IMSender.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "orvnotify/orvnotify_im.h"
 #include "source/notify/im/BlockedAccounts.hpp"
-#include "source/notify/im/IMClock.hpp"
 #include "source/notify/im/LoginFingerprint.hpp"
 #include "support/IMPeek.hpp"
 
 namespace {
 
 using orvtest::FakeIMSender;
-using orvtest::ManualClock;
 
-struct ClockScope {
-  ClockScope() { ManualClock::Install(); }
-  ~ClockScope() { ManualClock::Uninstall(); }
-};
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-TEST(IMSender, CountDownFollowsTheMonotonicClock) {
-  ClockScope clock;
+TEST(IMSender, CountDownIsTheCallsDeadline) {
   FakeIMSender* sender = new FakeIMSender(IM_ICQ);
+  EXPECT_EQ(sender->countDown(0), 0) << "no call started";
   EXPECT_EQ(sender->countDown(30000), 30000);
-  ManualClock::now += 1200;
-  EXPECT_EQ(sender->countDown(0), 28800);
-  ManualClock::now += 29000;
-  EXPECT_EQ(sender->countDown(0), -200) << "a spent budget goes negative";
-  EXPECT_EQ(sender->countDown(5000), 5000) << "a new budget starts afresh";
+  SleepMs(120);
+  const int left = sender->countDown(0);
+  EXPECT_LE(left, 30000 - 120);
+  EXPECT_GT(left, 30000 - 5000);
+  EXPECT_LE(sender->countDown(0), left) << "it only shrinks";
+  EXPECT_EQ(sender->countDown(50), 50);
+  SleepMs(80);
+  EXPECT_EQ(sender->countDown(0), 0) << "a spent deadline leaves nothing";
+  EXPECT_TRUE(sender->callDeadline().Expired());
+  EXPECT_EQ(sender->countDown(5000), 5000) << "a new call starts afresh";
+  EXPECT_FALSE(sender->callDeadline().Expired());
   sender->dropRef();
 }
 
-TEST(IMSender, BlockedAccountsLastHalfAnHourPerNetwork) {
-  ClockScope clock;
+TEST(IMSender, BlockedAccountsAreHeldPerNetworkUntilTheirHoldEnds) {
   im::ClearBlockedAccounts();
   im::BlockAccount(IM_ICQ, "12345");
+  EXPECT_LE(im::BlockedForMs(IM_ICQ, "12345"), im::kBlockMs) << "half an hour by default";
+  EXPECT_GT(im::BlockedForMs(IM_ICQ, "12345"), im::kBlockMs - 5000);
+  im::BlockAccount(IM_ICQ, "short", 150);
   struct Step {
-    int64_t advanceMs;
+    int waitMs;
     int kind;
     const char* account;
     bool blocked;
@@ -47,14 +52,15 @@ TEST(IMSender, BlockedAccountsLastHalfAnHourPerNetwork) {
       {0, IM_ICQ, "12345", true},
       {0, IM_AIM, "12345", false},  // another network
       {0, IM_ICQ, "1234", false},   // another account
-      {im::kBlockMs - 1, IM_ICQ, "12345", true},
-      {1, IM_ICQ, "12345", false},  // 1800 s later: free, and the entry is gone
-      {-im::kBlockMs, IM_ICQ, "12345", false},
+      {0, IM_ICQ, "short", true},
+      {250, IM_ICQ, "short", false},  // its hold has ended: free, and the entry is gone
+      {0, IM_ICQ, "12345", true},
   };
   for (const Step& s : steps) {
-    ManualClock::now += s.advanceMs;
-    EXPECT_EQ(im::IsAccountBlocked(s.kind, s.account), s.blocked) << s.account << " +" << s.advanceMs;
+    SleepMs(s.waitMs);
+    EXPECT_EQ(im::IsAccountBlocked(s.kind, s.account), s.blocked) << s.account << " +" << s.waitMs;
   }
+  EXPECT_EQ(im::BlockedForMs(IM_ICQ, "short"), 0);
   im::ClearBlockedAccounts();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/DebugTrace.hpp"
 #include "source/util/net/OrvSocket.hpp"
 #include "source/util/net/SocketLineStream.hpp"
 #include "source/util/net/SocketRef.hpp"
@@ -114,6 +115,29 @@ TEST(LineDialogueTest, ModemLinesEndAtCrLfOrNulAndSkipEmptyOnes) {
   std::string line;
   while (dialogue.ReadLine(&line, Deadline::In(1000)) == LineDialogue::kOk) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"AT", "OK", "CONNECT 1200"}));
+}
+
+// A reader with a fixed line buffer: a longer line is cut into lines of the buffer's
+// length, whether its end has arrived or not; each line is traced as it comes.
+TEST(LineDialogueTest, CutLongLinesAndEachLineTraced) {
+  orvtest::TraceCapture trace;
+  ScriptedStream stream;
+  stream.chunks = {"\r\nABCDEFGH", "IJ\r\nABCD\r\nOK\r\n"};
+  LineDialogue::Trace names;
+  names.receiveLabel = "Test::Line";
+  names.eachLine = [](const char* label, const std::string& line) {
+    DebugTrace(ORV_TRACE_INFO, label, "[%s]\n", line.c_str());
+  };
+  LineDialogue::Limits limits;
+  limits.maxLine = 5;  // four characters and the line end
+  limits.cutLongLines = true;
+  LineDialogue dialogue(&stream, names, limits, LineDialogue::kCrLfNul);
+  std::string reply;
+  ASSERT_EQ(dialogue.ReadReply(&reply, [](const std::string& line) { return line == "OK"; }, Deadline::In(1000)),
+            LineDialogue::kOk);
+  EXPECT_EQ(reply, "ABCD\r\nEFGH\r\nIJ\r\nABCD\r\nOK\r\n");
+  EXPECT_EQ(trace.Text(), "ORVNotify(Test::Line):[ABCD]\nORVNotify(Test::Line):[EFGH]\nORVNotify(Test::Line):[IJ]\n"
+                          "ORVNotify(Test::Line):[ABCD]\nORVNotify(Test::Line):[OK]\n");
 }
 
 TEST(LineDialogueTest, ReadExactTakesBufferedBytesFirst) {

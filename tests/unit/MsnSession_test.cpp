@@ -21,10 +21,8 @@ using orvtest::MsnNetwork;
 
 struct Conversation {
   explicit Conversation(int budgetMs = 5000)
-      : end(Clock::now() + std::chrono::milliseconds(budgetMs)),
-        session([this] {
-          return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
-        }),
+      : deadline(Deadline::In(budgetMs)),
+        session(deadline),
         socket(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr)) {
     socket->setTimeOut(5000);
   }
@@ -35,7 +33,7 @@ struct Conversation {
     p.dispatch = {"127.0.0.1", net.DispatchPort()};
     return session.login(socket.get(), p);
   }
-  Clock::time_point end;
+  Deadline deadline;
   msn::Session session;
   SocketRef socket;
 };

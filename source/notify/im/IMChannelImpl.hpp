@@ -1,6 +1,6 @@
 // CIMChannelImpl: the settings of one instant-message channel (server, account,
 // password, proxy, destinations, time-out) and SendIM, which runs one conversation on
-// the channel's pooled sender: lock it, start the call's time budget, log in or reuse
+// the channel's pooled sender: lock it, start the call's deadline, log in or reuse
 // the login, send to each destination. The implementation holds one reference to its
 // sender. One thread at a time.
 #pragma once

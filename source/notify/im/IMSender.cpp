@@ -1,12 +1,9 @@
-// CIMSender: the login reuse rule, the time budget and the socket set-up shared by the
-// MSN and OSCAR senders.
+// CIMSender: the login reuse rule, the call's deadline and the socket set-up shared by
+// the MSN and OSCAR senders.
 #include "source/notify/im/IMSender.hpp"
-
-#include <climits>
 
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_im.h"
-#include "source/notify/im/IMClock.hpp"
 #include "source/util/net/Connect.hpp"
 #include "source/util/net/OrvSocket.hpp"
 
@@ -60,15 +57,9 @@ bool CIMSender::logout() {
 }
 
 int CIMSender::countDown(int ms) {
-  int64_t now = im::NowMs();
-  if (ms != 0) {
-    m_budgetMs = ms;
-  } else {
-    m_budgetMs -= now - m_stampMs;
-    if (m_budgetMs < INT_MIN) m_budgetMs = INT_MIN;
-  }
-  m_stampMs = now;
-  return static_cast<int>(m_budgetMs);
+  if (ms == 0) return m_call.IsSet() ? m_call.LeftMs() : 0;
+  m_call = Deadline::In(ms);
+  return ms;
 }
 
 bool CIMSender::_initSocket(const net::ProxySettings& proxy, int timeoutMs) {

@@ -1,7 +1,7 @@
 // CIMSender: one logged-in connection to an IM network, shared by every channel of
 // that network through the sender pool. Subclasses speak the protocol (login, sendMsg,
-// isAlive, logout); this base keeps the socket, the login fingerprint, the call's time
-// budget and the conversation lock, and decides when a login can be reused.
+// isAlive, logout); this base keeps the socket, the login fingerprint, the call's
+// deadline and the conversation lock, and decides when a login can be reused.
 //
 // Ownership: the pool slot and each channel implementation hold one reference; the last
 // reference to go logs out and deletes the sender. Thread safety: accquire/release (a
@@ -16,6 +16,7 @@
 #include "frame/Locks.hpp"
 #include "source/notify/im/IMAccount.hpp"
 #include "source/notify/im/LoginFingerprint.hpp"
+#include "source/util/net/Deadline.hpp"
 #include "source/util/net/Endpoint.hpp"
 #include "source/util/net/ProxySettings.hpp"
 #include "source/util/net/SocketRef.hpp"
@@ -58,9 +59,11 @@ class CIMSender : public CBaseSender {
   // connection is alive; otherwise logs out, makes a new socket (with timeoutMs) and
   // logs in.
   bool invokeSender(const im::IMAccount& account, int timeoutMs);
-  // With ms != 0 starts a budget of ms; with 0 subtracts the time passed since the last
-  // call and returns what is left (0 or negative when spent). Monotonic.
+  // With ms != 0 starts the call's deadline ms from now and returns ms; with 0 returns
+  // the milliseconds left before it (0 once spent).
   int countDown(int ms);
+  // The deadline countDown started: every wait of the call ends by it.
+  const Deadline& callDeadline() const { return m_call; }
   // Makes the socket for the channel's proxy kind and sets its time-out. False (and
   // -7000007) when no socket can be made.
   bool _initSocket(const net::ProxySettings& proxy, int timeoutMs);
@@ -83,6 +86,5 @@ class CIMSender : public CBaseSender {
   im::LoginFingerprint m_fingerprint;
   CCriticalSection m_lock;
   net::ProxySettings m_proxy;  // SOCKS only: the IM networks are reached directly otherwise
-  int64_t m_budgetMs = 0;
-  int64_t m_stampMs = 0;
+  Deadline m_call;
 };

@@ -99,15 +99,14 @@ int CSMTPMailImpl::Connect() {
   m_ctx.authLast = false;
   m_socket->setTimeOut(m_timeout);
   m_socket->setDeadline(m_deadline);
-  if (int r = net::ConnectOn(m_socket.get(), {m_server, port}, net::ProxySettings(), nullptr, m_timeout))
-    return ORVNOTIFY_FAMILY_MAIL + OrvSocket::PublicCode(r);
+  // Implicit TLS (RFC 8314) starts inside the connect, before anything is read.
+  const net::TlsSettings* implicitTls = m_security == ORV_MAIL_TLS ? &m_tls : nullptr;
+  const int connected = net::ConnectOn(m_socket.get(), {m_server, port}, net::ProxySettings(), implicitTls, m_timeout);
+  if (int rc = smtp_security::ConnectResult(m_socket.get(), connected, m_server)) return rc;
   m_socket->setNoDelay();  // the end of DATA must not wait for a delayed ACK
   m_dialogue.Attach(&m_stream);
   m_stuffer.Restart();
   m_piece.clear();
-  if (m_security == ORV_MAIL_TLS) {
-    if (int rc = smtp_security::StartImplicit(m_socket.get(), m_server)) return rc;
-  }
   m_ctx.lastCode = 0;
   int rc = RecvResponse();
   m_greeted = rc != ORV_MAIL_TIMEOUT && rc != ORV_MAIL_IO_FAILED;  // a reply came: QUIT is understood
@@ -123,7 +122,7 @@ int CSMTPMailImpl::UpgradeToTls() {
   m_ctx.method = method;
   if (rc == ORV_MAIL_TIMEOUT || rc == ORV_MAIL_IO_FAILED) return rc;
   if (rc != 0) return ORV_MAIL_NO_STARTTLS;  // no EHLO, no extensions
-  if ((rc = smtp_security::Upgrade(m_socket.get(), m_dialogue, m_deadline, m_reply.Text(), m_server)) != 0)
+  if ((rc = smtp_security::Upgrade(m_socket.get(), m_dialogue, m_deadline, m_reply.Text(), m_server, m_tls)) != 0)
     return rc;
   m_ctx.authOffered = false;
   m_ctx.shortHost.clear();

@@ -20,6 +20,7 @@
 #include "source/util/net/LineDialogue.hpp"
 #include "source/util/net/SocketLineStream.hpp"
 #include "source/util/net/SocketRef.hpp"
+#include "source/util/net/TlsSettings.hpp"
 
 typedef int (*ORV_MailReader)(void* context, char* buffer, unsigned size);
 
@@ -52,6 +53,9 @@ class CSMTPMailImpl : public CSMTPDataSink {
   void SetOAuthToken(const ORV_OAuthToken* token) { m_tokenSource.Set(token); }
   void SetTokenSource(const CSMTPTokenSource& source) { m_tokenSource = source; }
   void SetSecurity(ORV_MailSecurity security) { m_security = security; }
+  // The TLS of implicit TLS and of STARTTLS alike: the CA file that replaces the trust
+  // store and the client certificate; empty fields take the call's (TrustStore.hpp).
+  void SetTls(const net::TlsSettings& tls) { m_tls = tls; }
   ORV_MailSecurity Security() const { return m_security; }
   int SetTimeout(int ms);
   // A Message-ID (without the angle brackets) kept for every later composed message;
@@ -172,6 +176,7 @@ class CSMTPMailImpl : public CSMTPDataSink {
   std::string m_server, m_charset, m_user, m_password;
   unsigned short m_port = 25;
   ORV_MailSecurity m_security = ORV_MAIL_PLAIN;
+  net::TlsSettings m_tls;
   int m_timeout = kDefaultTimeoutMs;
   bool m_refused = false;
   bool m_greeted = false;      // the server's greeting was read: QUIT makes sense

@@ -28,21 +28,24 @@ void DiscardPending(OrvSocket* socket) {
     DebugTrace(ORV_TRACE_WARN, kLabel, "%d bytes sent in the clear after 220 were discarded\n", dropped);
 }
 
-int Handshake(OrvSocket* socket, const std::string& server) {
-  if (socket->startTLS(server.c_str())) return 0;
+int TlsFailed(OrvSocket* socket, const std::string& server) {
   DebugTrace(ORV_TRACE_ERROR, kLabel, "TLS with %s failed (%s)\n", server.c_str(), socket->tlsFailure().c_str());
-  // A handshake that ran out of time is a time-out, not a TLS failure.
-  return socket->internalError() == OrvSocket::ERR_TIMEOUT ? ORV_MAIL_TIMEOUT : ORV_MAIL_TLS_FAILED;
+  return ORV_MAIL_TLS_FAILED;
 }
 
 }  // namespace
 
 bool OffersStartTls(const std::string& ehloReply) { return CSMTPReply::OffersExtension(ehloReply, "STARTTLS"); }
 
-int StartImplicit(OrvSocket* socket, const std::string& server) { return Handshake(socket, server); }
+int ConnectResult(OrvSocket* socket, int connectCode, const std::string& server) {
+  if (connectCode == OrvSocket::ERR_NONE) return 0;
+  if (connectCode == OrvSocket::ERR_TLS_HANDSHAKE || connectCode == OrvSocket::ERR_TLS_PEER)
+    return TlsFailed(socket, server);
+  return ORVNOTIFY_FAMILY_MAIL + OrvSocket::PublicCode(connectCode);
+}
 
 int Upgrade(OrvSocket* socket, LineDialogue& dialogue, const Deadline& deadline, const std::string& ehloReply,
-            const std::string& server) {
+            const std::string& server, const net::TlsSettings& tls) {
   if (!OffersStartTls(ehloReply)) {
     DebugTrace(ORV_TRACE_ERROR, kLabel, "the server does not offer STARTTLS\n");
     return ORV_MAIL_NO_STARTTLS;
@@ -62,7 +65,9 @@ int Upgrade(OrvSocket* socket, LineDialogue& dialogue, const Deadline& deadline,
     DebugTrace(ORV_TRACE_WARN, kLabel, "bytes sent in the clear after 220 were discarded\n");
   dialogue.DiscardPending();
   DiscardPending(socket);
-  return Handshake(socket, server);
+  if (socket->startTLS(server.c_str(), tls)) return 0;
+  // A handshake that ran out of time is a time-out, not a TLS failure.
+  return socket->internalError() == OrvSocket::ERR_TIMEOUT ? ORV_MAIL_TIMEOUT : TlsFailed(socket, server);
 }
 
 }  // namespace smtp_security

@@ -4,18 +4,19 @@
 #include <strings.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "frame/DebugTrace.hpp"
+#include "source/notify/pager/SerialLineStream.hpp"
+#include "source/util/net/Deadline.hpp"
+#include "source/util/net/LineDialogue.hpp"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const char* const kResultWords[] = {"OK",          "CONNECT", "RING",      "NO CARRIER", "ERROR",
                                     "CONNECT 1200", "NO DIALTONE", "BUSY", "NO ANSWER",  "UNEXPECT"};
@@ -24,47 +25,57 @@ const char* const kResultWords[] = {"OK",          "CONNECT", "RING",      "NO C
 // pause for each comma in a dial string.
 const char kSetupCommand[] = "ATE0V1&C1&D2S8=1";
 
+// All a reply may hold before its result: more than a 9600-baud line carries within the
+// longest wait (a dial of 250 commas).
+constexpr size_t kMaxReply = 1 << 18;
+
 std::mutex g_pausesMutex;
 PagerPauses g_pauses;
 
-// Saturates: the deadline of ReceiveLine is the clock's far end, whose distance in
-// milliseconds does not fit in 32 bits (cut, it would be any wait at all, even none).
-unsigned RemainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  if (left <= 0) return 0;
-  return left < std::numeric_limits<unsigned>::max() ? static_cast<unsigned>(left)
-                                                      : std::numeric_limits<unsigned>::max();
+void TraceReceivedLine(const char* label, const std::string& line) {
+  const int n = static_cast<int>(line.size());
+  DebugTrace(ORV_TRACE_INFO, label, "%d Bytes Received(%*.*s)\n", n, n, n, line.c_str());
 }
 
-// ReceiveLine whose byte waits also end at the deadline.
-bool ReceiveLineBefore(CSerialPort& port, char* buffer, size_t maxChars, size_t* count, unsigned waitMs,
-                       Clock::time_point deadline) {
-  *count = 0;
-  size_t stored = 0;
-  while (stored < maxChars) {
-    unsigned left = RemainingMs(deadline);
-    SerialTimeouts timeouts;
-    timeouts.readIntervalMs = pager_limits::kByteIntervalMs;
-    timeouts.readTotalConstantMs = waitMs < left ? waitMs : left;
-    timeouts.writeTotalConstantMs = waitMs;
-    port.SetTimeouts(timeouts);
-    unsigned char byte = 0;
-    size_t got = 0;
-    if (timeouts.readTotalConstantMs == 0 || !port.Read(&byte, 1, &got) || got == 0) {
-      DebugTrace(ORV_TRACE_ERROR, "ReceiveLine", "ReadFile(Read COM) Error!\n");
-      return false;
-    }
-    if (byte == '\r' || byte == '\n' || byte == '\0') {
-      if (stored > 0) break;
-      continue;
-    }
-    buffer[stored++] = static_cast<char>(byte);
+void TraceReadError() { DebugTrace(ORV_TRACE_ERROR, "ReceiveLine", "ReadFile(Read COM) Error!\n"); }
+
+bool IsResultLine(const std::string& line) { return ModemResultOfLine(line.c_str()) >= 0; }
+
+// The line dialogue of one modem call over the port: AT commands out, result lines in
+// (CR, LF or NUL end a line, empty lines skipped, a line cut at maxChars characters).
+class ModemDialogue {
+ public:
+  ModemDialogue(CSerialPort& port, unsigned waitMs, size_t maxChars = pager_limits::kLineBuffer - 1)
+      : m_stream(port, waitMs), m_dialogue(&m_stream, Names(), Limits(maxChars), LineDialogue::kCrLfNul) {}
+  LineDialogue& operator*() { return m_dialogue; }
+  LineDialogue* operator->() { return &m_dialogue; }
+
+ private:
+  static LineDialogue::Trace Names() {
+    LineDialogue::Trace trace;
+    trace.sendLabel = "SendAtCommand";
+    trace.receiveLabel = "ReceiveLine";
+    trace.eachLine = &TraceReceivedLine;
+    return trace;
   }
-  buffer[stored] = '\0';
-  int n = static_cast<int>(stored);
-  DebugTrace(ORV_TRACE_INFO, "ReceiveLine", "%d Bytes Received(%*.*s)\n", n, n, n, buffer);
-  *count = stored;
-  return true;
+  static LineDialogue::Limits Limits(size_t maxChars) {
+    LineDialogue::Limits limits;
+    limits.maxLine = maxChars + 1;
+    limits.maxReply = kMaxReply;
+    limits.cutLongLines = true;
+    return limits;
+  }
+
+  SerialLineStream m_stream;
+  LineDialogue m_dialogue;
+};
+
+// The result a reply ends with: its last line's.
+int ResultOfReply(const std::string& reply) {
+  const size_t end = reply.size() >= 2 ? reply.size() - 2 : 0;  // without the last "\r\n"
+  const size_t previous = end > 0 ? reply.rfind('\n', end - 1) : std::string::npos;
+  const size_t begin = previous == std::string::npos ? 0 : previous + 1;
+  return ModemResultOfLine(reply.substr(begin, end - begin).c_str());
 }
 
 // Sends a command and requires OK within waitMs.
@@ -119,37 +130,37 @@ std::unique_ptr<CSerialPort> OpenComPort(int index) {
 }
 
 bool SendAtCommand(CSerialPort& port, const char* command) {
-  size_t length = std::strlen(command);
-  if (length > pager_limits::kMaxCommand) return false;
-  char line[pager_limits::kMaxCommand + 1];
-  std::memcpy(line, command, length);
-  line[length++] = '\r';
-  DebugTrace(ORV_TRACE_INFO, "SendAtCommand", "%s\n", command);
+  if (std::strlen(command) > pager_limits::kMaxCommand) return false;
   PagerSleep(GetPagerPauses().beforeCommandMs);
-  size_t written = 0;
-  bool ok = port.Write(line, length, &written);
-  ok = port.Flush() && ok;
-  return ok && written == length;
+  ModemDialogue modem(port, 0);  // written within the port's time-outs
+  return modem->Send(std::string(command) + "\r", Deadline()) == LineDialogue::kOk;
 }
 
 bool ReceiveLine(CSerialPort& port, char* buffer, size_t maxChars, size_t* count, unsigned waitMs) {
-  return ReceiveLineBefore(port, buffer, maxChars, count, waitMs, Clock::time_point::max());
+  *count = 0;
+  ModemDialogue modem(port, waitMs, maxChars);
+  std::string line;
+  if (maxChars > 0 && modem->ReadLine(&line, Deadline()) != LineDialogue::kOk) {  // each byte within waitMs
+    TraceReadError();
+    return false;
+  }
+  if (maxChars == 0) TraceReceivedLine("ReceiveLine", line);  // room for nothing: nothing read
+  std::memcpy(buffer, line.data(), line.size());
+  buffer[line.size()] = '\0';
+  *count = line.size();
+  return true;
 }
 
 int GetModemReturnCode(CSerialPort& port, unsigned waitMs) {
   // Every byte may take waitMs, but the whole answer must come within waitMs too: a modem
   // that chatters without a result must not keep the caller (and the pager lock) for ever.
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+  ModemDialogue modem(port, waitMs);
+  std::string reply;
   int result = kModemUnexpected;
-  char line[pager_limits::kLineBuffer];
-  size_t count = 0;
-  while (ReceiveLineBefore(port, line, sizeof line - 1, &count, waitMs, deadline)) {
-    int match = ModemResultOfLine(line);
-    if (match >= 0) {
-      result = match;
-      break;
-    }
-  }
+  if (modem->ReadReply(&reply, &IsResultLine, Deadline::In(waitMs < INT_MAX ? static_cast<int>(waitMs) : INT_MAX)) == LineDialogue::kOk)
+    result = ResultOfReply(reply);
+  else
+    TraceReadError();
   DebugTrace(ORV_TRACE_INFO, "GetModemReturnCode", "Return code=%d(%s)\n", result, ModemResultWord(result));
   return result;
 }

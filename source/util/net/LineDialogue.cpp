@@ -76,20 +76,29 @@ LineDialogue::Status LineDialogue::ReadLine(std::string* line, const Deadline& d
     }
     size_t end = searched;
     while (end < m_pending.size() && !EndsLine(m_pending[end], m_lineEnd)) ++end;
+    const size_t longest = m_limits.maxLine > 0 ? m_limits.maxLine - 1 : 0;  // characters
+    if (m_limits.cutLongLines && end > longest) return TakeLine(longest, longest, line);
     if (end < m_pending.size()) {
       if (end + 1 > m_limits.maxLine) return kTooLong;
       size_t length = m_lineEnd == kLf && end > 0 && m_pending[end - 1] == '\r' ? end - 1 : end;
-      line->assign(m_pending, 0, length);
-      m_pending.erase(0, end + 1);
-      return kOk;
+      return TakeLine(length, end + 1, line);
     }
+    if (m_limits.cutLongLines && end == longest) return TakeLine(longest, longest, line);
     if (m_pending.size() >= m_limits.maxLine) return kTooLong;
     searched = m_pending.size();
     if (Status status = Fill(deadline)) return status;
   }
 }
 
+LineDialogue::Status LineDialogue::TakeLine(size_t length, size_t consumed, std::string* line) {
+  line->assign(m_pending, 0, length);
+  m_pending.erase(0, consumed);
+  if (m_trace.eachLine != nullptr && DebugTraceLevel() >= ORV_TRACE_INFO) m_trace.eachLine(m_trace.receiveLabel, *line);
+  return kOk;
+}
+
 void LineDialogue::TraceReply(const std::string& reply) const {
+  if (m_trace.eachLine != nullptr) return;  // each line went to the log as it came
   if (DebugTraceLevel() < ORV_TRACE_INFO || reply.size() < 2) return;
   DebugTrace(ORV_TRACE_INFO, m_trace.receiveLabel, "%s\n", reply.substr(0, reply.size() - 2).c_str());
 }

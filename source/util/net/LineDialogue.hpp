@@ -24,15 +24,22 @@ class LineDialogue {
     kCrLfNul,   // CR, LF or NUL ends a line; empty lines are skipped (modem result lines)
   };
   // Where each side goes in the trace log: "ORVNotify(sendLabel):" sendPrefix, the line;
-  // "ORVNotify(receiveLabel):" the reply without its last line end.
+  // "ORVNotify(receiveLabel):" the reply without its last line end, or, with eachLine,
+  // every line as it is read, in the form eachLine writes (a protocol whose log shows
+  // lines rather than replies).
   struct Trace {
     const char* sendLabel = "LineDialogue::Send";
     const char* sendPrefix = "";
     const char* receiveLabel = "LineDialogue::Receive";
+    void (*eachLine)(const char* receiveLabel, const std::string& line) = nullptr;
   };
   struct Limits {
     size_t maxLine = 8192;    // one line with its line end
     size_t maxReply = 65536;  // a whole reply, every line with its line end
+    // A line longer than maxLine - 1 characters ends there, the rest being the next line
+    // (a reader with a fixed line buffer, as a modem's result lines are read), instead
+    // of being kTooLong.
+    bool cutLongLines = false;
   };
   // Whether a line (without its line end) is the last of its reply.
   using ReplyEnd = bool (*)(const std::string& line);
@@ -68,6 +75,7 @@ class LineDialogue {
 
  private:
   Status Fill(const Deadline& deadline);
+  Status TakeLine(size_t length, size_t consumed, std::string* line);
   static Status FromStream(LineStream::Status status);
   void TraceReply(const std::string& reply) const;
 

@@ -2,7 +2,7 @@
 
 #include "orvnotify/orvnotify_im.h"
 
-CIMSenderMSN::CIMSenderMSN() : CIMSender(IM_MSN), m_session([this] { return countDown(0); }) {}
+CIMSenderMSN::CIMSenderMSN() : CIMSender(IM_MSN), m_session(callDeadline()) {}
 
 CIMSenderMSN::~CIMSenderMSN() { CIMSenderMSN::logout(); }
 

@@ -1,5 +1,5 @@
 // CIMSenderMSN: the pooled sender of the MSN network. The conversation itself is
-// msn::Session; this class ties it to the sender's socket, time budget and result.
+// msn::Session; this class ties it to the sender's socket, call deadline and result.
 #pragma once
 
 #include "source/notify/im/IMSender.hpp"

@@ -17,8 +17,8 @@ namespace {
 
 const char kLabel[] = "CIMSenderMSN::_getPassport";
 
-void Configure(CHttpConn& conn, const net::ProxySettings& proxy, int timeoutMs, const Deadline& deadline) {
-  conn.setTimeout(timeoutMs);
+void Configure(CHttpConn& conn, const net::ProxySettings& proxy, const Deadline& deadline) {
+  conn.setTimeout(deadline.Cap(0));  // what is left of the call: the deadline is the bound
   // One deadline for the whole login (proxy, handshake, each read and write) and the
   // redirect that may follow.
   conn.setDeadline(deadline);
@@ -92,12 +92,11 @@ int Exchange(CHttpConn& conn, std::string& url, const std::string& authorization
 }  // namespace
 
 int PassportLogin(const std::string& passportHost, const std::string& authorization, const net::ProxySettings& proxy,
-                  int timeoutMs, std::string& ticket) {
-  const Deadline deadline = Deadline::In(timeoutMs);
+                  const Deadline& deadline, std::string& ticket) {
   // Each request on a connection of its own, as the Passport servers expect.
   auto exchange = [&](std::string& url) {
     CHttpConn conn;
-    Configure(conn, proxy, timeoutMs, deadline);
+    Configure(conn, proxy, deadline);
     return Exchange(conn, url, authorization, ticket);
   };
   std::string url = "https://" + passportHost + "/login2.srf";

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "source/util/net/Deadline.hpp"
 #include "source/util/net/ProxySettings.hpp"
 
 namespace msn {
@@ -14,8 +15,9 @@ namespace msn {
 // was not read whole, -7000052 the TLS handshake failed or the certificate was refused,
 // -7000029 an unrecognised answer or a redirect elsewhere than https, -7000032 refused (a
 // status other than 200 or 302, no ticket, a second redirect).
-// The Authorization value is wiped after use; neither it nor the ticket is traced.
+// Every wait, the redirect's included, ends by deadline. The Authorization value is wiped
+// after use; neither it nor the ticket is traced.
 int PassportLogin(const std::string& passportHost, const std::string& authorization, const net::ProxySettings& proxy,
-                  int timeoutMs, std::string& ticket);
+                  const Deadline& deadline, std::string& ticket);
 
 }  // namespace msn

@@ -88,18 +88,16 @@ Session::~Session() {
   WipeSecret(&m_login.password);
 }
 
-Deadline Session::deadline() const { return Deadline::In(m_budget()); }
-
 int Session::sendAll(OrvSocket* socket, const std::string& bytes, bool secret) {
   if (!secret) DebugTrace(ORV_TRACE_DETAIL, kLabel, "Client -> Server\n%s\n\n", bytes.c_str());
-  if (m_budget() <= 0) return ORV_IM_TIMEOUT;
+  if (m_call.Expired()) return ORV_IM_TIMEOUT;
   int n = socket->send(bytes.data(), static_cast<int>(bytes.size()), true, 0);
   return n == static_cast<int>(bytes.size()) ? 0 : ORV_IM_IO_FAILED;
 }
 
 int Session::readLine(LineReader& reader, std::string& line) {
-  if (m_budget() <= 0) return ORV_IM_TIMEOUT;
-  switch (reader.readLine(line, deadline())) {
+  if (m_call.Expired()) return ORV_IM_TIMEOUT;
+  switch (reader.readLine(line, m_call)) {
     case LineReader::kOk:
       DebugTrace(ORV_TRACE_DETAIL, kLabel, "Server -> Client\n%s\n\n\n", line.c_str());
       return 0;
@@ -111,10 +109,9 @@ int Session::readLine(LineReader& reader, std::string& line) {
 }
 
 int Session::open(OrvSocket* socket, const Endpoint& server) {
-  int left = m_budget();
-  if (left <= 0) return ORV_IM_TIMEOUT;
-  socket->setDeadline(deadline());  // bounds the SOCKS set-up and every send too
-  return ConnectIMSocket(socket, {server.host, server.port}, m_login.proxy, left);
+  if (m_call.Expired()) return ORV_IM_TIMEOUT;
+  socket->setDeadline(m_call);  // bounds the SOCKS set-up and every send too
+  return ConnectIMSocket(socket, {server.host, server.port}, m_login.proxy, m_call.Cap(0));
 }
 
 int Session::login(OrvSocket* socket, const LoginParameters& parameters) {
@@ -192,15 +189,14 @@ int Session::auth() {
   }
   m_challenge = line.substr(s + 3);
 
-  int left = m_budget();
-  if (left / 8 <= 100) return ORV_IM_TIMEOUT;
+  if (m_call.Cap(0) < kPassportMinimumMs) return ORV_IM_TIMEOUT;
   std::string authorization =
       PassportAuthorization(m_settings.serviceHost, m_login.account, m_login.password, m_challenge);
   std::string ticket;
-  r = PassportLogin(m_settings.passportHost, authorization, m_login.proxy, left, ticket);
+  r = PassportLogin(m_settings.passportHost, authorization, m_login.proxy, m_call, ticket);
   WipeSecret(&authorization);
   if (r != 0) return r;
-  if (m_budget() <= 0) {
+  if (m_call.Expired()) {
     WipeSecret(&ticket);
     return ORV_IM_TIMEOUT;
   }
@@ -251,7 +247,7 @@ int Session::processSrvMsg(const std::string& line, OrvSocket* socket, LineReade
     size_t length = std::strtoul(count.c_str(), nullptr, 10);
     if (length < 1 || length > kMaxPayload) return ORV_IM_IO_FAILED;
     std::string payload;
-    LineReader::Result got = reader.readExact(length, payload, deadline());
+    LineReader::Result got = reader.readExact(length, payload, m_call);
     if (got == LineReader::kTimedOut) return ORV_IM_TIMEOUT;
     return got == LineReader::kOk ? 0 : ORV_IM_IO_FAILED;
   }
@@ -293,7 +289,7 @@ size_t Session::CutUTF8(const char* text, size_t length, size_t limit) {
 }
 
 int Session::sendMessage(const std::string& destination, const char* text, size_t length) {
-  if (m_ns != nullptr) m_ns->setDeadline(deadline());  // this call's budget, on a reused login
+  if (m_ns != nullptr) m_ns->setDeadline(m_call);  // this call's deadline, on a reused login
   SocketRef sb(OrvSocket::CreateInstance(m_ns));
   if (!sb) return ORV_IM_CREATE_FAILED;
   Endpoint switchboard;
@@ -361,8 +357,8 @@ int Session::sendMessage(const std::string& destination, const char* text, size_
 }
 
 bool Session::isAlive() {
-  if (m_ns == nullptr || m_budget() <= 0) return false;
-  m_ns->setDeadline(deadline());
+  if (m_ns == nullptr || m_call.Expired()) return false;
+  m_ns->setDeadline(m_call);
   if (sendAll(m_ns, "PNG\r\n") != 0) return false;
   std::string line;
   if (readLine(m_nsReader, line) != 0) return false;

@@ -4,12 +4,11 @@
 // ACK). Transaction ids restart at 1 with each login and count the numbered commands to
 // the notification servers; the switchboard always uses 1, 2, 3.
 //
-// Every wait (connect, each line, a payload) ends when the call's budget has run out:
-// the budget function returns the milliseconds left. Passwords, the Authorization value,
+// Every wait (connect, each line, a payload, the Passport exchange) ends by the call's
+// deadline, which the owner moves on with each call. Passwords, the Authorization value,
 // the ticket and the challenge digest are never traced and are wiped after use.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "source/notify/im/msn/MsnPassportLogin.hpp"
 #include "source/notify/im/msn/MsnRedirect.hpp"
 #include "source/notify/im/msn/MsnSettings.hpp"
+#include "source/util/net/Deadline.hpp"
 
 class OrvSocket;
 
@@ -31,8 +31,8 @@ struct LoginParameters {
 
 class Session {
  public:
-  using Budget = std::function<int()>;
-  explicit Session(Budget budget) : m_budget(std::move(budget)) {}
+  // call: the deadline of the running call (not owned; it outlives the session).
+  explicit Session(const Deadline& call) : m_call(call) {}
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -42,7 +42,7 @@ class Session {
   int login(OrvSocket* socket, const LoginParameters& parameters);
   // 0 or an instant-message code; the text is UTF-8, cut to 400 characters.
   int sendMessage(const std::string& destination, const char* text, size_t length);
-  // PNG answered (within the budget): the login can be reused.
+  // PNG answered (by the deadline): the login can be reused.
   bool isAlive();
   // "OUT" on the notification server, if connected.
   void logout();
@@ -63,12 +63,11 @@ class Session {
   int sendAll(OrvSocket* socket, const std::string& bytes, bool secret = false);
   // 0 with the line, -7000028 closed, failed or overlong, -7000031 out of time.
   int readLine(LineReader& reader, std::string& line);
-  // Connects socket to server (through its SOCKS proxy, if any) within the budget: 0,
+  // Connects socket to server (through its SOCKS proxy, if any) by the deadline: 0,
   // -7000031, or ConnectIMSocket's code.
   int open(OrvSocket* socket, const Endpoint& server);
-  Deadline deadline() const;
 
-  Budget m_budget;
+  const Deadline& m_call;
   OrvSocket* m_ns = nullptr;
   LineReader m_nsReader;
   LoginParameters m_login;

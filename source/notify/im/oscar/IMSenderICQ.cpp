@@ -4,7 +4,7 @@
 #include "frame/DebugTrace.hpp"
 #include "orvnotify/orvnotify_im.h"
 #include "source/notify/im/BlockedAccounts.hpp"
-#include "source/notify/im/IMClock.hpp"
+#include "source/notify/im/IMPause.hpp"
 #include "source/notify/im/oscar/OscarBuddies.hpp"
 #include "source/notify/im/oscar/OscarLogin.hpp"
 #include "source/notify/im/oscar/OscarText.hpp"
@@ -200,17 +200,14 @@ bool CIMSenderICQ::signOnBOS(const std::string& account) {
   if (!sendFrame()) return false;
 
   // The sign-on counts as a send: the first message waits its 3 seconds too.
-  m_lastSendMs = im::NowMs();
-  m_sentBefore = true;
+  m_nextSend = Deadline::In(kPauseMs);
   m_requestCounter = 1;
   return setResult(0);
 }
 
 void CIMSenderICQ::pause() {
-  int64_t now = im::NowMs();
-  if (m_sentBefore && m_lastSendMs + kPauseMs > now) im::SleepMs(m_lastSendMs + kPauseMs - now);
-  m_lastSendMs = im::NowMs();
-  m_sentBefore = true;
+  if (m_nextSend.IsSet()) im::SleepMs(m_nextSend.LeftMs());
+  m_nextSend = Deadline::In(kPauseMs);
   // Whatever the server sent meanwhile; only a frame that begins within the wait is read.
   m_recv.receive(socket(), kDrainWaitMs);
 }
@@ -274,7 +271,7 @@ bool CIMSenderICQ::sendMsg(const std::string& destination, const char* text, uns
     case CFlapPacket::kSilent:
       break;
   }
-  m_lastSendMs = im::NowMs();
+  m_nextSend = Deadline::In(kPauseMs);
   return setResult(message.cut ? ORV_IM_MESSAGE_CUT : 0);
 }
 

@@ -55,8 +55,7 @@ class CIMSenderICQ : public CIMSender {
   SecretString m_cookie;
   std::string m_bosHost;
   uint16_t m_bosPort = 0;
-  int64_t m_lastSendMs = 0;
-  bool m_sentBefore = false;
+  Deadline m_nextSend;  // kPauseMs after the last send (the sign-on counts): none before it
   std::string m_account;
   std::string m_listAccount;
   std::vector<std::string> m_buddies;
