@@ -42,7 +42,7 @@ const RequestField kFields[] = {
      "a header field whose value is in the environment variable (repeatable)"},
     {"html", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "an HTML form of the message from FILE, sent beside the text"},
     {"body", K::kText, kOperand | kHidden, nullptr, 0, nullptr, 0, "MESSAGE", "the text"},
-    {"attach", K::kList, kOptional, nullptr, 0, nullptr, 'a', "FILE", "attach FILE (repeatable)"},
+    {"attach", K::kList, kFile, nullptr, 0, nullptr, 'a', "FILE", "attach FILE (repeatable)"},
     {"user", K::kText, kOptional, nullptr, 127, nullptr, 'u', "USER", "user name for SMTP authentication"},
     {"password", K::kText, kSecret, "ORVNOTIFY_MAIL_PASSWORD", 0, nullptr, 0, "FILE",
      "the password"},

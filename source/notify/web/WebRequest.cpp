@@ -38,12 +38,12 @@ const RequestField kFields[] = {
     {"severity", K::kChoice, kOptional, "info", 0, "info|warning|error|critical", 0, "LEVEL",
      "a template's {{severity}}: info, warning, error or critical"},
     {"method", K::kChoice, kOptional, nullptr, 0, "GET|POST", 'X', "METHOD", "GET or POST (default POST with a body, else GET)"},
-    {"data", K::kText, kOptional, nullptr, 0, nullptr, 'd', "DATA",
+    {"data", K::kText, kAtFile, nullptr, 0, nullptr, 'd', "DATA",
      "POST DATA as a form (application/x-www-form-urlencoded);\n@FILE reads FILE, line ends removed"},
     {"post", K::kText, kOptional, nullptr, 0, nullptr, 0, "DATA", "the same as --data"},
-    {"data_binary", K::kText, kOptional, nullptr, 0, nullptr, 0, "DATA", "POST DATA exactly as given; @FILE reads FILE as it is"},
+    {"data_binary", K::kText, kAtFile, nullptr, 0, nullptr, 0, "DATA", "POST DATA exactly as given; @FILE reads FILE as it is"},
     {"post_file", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "POST the contents of FILE as a form"},
-    {"json_data", K::kText, kOptional, nullptr, 0, nullptr, 0, "JSON", "POST JSON (application/json); @FILE reads FILE"},
+    {"json_data", K::kText, kAtFile, nullptr, 0, nullptr, 0, "JSON", "POST JSON (application/json); @FILE reads FILE"},
     ORV_TEMPLATE_FIELDS,
     {"header", K::kList, kHeaderLines, nullptr, 0, nullptr, 'H', "'NAME: VALUE'", "one extra header field (repeatable; no line breaks)"},
     {"header_file", K::kList, kNamedFiles, nullptr, 0, nullptr, 0, "'NAME: FILE'",
@@ -216,9 +216,13 @@ bool Body(const CRequest& r, std::string* body, const char** type, std::string* 
 bool TemplatedBody(const CRequest& r, std::string* body, const char** type, int* code, std::string* error) {
   hosted::BodyTemplate shape;
   if ((*code = TemplateOf(r, &shape, error)) != 0) return false;
+  // --data's text as a form would send it (@FILE read): the only body a template takes.
+  std::string text;
+  const char* form = nullptr;
+  if (!Body(r, &text, &form, error)) return *code = ORV_WEB_BAD_REQUEST, false;
   hosted::Severity severity = hosted::Severity::kInfo;
   hosted::ParseSeverity(r.Text("severity", "info"), &severity);
-  *body = shape.Render(hosted::Notification::Make(r.Text("title"), r.Text("data"), severity));
+  *body = shape.Render(hosted::Notification::Make(r.Text("title"), text, severity));
   *type = shape.ContentType();
   return true;
 }
