@@ -67,8 +67,14 @@ std::string FieldLines(const nlohmann::json& channel, std::set<std::string>* see
     std::string help = f.value("help", std::string());
     for (char& c : help)
       if (c == '\n') c = ' ';
-    if (!seen->insert(name + "\n" + help).second) {
-      named += (named.empty() ? "" : ", ") + ("*" + Escaped(name) + "*");
+    std::string meaning = name;
+    meaning += '\n';
+    meaning += help;
+    if (!seen->insert(meaning).second) {
+      if (!named.empty()) named += ", ";
+      named += "*";
+      named += Escaped(name);
+      named += "*";
       continue;
     }
     std::string line = "*" + Escaped(name) + "*=_" + Escaped(f.value("value", std::string("VALUE"))) + "_ " + Escaped(help);
