@@ -48,6 +48,12 @@ struct RequestField {
   const char* help;         // one line for --help ("\n" continues it)
 };
 
+// The notification's severity, a field of every request, for a channel that has nowhere
+// to carry it: taken (a config entry, a send --severity, an outbox item) and not sent.
+#define ORV_SEVERITY_NOT_CARRIED(what)                                                                  \
+  {"severity", FieldKind::kChoice, kOptional, nullptr, 0, "info|warning|error|critical", 0, "LEVEL", \
+   "the notification's severity: info, warning, error or critical (" what "\nhas no field for it)"}
+
 template <size_t N>
 constexpr size_t FieldCount(const RequestField (&)[N]) {
   return N;

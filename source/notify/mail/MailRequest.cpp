@@ -3,6 +3,8 @@
 // (RFC 5322 3.6.4), so that a receiver can tell a message sent again from a new one.
 // URLs: smtp://[user[:password]@]host[:port]/?from=A&to=B[,C] (587, STARTTLS unless
 // tls=none) and smtps://... (465, implicit TLS).
+#include <strings.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -68,7 +70,45 @@ const RequestField kFields[] = {
      "trust the CA certificates in FILE (PEM) instead of the system store"},
     {"charset", K::kText, kOptional, nullptr, 64, nullptr, 0, "CHARSET", "charset of the texts and of the message (default: by locale)"},
     {"timeout", K::kNumber, kNonZero, "15", 86400, nullptr, 0, "S", "seconds for each step of the session, 1..86400"},
+    {"severity", K::kChoice, kOptional, nullptr, 0, "info|warning|error|critical", 0, "LEVEL",
+     "the notification's severity as Priority / Importance (RFC 2156) and\nX-Priority: info normal / normal / 3, "
+     "warning normal / high / 2,\nerror urgent / high / 2, critical urgent / high / 1 (a --header\nof the same name wins)"},
 };
+
+// The priority fields of a severity: Priority and Importance as RFC 2156 defines them
+// for gateways (normal | non-urgent | urgent, low | normal | high), and X-Priority, the
+// 1 (highest) to 5 (lowest) scale that mail clients show.
+struct SeverityHeaders {
+  const char* severity;
+  const char* priority;
+  const char* importance;
+  const char* xPriority;
+};
+const SeverityHeaders kSeverityHeaders[] = {
+    {"info", "normal", "normal", "3 (Normal)"},
+    {"warning", "normal", "high", "2 (High)"},
+    {"error", "urgent", "high", "2 (High)"},
+    {"critical", "urgent", "high", "1 (Highest)"},
+};
+
+bool NamesField(const std::vector<std::string>& lines, const std::string& name) {
+  for (const std::string& line : lines)
+    if (line.size() > name.size() && line[name.size()] == ':' && strncasecmp(line.c_str(), name.c_str(), name.size()) == 0)
+      return true;
+  return false;
+}
+
+// The request's severity as header fields after the caller's own; none without one.
+void AddSeverityHeaders(const CRequest& r, std::vector<std::string>* lines) {
+  if (!r.Has("severity")) return;
+  for (const SeverityHeaders& h : kSeverityHeaders) {
+    if (r.Text("severity") != h.severity) continue;
+    const std::pair<const char*, const char*> fields[] = {
+        {"Priority", h.priority}, {"Importance", h.importance}, {"X-Priority", h.xPriority}};
+    for (const auto& field : fields)
+      if (!NamesField(*lines, field.first)) lines->push_back(std::string(field.first) + ": " + field.second);
+  }
+}
 
 bool HasTokenReference(const CRequest& r) {
   return r.Has("oauth_token") || r.Has("oauth_token_file") || r.Has("oauth_token_env");
@@ -249,6 +289,7 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   }
   std::vector<std::string> headers;
   if (!RequestHeaderLines(r, &headers, &error)) return outcome->detail = error, ORV_MAIL_BAD_ARGUMENT;
+  AddSeverityHeaders(r, &headers);
   std::string html;
   if (r.Has("html")) {
     std::ifstream in(r.Text("html"), std::ios::binary);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "source/notify/snmp/SnmpDestination.hpp"
+#include "source/util/net/Deadline.hpp"
 #include "source/util/net/SocketRef.hpp"
 
 namespace snmp {
@@ -29,17 +30,20 @@ class UdpPeer {
   // 0, or the family code of the failure: the socket's code for a name that does not
   // resolve (-5000006), else ORV_SNMP_INIT_FAILED. connected: see above.
   int Open(const Destination& destination, bool connected = false);
+  // The deadline of the call: every send and receive ends by it (set before or after Open).
+  void SetDeadline(const Deadline& deadline);
   // 0, or ORV_SNMP_NOT_SENT plus the socket's public code (ORV_SNMP_SEND_FAILED for a
   // message over the largest datagram).
   int Send(const std::string& message) { return Send(message.data(), message.size()); }
   int Send(const char* data, size_t length);
-  // One datagram within waitMs into *message; false on time-out or failure.
+  // One datagram within waitMs (and the deadline) into *message; false on time-out or failure.
   bool Receive(int waitMs, std::string* message);
 
  private:
   SocketRef m_socket;
   std::string m_key;  // the destination, for the pool
   bool m_connected = false;
+  Deadline m_deadline;
   std::unique_ptr<char[]> m_buffer;  // one datagram, allocated on the first receive, not zeroed
 };
 

@@ -61,6 +61,7 @@ const RequestField kFields[] = {
     {"cert", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "a client certificate (PEM) for https (mutual TLS)"},
     {"key", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "the client certificate's private key (PEM)"},
     {"timeout", K::kNumber, kNonZero, "30", 86400, nullptr, 0, "S", "seconds for the whole request, 1..86400"},
+    ORV_SEVERITY_NOT_CARRIED("a web request"),
 };
 
 // The answer's body is kept for the caller up to this size; a longer one is still a delivery.

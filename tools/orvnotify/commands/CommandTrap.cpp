@@ -20,9 +20,10 @@ struct Preset {
 };
 
 // Typed bindings (var, trap_oid, generic, typed and its fields, a v1 enterprise of its
-// own): the request checks and sends them; here they only free the TEXT operand.
+// own): the request checks and sends them; here they only free the TEXT operand. A
+// severity alone is one more binding after the TEXT.
 bool WantsTyped(const nlohmann::json& request, const std::string& version) {
-  for (const char* field : {"var", "trap_oid", "generic", "typed", "severity", "source", "event_id"})
+  for (const char* field : {"var", "trap_oid", "generic", "typed", "source", "event_id"})
     if (request.contains(field)) return true;
   return version == "1" && request.contains("enterprise");
 }
@@ -78,8 +79,10 @@ const char kDescription[] =
     "is the enterprise joined by '.' with the suffix (--suffix S, or 141.0.N of --specific\n"
     "N); each line of TEXT becomes one binding. Version 3 authenticates as --user from\n"
     "this program's engine (ORVNOTIFY_SNMP_ENGINE_ID, else the one kept in the registry).\n"
-    "--inform waits --timeout seconds for the acknowledgement and sends it again up to\n"
-    "--retries times; exit status 0 only when it was acknowledged. A TEXT of - is read\n"
+    "--inform sends it again up to --retries times while no acknowledgement comes, the\n"
+    "attempts sharing --timeout, the whole call's seconds; exit status 0 only when it was\n"
+    "acknowledged, 6 when it was not in time. --severity adds orvNotifySeverity.0 (see\n"
+    "SEVERITY in orvnotify(1)). A TEXT of - is read\n"
     "from standard input; passphrases come from files or the environment. --var OID TYPE\n"
     "VALUE adds typed bindings (snmptrap's letters), --enterprise and --generic set the v1\n"
     "fields; --typed sends the event of ORVNOTIFY-MIB instead.\n";
