@@ -239,21 +239,42 @@ std::string Destination(const CRequest& r) {
 }
 
 // One server, port, security and login: what may share an SMTP session of the worker.
+// An OAuth2 login is its token's source as much as its user.
 std::string SessionKey(const CRequest& r) {
-  return r.Text("server") + ":" + r.Text("port") + " tls " + r.Text("tls") + " trusting " + r.Text("cacert") + " as " +
-         r.Text("user") + " by " + r.Text("auth");
+  std::string key = r.Text("server") + ":" + r.Text("port") + " tls " + r.Text("tls") + " trusting " + r.Text("cacert") +
+                    " as " + r.Text("user") + " by " + r.Text("auth");
+  for (const char* source : {"oauth_token_file", "oauth_token_env", "oauth_token_command", "oauth_token_url",
+                             "oauth_provider", "oauth_client_id", "oauth_scope"})
+    if (r.Has(source)) key += std::string(" ") + source + " " + r.Text(source);
+  return key;
+}
+
+// Beside the code, what the peer said: the server's words when a refusal (a 4yz or 5yz
+// reply, RFC 5321 4.2.1) decided the send, or, for an OAuth2 send that ended before any
+// server reply, why the token's source gave none (a server's reply starts with its code).
+void TellReply(int rc, ORV_AuthMethod method, const std::string& reply, DeliveryOutcome* outcome) {
+  if (rc == 0 || reply.empty()) return;
+  if (reply[0] == '4' || reply[0] == '5') outcome->answer = reply;
+  if (IsOAuth(method) && (reply[0] < '0' || reply[0] > '9')) outcome->detail = reply;
 }
 
 // The mail over the worker's session to its server: opened on first use, then one
 // transaction after another (the session sends RSET between them, RFC 5321 4.1.1.5). A
 // kept session the server dropped meanwhile fails at once: the mail goes again over a new one.
+// The login happens once per session, with the password or with an OAuth2 token that
+// the session fetches from the request's source when it opens.
 int DeliverInSession(const CRequest& r, const DeliveryContext& context, const std::string& password,
                      const std::vector<std::string>& headers, const std::string& html, DeliveryOutcome* outcome) {
   CSMTPMailImpl& smtp = *context.sessions->MailSession(SessionKey(r));
   const std::string charset = r.Text("charset"), attachments = Joined(r.List("attach"), "|");
+  const ORV_AuthMethod method = AuthMethod(r);
+  TokenSource token;
+  std::string error;
+  if (IsOAuth(method) && !TokenOf(r, &token, &error)) return outcome->detail = error, ORV_MAIL_TOKEN_UNAVAILABLE;
+  smtp.SetOAuthToken(IsOAuth(method) ? &token.token : nullptr);
   smtp.SetLoginUncut(r.Text("server"), r.Text("user"), password);
   smtp.SetPort(static_cast<unsigned short>(r.Number("port")));
-  smtp.SetAuthMethod(AuthMethod(r));
+  smtp.SetAuthMethod(method);
   smtp.SetSecurity(Security(r));
   smtp.SetTimeout(static_cast<int>(r.Number("timeout") * 1000));
   smtp.SetCharset(charset.c_str());
@@ -276,6 +297,7 @@ int DeliverInSession(const CRequest& r, const DeliveryContext& context, const st
   }
   outcome->status = smtp.LastReplyCode();
   if (rc != 0 && !smtp.ErrorMessage().empty()) outcome->detail = "refused recipients: " + smtp.ErrorMessage();
+  TellReply(rc, method, smtp.LastReply(), outcome);
   outcome->partial = rc == ORV_MAIL_BAD_TO && !smtp.ErrorMessage().empty();
   return rc;
 }
@@ -296,8 +318,7 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
     if (!in) return outcome->detail = "cannot read " + r.Text("html"), ORV_MAIL_FILE_FAILED;
     html = CrLfLines(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   }
-  // A kept session logs in once with the password; OAuth2 tokens are fetched for each mail.
-  if (context.sessions != nullptr && !IsOAuth(method)) {
+  if (context.sessions != nullptr) {
     ScopedCaFile trust(r.Text("cacert"));
     return DeliverInSession(r, context, password, headers, html, outcome);
   }
@@ -327,12 +348,7 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   outcome->status = mail.GetLastReplyCode();
   const std::string refused = mail.GetErrorMessage();
   if (rc != 0 && !refused.empty()) outcome->detail = "refused recipients: " + refused;
-  // The server's own words when a refusal (a 4yz or 5yz reply, RFC 5321 4.2.1) decided the send.
-  const char* reply = mail.GetLastReply();
-  if (rc != 0 && (reply[0] == '4' || reply[0] == '5')) outcome->answer = reply;
-  // An OAuth2 send that ended before any server reply: the token's source said why (a
-  // server's reply line starts with its code).
-  if (rc != 0 && IsOAuth(method) && reply[0] != '\0' && (reply[0] < '0' || reply[0] > '9')) outcome->detail = reply;
+  TellReply(rc, method, mail.GetLastReply(), outcome);
   outcome->partial = rc == ORV_MAIL_BAD_TO && !refused.empty();
   return rc;
 }
