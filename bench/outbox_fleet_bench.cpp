@@ -93,7 +93,7 @@ int main() {
   for (int i = 0; i < kMails; ++i)
     payloads.push_back(std::string(R"({"server":"127.0.0.1","port":)") + std::to_string(sink.Port()) +
                        R"(,"from":"bench@orv.test","to":"r)" + std::to_string(i) +
-                       R"(@orv.test","subject":"benchmark","message":")" + std::string(1024, 'x') + "\"}");
+                       R"(@orv.test","subject":"benchmark","body":")" + std::string(1024, 'x') + "\"}");
 
   auto start = std::chrono::steady_clock::now();
   const long before = sink.Connections();

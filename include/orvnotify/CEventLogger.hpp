@@ -24,6 +24,11 @@ class ORVNOTIFY_API CEventLogger {
   // Facility, level, transport and format of the next OpenSource (null: the defaults);
   // ORV_EVENT_BAD_OPTION for a value out of range.
   int SetOptions(const ORVEventLogOptions* options);
+  // The time-out, in milliseconds, of OpenSource and of each ReportEventA as a whole (0 or
+  // less: none beyond the options' timeoutMs for each wait): the name, the connection,
+  // the TLS handshake, a reconnect and every write count against it; a call that runs
+  // out returns ORV_EVENT_TIMEOUT. A source already open takes it at once.
+  void SetTimeout(int ms);
   // Closes any open source and opens the named one. The arguments are not used.
   int OpenSource(int reserved1 = 0, int reserved2 = 0);
   int CloseSource();

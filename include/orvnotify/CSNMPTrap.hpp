@@ -25,6 +25,9 @@ class ORVNOTIFY_API CSNMPTrap {
   void InsertOneSentence(const char* text);
   // Drops the bindings held.
   void ResetBuffer();
+  // The time-out of each later SendTrap as a whole, in milliseconds (0 or less: none):
+  // every wait of the send counts against it; one that runs out is ORV_SNMP_TIMEOUT.
+  void SetTimeout(int ms);
   // Sends the bindings held; 0, or a negative result code. A successful send empties them.
   int SendTrap(const char* address);
   // SetConfig, InsertOneSentence(text), then SendTrap(address).

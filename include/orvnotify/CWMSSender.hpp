@@ -23,6 +23,10 @@ class ORVNOTIFY_API CWMSSender {
   int SetReceiver(const char* receiver);
   // The originator's name, 1 to 30 characters.
   int SetSender(const char* sender);
+  // The time-out of each later send as a whole, in milliseconds (0 or less: none beyond
+  // each wait's own): every wait of the send counts against it, and a send that runs
+  // out returns ORV_WMS_TIMEOUT.
+  void SetTimeout(int ms);
   // Sends text (1 to 1600 bytes) with up to 3 attempts.
   int SendMessageA(const char* text, unsigned int length);
   int SendMessageA(const char* receiver, const char* sender, const char* text, unsigned int length);

@@ -90,6 +90,12 @@ ORVNOTIFY_API int OpenEventSource(const char* server, const char* source, void**
 ORVNOTIFY_API void InitEventLogOptions(ORVEventLogOptions* options);
 ORVNOTIFY_API int OpenEventSourceEx(const char* server, const char* source, const ORVEventLogOptions* options,
                                     void** handle);
+/* As OpenEventSourceEx, with timeoutMs (0 or less: none) the time-out of the open and of
+ * each ReportEventLogEx through the handle as a whole: every wait of the call (the
+ * connection, the TLS handshake, a reconnect, each write) counts against it, and a call
+ * that runs out returns ORV_EVENT_TIMEOUT. The options' timeoutMs still bounds each wait. */
+ORVNOTIFY_API int OpenEventSourceWithin(const char* server, const char* source, const ORVEventLogOptions* options,
+                                        int timeoutMs, void** handle);
 ORVNOTIFY_API int CloseEventSource(void* handle);
 /* The insertion strings follow eventId and end with a null pointer (at most
  * ORV_EVENT_MAX_STRINGS of them). */

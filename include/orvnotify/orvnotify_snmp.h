@@ -31,6 +31,7 @@
   X(ORV_SNMP_EX_PDU, -14, "SNMP v2c: the trap PDU could not be created")                           \
   X(ORV_SNMP_EX_SEND, -15, "SNMP v2c: the trap could not be sent")                                 \
   X(ORV_SNMP_EX_NO_MEMORY, -16, "SNMP v2c: out of memory copying the text")                      \
+  X(ORV_SNMP_TIMEOUT, -5000031, "the call's time-out ran out before the receiver acknowledged")    \
   X(ORV_SNMP_NOT_ACKNOWLEDGED, -5000060, "the inform was not acknowledged within its retries")     \
   X(ORV_SNMP_AUTH_FAILED, -5000061, "the receiver refused the SNMPv3 user, its keys or its digest") \
   X(ORV_SNMP_DISCOVERY_FAILED, -5000062, "the receiver's SNMPv3 engine ID and time could not be discovered") \
@@ -172,6 +173,23 @@ typedef struct ORV_SnmpTypedEvent {
 ORVNOTIFY_API int SendSNMPTypedEvent(const ORV_SnmpNotification* n, const ORV_SnmpTypedEvent* event);
 /* The IANA private enterprise number of the MIB and the syslog SD-ID (a build setting). */
 ORVNOTIFY_API unsigned long ORVNotifyEnterpriseNumber(void);
+
+/* Whole-call time-outs: each is the call of the name without "Within" with timeoutMs, the
+ * budget of the whole call (0 or less: none beyond each wait's own). Every wait counts
+ * against it: each inform attempt (attemptMs, retries as before), the SNMPv3 engine
+ * discovery and its rounds. A call whose budget runs out before its last attempt went
+ * out returns ORV_SNMP_TIMEOUT; an inform whose every attempt went unanswered still
+ * returns ORV_SNMP_NOT_ACKNOWLEDGED. The notification calls cover v1, v2c and v3 traps
+ * and informs. */
+ORVNOTIFY_API int SendSNMPNotificationWithin(const ORV_SnmpNotification* n, int timeoutMs);
+ORVNOTIFY_API int SendSNMPTypedEventWithin(const ORV_SnmpNotification* n, const ORV_SnmpTypedEvent* event,
+                                           int timeoutMs);
+ORVNOTIFY_API int SendSNMPInformWithin(const char* destination, const char* community, const char* enterprise,
+                                       const char* suffix, const char* text, int retries, int attemptMs,
+                                       int timeoutMs);
+ORVNOTIFY_API int SendSNMPInformV3Within(const char* destination, const ORV_SnmpUser* user, const char* enterprise,
+                                         const char* suffix, const char* text, int retries, int attemptMs,
+                                         int timeoutMs);
 
 /* Does nothing; returns 1. */
 ORVNOTIFY_API int QuitSNMPNotify(void);

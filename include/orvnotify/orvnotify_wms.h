@@ -13,6 +13,7 @@
   X(ORV_WMS_SEND_FAILED, -9000009, "a packet could not be sent")                                \
   X(ORV_WMS_RECV_FAILED, -9000010, "no reply, or the receive failed")                           \
   X(ORV_WMS_BAD_REPLY, -9000029, "the receiver's reply did not fit, or it refused the session") \
+  X(ORV_WMS_TIMEOUT, -9000031, "the receiver did not answer within the call's time-out")        \
   X(ORV_WMS_REFUSED, -9000032, "the receiver refused the message (SMB error class)")            \
   X(ORV_WMS_INVALID_PARAMETER, -9000100, "an argument is missing, too long or not a valid receiver")
 
@@ -25,6 +26,11 @@ ORVNOTIFY_EXTERN_C_BEGIN
  * pop-up; up to 3 attempts. Returns 0 or an ORV_WMS_* code. */
 ORVNOTIFY_API int SendWMSMessage(const char* receiver, const char* sender, const char* text,
                                  unsigned int length);
+/* SendWMSMessage within timeoutMs for the whole call (0 or less: no limit beyond each
+ * wait's own): the name queries, the connection, every reply and the pauses between
+ * attempts all count against it. ORV_WMS_TIMEOUT when it runs out. */
+ORVNOTIFY_API int SendWMSMessageWithin(const char* receiver, const char* sender, const char* text,
+                                       unsigned int length, int timeoutMs);
 
 ORVNOTIFY_EXTERN_C_END
 

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 #include "orvnotify/orvnotify_outbox.h"
 
 namespace {
@@ -18,45 +20,68 @@ std::string Absolute(const std::string& path) {
   return std::string(cwd) + "/" + (path.rfind("./", 0) == 0 ? path.substr(2) : path);
 }
 
-// A secret's NAME_file, or a field whose row says it names a file.
-bool IsFileReference(const CRequest& request, const std::string& key) {
+// Where a value of a key names its file, as its row says.
+enum class Form {
+  kNone,
+  kPath,       // the whole value (a secret's NAME_file too)
+  kAfterName,  // "Name: FILE"
+  kAfterAt,    // "@FILE"; a value without the '@' names no file
+};
+
+Form FormOf(const CRequest& request, const std::string& key) {
   const RequestField* field = FindRequestField(request.Spec(), key);
-  if (field != nullptr) return (field->flags & kFile) != 0;
-  return EndsWith(key, "_file");  // the reference of a secret field
+  if (field == nullptr) return EndsWith(key, "_file") ? Form::kPath : Form::kNone;  // the reference of a secret field
+  if ((field->flags & kNamedFiles) != 0) return Form::kAfterName;
+  if ((field->flags & kAtFile) != 0) return Form::kAfterAt;
+  if ((field->flags & kFile) != 0) return Form::kPath;
+  return Form::kNone;
+}
+
+// value with its file made absolute in *anchored; false with the reason when the file
+// cannot be read.
+bool Anchor(const std::string& key, Form form, const std::string& value, std::string* anchored, std::string* error) {
+  std::string before;
+  size_t start = 0;
+  if (form == Form::kAfterAt) {
+    if (value.empty() || value[0] != '@') return *anchored = value, true;
+    before = "@";
+    start = 1;
+  } else if (form == Form::kAfterName) {
+    const size_t colon = value.find(':');
+    start = colon == std::string::npos ? value.size() : value.find_first_not_of(' ', colon + 1);
+    if (start == std::string::npos) start = value.size();
+    before = value.substr(0, colon) + ": ";
+  }
+  const std::string given = value.substr(start);
+  *error = "\"" + key + "\": ";
+  if (given == "-") return *error += "standard input cannot be queued: give a file", false;
+  const std::string path = Absolute(given);
+  if (given.empty() || ::access(path.c_str(), R_OK) != 0) {
+    *error += "cannot read " + (given.empty() ? value : given);
+    if (path != given) *error += " (" + path + ")";
+    return false;
+  }
+  error->clear();
+  *anchored = before + path;
+  return true;
 }
 
 }  // namespace
 
 int AnchorFileReferences(CRequest* request, std::string* error) {
   for (const std::string& key : request->Keys()) {
-    // "Name: FILE" items: the path after the name.
+    const Form form = FormOf(*request, key);
+    if (form == Form::kNone) continue;
+    // A list (attachments, header files) is anchored item by item.
     const RequestField* field = FindRequestField(request->Spec(), key);
-    if (field != nullptr && (field->flags & kNamedFiles) != 0) {
-      const std::vector<std::string> items = request->List(key);
-      request->Clear(key);
-      for (const std::string& item : items) {
-        const size_t colon = item.find(':');
-        const size_t start = colon == std::string::npos ? std::string::npos : item.find_first_not_of(' ', colon + 1);
-        const std::string path = start == std::string::npos ? "" : Absolute(item.substr(start));
-        if (path.empty() || ::access(path.c_str(), R_OK) != 0) {
-          *error = "\"" + key + "\": cannot read ";
-          *error += path;
-          return ORV_OUTBOX_BAD_PAYLOAD;
-        }
-        std::string reason;
-        if (request->Set(key, item.substr(0, colon) + ": " + path, &reason) != 0) return *error = reason, ORV_OUTBOX_BAD_PAYLOAD;
-      }
-      continue;
+    const bool list = field != nullptr && field->kind == FieldKind::kList;
+    const std::vector<std::string> values = list ? request->List(key) : std::vector<std::string>{request->Text(key)};
+    if (list) request->Clear(key);
+    for (const std::string& value : values) {
+      std::string anchored, reason;
+      if (!Anchor(key, form, value, &anchored, error)) return ORV_OUTBOX_BAD_PAYLOAD;
+      if (request->Set(key, anchored, &reason) != 0) return *error = reason, ORV_OUTBOX_BAD_PAYLOAD;
     }
-    if (!IsFileReference(*request, key)) continue;
-    const std::string path = Absolute(request->Text(key));
-    if (::access(path.c_str(), R_OK) != 0) {
-      *error = "\"" + key + "\": cannot read ";
-      *error += path;
-      return ORV_OUTBOX_BAD_PAYLOAD;
-    }
-    std::string reason;
-    if (request->Set(key, path, &reason) != 0) return *error = reason, ORV_OUTBOX_BAD_PAYLOAD;
   }
   return 0;
 }

@@ -29,9 +29,11 @@ enum FieldFlags : unsigned {
   kOperand = 1u << 2,   // the command line's operands fill it, in row order; "-" reads standard input
   kHidden = 1u << 3,    // not an option of the command line (filled by its operand or its URL)
   kNonZero = 1u << 4,   // a number from 1 (a port, a time-out)
-  kFile = 1u << 5,      // the path of a file read when the request is delivered (the command line checks it first)
+  kFile = 1u << 5,      // the path of a file read when the request is delivered, each item's in a list
+                        // (the command line checks a single one first)
   kHeaderLines = 1u << 6,  // "Name: value" lines whose values may carry credentials: masked where shown
   kNamedFiles = 1u << 7,   // "Name: FILE" items: FILE is read when the request is delivered
+  kAtFile = 1u << 8,       // a value "@FILE" stands for the contents of FILE, read when the request is delivered
 };
 
 struct RequestField {
@@ -45,6 +47,12 @@ struct RequestField {
   const char* placeholder;  // --help's value name ("HOST"); for kFlag null
   const char* help;         // one line for --help ("\n" continues it)
 };
+
+// The notification's severity, a field of every request, for a channel that has nowhere
+// to carry it: taken (a config entry, a send --severity, an outbox item) and not sent.
+#define ORV_SEVERITY_NOT_CARRIED(what)                                                                  \
+  {"severity", FieldKind::kChoice, kOptional, nullptr, 0, "info|warning|error|critical", 0, "LEVEL", \
+   "the notification's severity: info, warning, error or critical (" what "\nhas no field for it)"}
 
 template <size_t N>
 constexpr size_t FieldCount(const RequestField (&)[N]) {

@@ -21,6 +21,10 @@ esac
 # The libraries found at run time.
 grep -q '^TLS: ' <<<"$out" || { echo "--version names no TLS library" >&2; exit 1; }
 grep -q '^ICU: ' <<<"$out" || { echo "--version names no ICU" >&2; exit 1; }
+# The installed front end holds no demo receiver and no scripted peer; `orvnotify demo`
+# runs the demo program from PREFIX/libexec/orvnotify.
+bash "$(dirname "$0")/../c/check_cli_symbols.sh" "$prefix/bin/orvnotify"
+test -x "$prefix/libexec/orvnotify/orvnotify-demo" || { echo "no demo program in libexec/orvnotify" >&2; exit 1; }
 # The manual renders without a warning and has a section per channel.
 page="$prefix/share/man/man1/orvnotify.1"
 test -f "$page" || { echo "no manual page at $page" >&2; exit 1; }

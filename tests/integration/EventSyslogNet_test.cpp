@@ -105,6 +105,35 @@ TEST_F(EventSyslogNetTest, EachTransportCarriesFacilityLevelAndStructuredData) {
   }
 }
 
+// A notification's severity is the event type and level when the request names no type:
+// critical is an error at level crit. --type and -p say more and win.
+TEST_F(EventSyslogNetTest, SeverityIsTheTypeAndLevel) {
+  struct {
+    std::string options;
+    std::string pri;  // PRI|FACILITY|SEVERITY as rsyslog parsed them
+  } cases[] = {
+      {"--severity info", "14|1|6"},
+      {"--severity warning", "12|1|4"},
+      {"--severity error", "11|1|3"},
+      {"--severity critical", "10|1|2"},
+      {"--severity critical --type warning", "12|1|4"},
+      {"--severity critical -p local3.notice", "157|19|5"},
+      {"", "14|1|6"},
+  };
+  for (const auto& c : cases) {
+    const std::string marker = Marker("sev");
+    std::string output;
+    ASSERT_EQ(orvtest::RunCommand(orvtest::CliPath() + " event --source sev " + c.options + Server("udp") + " 'sev " +
+                                      marker + "' 2>&1",
+                                  &output),
+              0)
+        << c.options << ": " << output;
+    const std::vector<std::string> lines = LinesWith(marker, 1);
+    ASSERT_EQ(lines.size(), 1u) << c.options;
+    EXPECT_EQ(lines[0].substr(0, lines[0].find("|sev|")), "udp|" + c.pri) << c.options;
+  }
+}
+
 TEST_F(EventSyslogNetTest, FailuresHaveTheirOwnExitStatus) {
   const std::string other = orvtest::PeerValue("rsyslognet", "other_ca_file");
   struct {

@@ -50,6 +50,32 @@ TEST(MailCli, PasswordFromTheEnvironmentAndTheFailureLine) {
   EXPECT_EQ(out.rfind("orvnotify: mail: -4000032 ", 0), 0u) << out;
 }
 
+// A severity is the message's priority fields (RFC 2156 Priority and Importance, and
+// X-Priority); a --header of the same name wins, and without a severity there are none.
+TEST(MailCli, SeverityIsThePriorityHeaderFields) {
+  struct {
+    std::string options;
+    std::string priority, importance, xPriority;
+  } cases[] = {
+      {"--severity info", "normal", "normal", "3 (Normal)"},
+      {"--severity warning", "normal", "high", "2 (High)"},
+      {"--severity error", "urgent", "high", "2 (High)"},
+      {"--severity critical", "urgent", "high", "1 (Highest)"},
+      {"--severity critical --header 'Importance: low'", "urgent", "low", "1 (Highest)"},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string token = orvtest::UniqueToken("clisev");
+    std::string out;
+    ASSERT_EQ(orvtest::RunCommand(Base(token) + " " + c.options + " 'disk full' 2>&1", &out), 0) << c.options << out;
+    const orvtest::DeliveredMail mail = orvtest::FindDelivered(token);
+    EXPECT_EQ(mail.Get("header.Priority"), c.priority) << c.options;
+    EXPECT_EQ(mail.Get("header.Importance"), c.importance) << c.options;
+    EXPECT_EQ(mail.Get("header.X-Priority"), c.xPriority) << c.options;
+    EXPECT_EQ(mail.Get("part.0.text"), "disk full\n") << c.options;
+  }
+}
+
 std::string OnTerminal(const std::string& command, const std::string& prompt = "", const std::string& answer = "") {
   return "python3 " + std::string(std::getenv("ORV_SOURCE_DIR")) + "/tests/support/pty_run.py " +
          (prompt.empty() ? "" : "--expect \"" + prompt + "\" --answer '" + answer + "' ") + "-- " + command;

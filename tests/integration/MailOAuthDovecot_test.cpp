@@ -301,6 +301,31 @@ TEST_F(MailOAuth, OutboxKeepsWhereTheTokenComesFrom) {
   for (const std::string& secret : secrets) EXPECT_EQ(kept.find(secret), std::string::npos) << secret;
 }
 
+TEST_F(MailOAuth, OutboxMailsShareOneLoginOverTheWorkersSession) {
+  const std::string live = Member(Admin("/issue"), "access_token");
+  ASSERT_FALSE(live.empty());
+  const std::string file = TokenFile(live);
+  const std::string outbox = "ORVNOTIFY_OUTBOX=" + m_dir.File("outbox.db") + " " + Cli() + " outbox ";
+  std::vector<std::string> tokens;
+  std::string out;
+  for (int i = 0; i < 3; ++i) {
+    tokens.push_back(orvtest::UniqueToken("kept"));
+    ASSERT_EQ(orvtest::RunCommand(outbox + "add mail --server 127.0.0.1 --port " + Peer("port") +
+                                      " --from orv@orv.test --to ops@orv.test --subject 'Kept " + tokens.back() +
+                                      "' --user " + Peer("user") + " --auth xoauth2 --oauth-token-file " + file +
+                                      " 'text " + tokens.back() + "' 2>&1",
+                                  &out),
+              0)
+        << out;
+  }
+  ASSERT_EQ(orvtest::RunCommand(outbox + "run --once --concurrency 1 2>&1", &out), 0) << out;
+  EXPECT_EQ(Count(out, "attempt 1: done"), 3u) << out;
+  for (const std::string& token : tokens) EXPECT_TRUE(orvtest::WaitUntil([&] { return Relayed(token); })) << token;
+  // Dovecot asks the endpoint about every login (no auth cache): one for the three mails.
+  const std::string log = AdminLog();
+  EXPECT_EQ(Count(log, "\"path\": \"/introspect\""), 1u) << log;
+}
+
 TEST_F(MailOAuth, DeviceLogin) {
   struct Case {
     const char* script;

@@ -94,20 +94,39 @@ TEST_F(OutboxOperatorCli, AKeyQueuesOnceAcrossProcesses) {
 
 TEST_F(OutboxOperatorCli, AFileReferenceIsKeptAbsoluteAndMustBeReadableWhenAdded) {
   orvtest::WriteFile(m_dir.File("pw"), "secret\n");
-  std::string out;
-  ASSERT_EQ(orvtest::RunCommand("cd " + m_dir.Path() + " && " +
-                                    Outbox("add web --host 127.0.0.1 --user u --password-file pw /p"),
-                                &out),
-            0)
-      << out;
-  EXPECT_EQ(orvtest::RunCommand("sqlite3 " + m_dir.File("outbox.db") + " 'SELECT payload FROM items'", &out), 0);
-  EXPECT_NE(out.find("\"password_file\":\"" + m_dir.File("pw") + "\""), std::string::npos) << out;
-  EXPECT_EQ(orvtest::RunCommand("cd " + m_dir.Path() + " && " +
-                                    Outbox("add web --host 127.0.0.1 --user u --password-file missing /p 2>&1"),
-                                &out),
-            2);
-  EXPECT_NE(out.find("cannot read missing"), std::string::npos) << out;
-  EXPECT_EQ(List().size(), 1u);
+  // Each file option of a channel command, given the relative name {}: what the store
+  // keeps. One mechanism anchors them all, so a few forms stand for every field.
+  struct Case {
+    const char* add;     // {} for the file's name
+    const char* stored;  // {} for its absolute path
+  } const kCases[] = {
+      {"web --host 127.0.0.1 --user u --password-file {} /p", R"("password_file":"{}")"},
+      {"mail --server 127.0.0.1 --from a@orv.test --to b@orv.test --attach {} --attach ./{} x", R"("attach":["{}","{}"])"},
+      {"web --host 127.0.0.1 --cacert {} /p", R"("cacert":"{}")"},
+      {"web --host 127.0.0.1 -d @{} /p", R"("data":"@{}")"},
+  };
+  const auto with = [](std::string text, const std::string& file) {
+    for (size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at + file.size()))
+      text.replace(at, 2, file);
+    return text;
+  };
+  size_t queued = 0;
+  for (const Case& c : kCases) {
+    std::string out;
+    ASSERT_EQ(orvtest::RunCommand("cd " + m_dir.Path() + " && " + Outbox("add " + with(c.add, "pw")), &out), 0)
+        << c.add << ": " << out;
+    ++queued;
+    EXPECT_EQ(orvtest::RunCommand("sqlite3 " + m_dir.File("outbox.db") + " 'SELECT payload FROM items ORDER BY id DESC LIMIT 1'",
+                                  &out),
+              0);
+    EXPECT_NE(out.find(with(c.stored, m_dir.File("pw"))), std::string::npos) << c.add << ": " << out;
+    // A file that is not there: exit 2, the line names the key and the file, nothing queued.
+    EXPECT_EQ(orvtest::RunCommand("cd " + m_dir.Path() + " && " + Outbox("add " + with(c.add, "missing") + " 2>&1"), &out),
+              2)
+        << c.add << ": " << out;
+    EXPECT_NE(out.find("cannot read missing"), std::string::npos) << c.add << ": " << out;
+  }
+  EXPECT_EQ(List().size(), queued);
 }
 
 TEST_F(OutboxOperatorCli, CancelRetryDeadAndOneLinePerAttempt) {

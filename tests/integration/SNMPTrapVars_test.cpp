@@ -152,4 +152,43 @@ TEST_F(SNMPTrapVars, TheTypedEventIsPrintedByObjectNames) {
                 "ORVNOTIFY-MIB::orvNotifySource.0 = STRING: db2;;ORVNOTIFY-MIB::orvNotifyEventId.0 = Gauge32: 0");
 }
 
+// A severity without --typed is one more binding, orvNotifySeverity.0 after the text, in
+// every version and in an inform; without one the notification is as it was.
+TEST_F(SNMPTrapVars, SeverityIsOneMoreBindingAfterTheText) {
+  const std::string to = " --to 127.0.0.1:" + orvtest::PeerValue("snmptrapdmib", "port");
+  const std::string log = orvtest::PeerValue("snmptrapdmib", "log");
+  struct {
+    std::string command;
+    std::string severity;
+    std::string last;  // the last binding as snmptrapd prints it
+  } cases[] = {
+      {"trap" + to, "info", "ORVNOTIFY-MIB::orvNotifySeverity.0 = INTEGER: info(7)"},
+      {"trap2" + to + " --specific 3", "warning", "ORVNOTIFY-MIB::orvNotifySeverity.0 = INTEGER: warning(5)"},
+      {"inform" + to + " --specific 3", "error", "ORVNOTIFY-MIB::orvNotifySeverity.0 = INTEGER: error(4)"},
+      {"trap2" + to + " --suffix 141.0.4", "critical", "ORVNOTIFY-MIB::orvNotifySeverity.0 = INTEGER: critical(3)"},
+      {"trap" + to, "", ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string marker = Marker("sev") + "x" + std::to_string(++n);
+    std::string out;
+    ASSERT_EQ(orvtest::RunCommand(Run(c.command + (c.severity.empty() ? "" : " --severity " + c.severity) + " '" +
+                                      marker + "'"),
+                                  &out),
+              0)
+        << c.command << ": " << out;
+    std::string line;
+    ASSERT_TRUE(orvtest::WaitUntil([&] {
+      const std::string all = orvtest::ReadFile(log);
+      const size_t at = all.find(marker);
+      if (at == std::string::npos) return false;
+      line = all.substr(at, all.find('\n', at) - at);
+      return true;
+    })) << c.command;
+    // The text's binding ends with the marker; the severity's follows it.
+    const std::string after = line.substr(marker.size() + 1);
+    EXPECT_EQ(after, c.last.empty() ? "" : ";;" + c.last) << c.command << ": " << line;
+  }
+}
+
 }  // namespace

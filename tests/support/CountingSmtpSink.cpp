@@ -1,14 +1,8 @@
 #include "support/CountingSmtpSink.hpp"
 
-#include <netinet/in.h>
-#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <stdexcept>
-
-#include "tools/peers/SockAddr.hpp"
 
 namespace orvtest {
 
@@ -16,46 +10,13 @@ namespace {
 
 const int kWaitMs = 10000;
 
-bool Readable(int fd, int ms) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, ms) > 0;
-}
-
 void Say(int fd, const char* text) { (void)::send(fd, text, std::char_traits<char>::length(text), MSG_NOSIGNAL); }
 
 }  // namespace
 
-CountingSmtpSink::CountingSmtpSink() {
-  sockaddr_storage ss;
-  const socklen_t len = MakeSockAddr("127.0.0.1", 0, &ss);
-  m_listen = ::socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (::bind(m_listen, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(m_listen, 64) != 0)
-    throw std::runtime_error("CountingSmtpSink: cannot listen");
-  m_port = BoundPort(m_listen);
-  m_acceptor = std::thread([this] { Accept(); });
-}
-
-CountingSmtpSink::~CountingSmtpSink() {
-  m_stop = true;
-  m_acceptor.join();
-  for (std::thread& t : m_threads) t.join();
-  ::close(m_listen);
-}
-
 std::vector<CountingSmtpSink::Message> CountingSmtpSink::Taken() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_taken;
-}
-
-void CountingSmtpSink::Accept() {
-  while (!m_stop) {
-    if (!Readable(m_listen, 100)) continue;
-    const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    ++m_connections;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_threads.emplace_back([this, fd] { Serve(fd); });
-  }
 }
 
 void CountingSmtpSink::Serve(int fd) {
@@ -64,7 +25,7 @@ void CountingSmtpSink::Serve(int fd) {
   bool data = false;
   char buffer[8192];
   for (;;) {
-    if (m_stop || !Readable(fd, kWaitMs)) break;
+    if (m_acceptor.Stopping() || !ReadableWithin(fd, kWaitMs)) break;
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     pending.append(buffer, static_cast<size_t>(n));

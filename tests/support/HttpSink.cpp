@@ -1,26 +1,17 @@
 #include "support/HttpSink.hpp"
 
-#include <netinet/in.h>
-#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <stdexcept>
-
-#include "tools/peers/SockAddr.hpp"
+#include <thread>
 
 namespace orvtest {
 
 namespace {
 
 const int kWaitMs = 10000;
-
-bool Readable(int fd, int ms) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, ms) > 0;
-}
 
 // The value of header name in head (case-insensitive name), "" when absent.
 std::string HeaderValue(const std::string& head, const char* name) {
@@ -38,37 +29,11 @@ std::string HeaderValue(const std::string& head, const char* name) {
 }  // namespace
 
 HttpSink::HttpSink(Responder responder, std::atomic<int>* inFlight)
-    : m_responder(std::move(responder)), m_inFlight(inFlight) {
-  sockaddr_storage ss;
-  const socklen_t len = MakeSockAddr("127.0.0.1", 0, &ss);
-  m_listen = ::socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (::bind(m_listen, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(m_listen, 64) != 0)
-    throw std::runtime_error("HttpSink: cannot listen");
-  m_port = BoundPort(m_listen);
-  m_acceptor = std::thread([this] { Accept(); });
-}
-
-HttpSink::~HttpSink() {
-  m_stop = true;
-  m_acceptor.join();
-  for (std::thread& t : m_threads) t.join();
-  ::close(m_listen);
-}
+    : m_responder(std::move(responder)), m_inFlight(inFlight) {}
 
 std::vector<HttpSink::Request> HttpSink::Requests() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_requests;
-}
-
-void HttpSink::Accept() {
-  while (!m_stop) {
-    if (!Readable(m_listen, 100)) continue;
-    const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    const int connection = ++m_connections;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_threads.emplace_back([this, fd, connection] { Serve(fd, connection); });
-  }
 }
 
 void HttpSink::Serve(int fd, int connection) {
@@ -77,7 +42,7 @@ void HttpSink::Serve(int fd, int connection) {
   for (;;) {
     size_t headEnd;
     while ((headEnd = pending.find("\r\n\r\n")) == std::string::npos) {
-      if (m_stop || !Readable(fd, kWaitMs)) return (void)::close(fd);
+      if (m_acceptor.Stopping() || !ReadableWithin(fd, kWaitMs)) return (void)::close(fd);
       const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
       if (n <= 0) return (void)::close(fd);
       pending.append(buffer, static_cast<size_t>(n));
@@ -85,7 +50,7 @@ void HttpSink::Serve(int fd, int connection) {
     const std::string head = pending.substr(0, headEnd + 2);
     const size_t body = static_cast<size_t>(std::atol(HeaderValue(head, "Content-Length").c_str()));
     while (pending.size() < headEnd + 4 + body) {
-      if (!Readable(fd, kWaitMs)) return (void)::close(fd);
+      if (!ReadableWithin(fd, kWaitMs)) return (void)::close(fd);
       const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
       if (n <= 0) return (void)::close(fd);
       pending.append(buffer, static_cast<size_t>(n));

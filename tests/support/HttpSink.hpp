@@ -2,7 +2,7 @@
 // requests per connection (keep-alive), when each request came and how many were in
 // flight at once across sinks; its answers are chosen per request (a status, extra
 // header lines, a delay), so that it can also refuse with 429 and Retry-After. One
-// thread per connection; every read is bounded.
+// thread per connection (LoopbackAcceptor); every read is bounded.
 #pragma once
 
 #include <atomic>
@@ -11,8 +11,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/LoopbackAcceptor.hpp"
 
 namespace orvtest {
 
@@ -32,31 +33,24 @@ class HttpSink {
 
   // inFlight (may be null) counts requests being answered, shared by several sinks.
   explicit HttpSink(Responder responder = nullptr, std::atomic<int>* inFlight = nullptr);
-  ~HttpSink();
   HttpSink(const HttpSink&) = delete;
   HttpSink& operator=(const HttpSink&) = delete;
 
-  uint16_t Port() const { return m_port; }
+  uint16_t Port() const { return m_acceptor.Port(); }
   std::vector<Request> Requests() const;
-  int Connections() const { return m_connections.load(); }
+  int Connections() const { return m_acceptor.Connections(); }
   // The most requests in flight at once that this sink saw through inFlight.
   int MostInFlight() const { return m_mostInFlight.load(); }
 
  private:
-  void Accept();
   void Serve(int fd, int connection);
 
   Responder m_responder;
   std::atomic<int>* m_inFlight;
-  int m_listen = -1;
-  uint16_t m_port = 0;
-  std::atomic<bool> m_stop{false};
-  std::atomic<int> m_connections{0};
   std::atomic<int> m_mostInFlight{0};
   mutable std::mutex m_mutex;
   std::vector<Request> m_requests;
-  std::vector<std::thread> m_threads;
-  std::thread m_acceptor;
+  LoopbackAcceptor m_acceptor{"HttpSink", [this](int fd, int connection) { Serve(fd, connection); }};  // last
 };
 
 }  // namespace orvtest

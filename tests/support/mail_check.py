@@ -35,7 +35,8 @@ def main():
         return
     print("maxline=%d" % max(len(line.rstrip(b"\r")) for line in found[0].split(b"\n")))
     msg = BytesParser(policy=policy.default).parsebytes(found[0])
-    for name in ("From", "To", "Subject", "Content-Type", "Message-ID", "X-Mailer", "Envelope-to"):
+    for name in ("From", "To", "Subject", "Content-Type", "Message-ID", "X-Mailer", "Envelope-to", "Priority",
+                 "Importance", "X-Priority"):
         if msg[name] is not None:
             print("header.%s=%s" % (name, esc(msg[name])))
     if msg["Message-ID"] is not None:

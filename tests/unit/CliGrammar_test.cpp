@@ -75,7 +75,7 @@ TEST(CliGrammar, UsageErrorsNameTheirCause) {
       // --var takes three words.
       {"trap2 --to 127.0.0.1 --var 1.3.6 i", "orvnotify: trap2: option '--var' needs OID TYPE VALUE"},
       {"trap --to 127.0.0.1 --typed --severity loud x", "orvnotify: trap: --severity takes emergency, alert, "},
-      {"trap --to 127.0.0.1 --severity info x", "orvnotify: trap: --severity, --source and --event-id need --typed"},
+      {"trap --to 127.0.0.1 --source db1 x", "orvnotify: trap: --source and --event-id need --typed"},
       {"trap2 --to 127.0.0.1 --typed --trap-oid 1.3.6.1 x", "orvnotify: trap2: --typed sends the MIB's notification"},
       {"event -p local9.err x", "orvnotify: event: unknown facility name 'local9'"},
   };

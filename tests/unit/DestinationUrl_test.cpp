@@ -130,7 +130,7 @@ TEST(DestinationUrl, MissingRequiredFieldsAreNamed) {
       // what the table cannot say about typed bindings and OAuth2 token sources
       {"snmp://h/?var=.1.3.6%20i%20x", ORV_DEST_BAD_FIELD, "var .1.3.6 i 'x': i takes an INTEGER"},
       {"snmp://h/?var=1.3.6%20q%201", ORV_DEST_BAD_FIELD, "unknown type 'q'"},
-      {"snmp://h/?severity=error", ORV_DEST_BAD_FIELD, "need typed"},
+      {"snmp://h/?source=db1", ORV_DEST_BAD_FIELD, "need typed"},
       {"snmp://h/?version=2c&typed=1&trap_oid=.1.3.6.1.4.1.99.0.1", ORV_DEST_BAD_FIELD, "sends the MIB's notification"},
       {"snmp://h/?trap_oid=.1.3.6.1.4.1.99.0.1", ORV_DEST_BAD_FIELD, "trap_oid needs version 2c or 3"},
       {"smtp://u@h/?from=a@x.test&to=b@x.test&oauth_token_url=http%3A%2F%2F127.0.0.1%2Ft", ORV_DEST_MISSING_FIELD,

@@ -1,5 +1,6 @@
 // Event sources through the C exports and CEventLogger: registration rules, opening,
 // argument checks and what a report carries (seen at a UDP syslog receiver).
+// locks: syslog-514
 #include "orvnotify/CEventLogger.hpp"
 
 #include <gtest/gtest.h>

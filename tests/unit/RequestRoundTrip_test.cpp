@@ -43,6 +43,7 @@ TEST(RequestRoundTrip, OptionsJsonUrlAndBackAreTheSameRequest) {
       "'the body, with a comma'",
       "mail --server mail.x.test --port 465 --from a@x.test --to b@x.test --cacert PW --tls implicit --timeout 9 x",
       "mail --server [::1]:587 --from a@x.test --to b@x.test --tls x",
+      "mail --server 127.0.0.1:2525 --from a@x.test --to b@x.test --severity critical x",
       // OAuth2: a grant, a token file and a command, kept as where the token comes from
       "mail --server 127.0.0.1:2525 --from a@x.test --to b@x.test --user ops --auth xoauth2 "
       "--oauth-token-url http://127.0.0.1:9/token --oauth-client-id cid --oauth-client-secret-file PW "
@@ -67,10 +68,14 @@ TEST(RequestRoundTrip, OptionsJsonUrlAndBackAreTheSameRequest) {
       "trap --version 3 --inform --user ops --auth-password-file PW --to 127.0.0.1 --typed --severity error "
       "--source db1 --event-id 7 'title'",
       "popup --to DESK12 --from monitor 'pop-up text'",
+      "popup --to 10.1.2.3 --timeout 7 --severity warning 'pop-up text'",
+      "trap2 --to 127.0.0.1 --specific 4 --severity error --timeout 9 'with a severity'",
+      "web --severity info http://127.0.0.1:18080/",
       "page --port 2 --wait 5 9,5551234 1234#",
       "print --printer ops-laser --title Report --column Host:1 --column Text:3 --row 'h1|disk' --no-frame --index",
       "event --source billing --type error --category 3 --id 0x10 --server logs.x.test 'an event'",
       "event 'a local event'",
+      "event --severity critical --server 127.0.0.1:514 --timeout 3 'a critical event'",
       "event --source app -p local3.err --server 127.0.0.1:6514 --transport tls --cacert PW --cert PW --key PW "
       "--rfc3164 --one-record 'two\nlines'",
       "im --network msn --from a@x.test --to 'b@x.test;c@x.test' --password-file PW --server 127.0.0.1 --port 1863 "

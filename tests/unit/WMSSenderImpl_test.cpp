@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -418,6 +419,35 @@ TEST(WMSSenderImpl, NoAnswerOnTheNameService) {
   Sender s(names.Port(), 1);
   EXPECT_EQ(s.impl.SendMessage("hello", 5, 1), -9000010);
   EXPECT_EQ(names.Queries(), 3);
+}
+
+// The send's time-out cuts whatever wait it falls in: a name service that never answers
+// (three queries of 5 s each) or a session that never replies to the message (5 s).
+TEST(WMSSenderImpl, TheTimeOutEndsTheWholeSend) {
+  constexpr int kTimeoutMs = 800;
+  for (const bool silentSession : {false, true}) {
+    CFakeNameService names(kTable, !silentSession);
+    std::unique_ptr<CFakeSessionService> session;
+    if (silentSession)
+      session = std::make_unique<CFakeSessionService>(1, [](CFakeSessionService& peer, int fd, int) {
+        Bytes p;
+        if (!peer.Read(fd, &p)) return;
+        Write(fd, kPositive);
+        peer.Read(fd, &p);
+        AwaitClose(fd);  // the message, and then silence
+      });
+    Sender s(names.Port(), session ? session->Port() : 1);
+    s.impl.SetTimeout(kTimeoutMs);
+    const auto start = Clock::now();
+    EXPECT_EQ(s.impl.SendMessage("hello", 5, 3), ORV_WMS_TIMEOUT) << silentSession;
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(kTimeoutMs - 50)) << silentSession;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(kTimeoutMs + 2500)) << silentSession;
+    EXPECT_EQ(names.Queries(), 1) << silentSession;
+    if (session) {
+      EXPECT_EQ(session->Connections(), 1);
+    }
+  }
 }
 
 TEST(WMSSenderImpl, ComputerNameIsCalledWithoutQuery) {

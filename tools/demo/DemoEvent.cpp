@@ -11,18 +11,18 @@
 #include <cstring>
 #include <string>
 
-#include "Cli.hpp"
+#include "DemoSupport.hpp"
 #include "orvnotify/CEventLogger.hpp"
 
 namespace {
 
-using cli::ScopedFd;
+using demo::ScopedFd;
 
-using cli::TemporaryRegistry;
+using demo::TemporaryRegistry;
 
 int RunEventDemo() {
   ScopedFd receiver(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  if (receiver.Get() < 0 || !cli::BindIPv4(receiver.Get(), "127.0.0.1", 514)) {
+  if (receiver.Get() < 0 || !demo::BindIPv4(receiver.Get(), "127.0.0.1", 514)) {
     std::printf("receiver: cannot bind 127.0.0.1 udp 514 (%s; the syslog port needs root)\n", std::strerror(errno));
     return 1;
   }
@@ -58,6 +58,6 @@ int RunEventDemo() {
   return 0;
 }
 
-const cli::DemoRegistration kDemo({"event", RunEventDemo});
+const demo::DemoRegistration kDemo({"event", RunEventDemo});
 
 }  // namespace

@@ -3,7 +3,7 @@
 // SendInstantMessageEx, and the message the BOS server received.
 #include <cstdio>
 
-#include "Cli.hpp"
+#include "DemoSupport.hpp"
 #include "tools/peers/OscarNetwork.hpp"
 #include "orvnotify/orvnotify.h"
 
@@ -26,6 +26,6 @@ int RunIMDemo() {
   return rc == 0 ? 0 : 1;
 }
 
-const cli::DemoRegistration kDemo({"icq", RunIMDemo});
+const demo::DemoRegistration kDemo({"icq", RunIMDemo});
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Cli.hpp"
+#include "DemoSupport.hpp"
 #include "orvnotify/orvnotify.h"
 #include "tools/peers/MsnNetwork.hpp"
 
@@ -43,6 +43,6 @@ int RunMSNDemo() {
   return rc == 0 ? 0 : 1;
 }
 
-const cli::DemoRegistration kDemo({"msn", RunMSNDemo});
+const demo::DemoRegistration kDemo({"msn", RunMSNDemo});
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "Cli.hpp"
+#include "DemoSupport.hpp"
 #include "DemoTcpReceiver.hpp"
 #include "orvnotify/orvnotify.h"
 
@@ -38,7 +38,7 @@ class DemoSmtpReceiver {
     while (text->size() < (1u << 20)) {
       if (text->size() >= end.size() && text->compare(text->size() - end.size(), end.size(), end) == 0) return true;
       pollfd q{c, POLLIN, 0};
-      if (::poll(&q, 1, cli::DemoTcpReceiver::kWaitMs) <= 0) return false;
+      if (::poll(&q, 1, demo::DemoTcpReceiver::kWaitMs) <= 0) return false;
       // One byte at a time: the client sends its next command only after our reply.
       ssize_t n = ::recv(c, buffer, 1, 0);
       if (n <= 0) return false;
@@ -66,7 +66,7 @@ class DemoSmtpReceiver {
   }
 
   std::string m_dialogue, m_message;
-  cli::DemoTcpReceiver m_tcp{[this](int c) { Serve(c); }};  // last: its thread uses the members above
+  demo::DemoTcpReceiver m_tcp{[this](int c) { Serve(c); }};  // last: its thread uses the members above
 };
 
 int RunMailDemo() {
@@ -96,6 +96,6 @@ int RunMailDemo() {
   return rc == 0 && !message.empty() ? 0 : 1;
 }
 
-const cli::DemoRegistration kDemo({"mail", RunMailDemo});
+const demo::DemoRegistration kDemo({"mail", RunMailDemo});
 
 }  // namespace

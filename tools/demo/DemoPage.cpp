@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "Cli.hpp"
+#include "DemoSupport.hpp"
 #include "orvnotify/orvnotify.h"
 #include "tools/peers/FakeModem.hpp"
 
@@ -32,6 +32,6 @@ int RunPageDemo() {
   }
 }
 
-const cli::DemoRegistration kRegistration({"page", RunPageDemo});
+const demo::DemoRegistration kRegistration({"page", RunPageDemo});
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "Cli.hpp"
+#include "DemoSupport.hpp"
 #include "orvnotify/CWMSSender.hpp"
 #include "source/util/wire/WireReader.hpp"
 #include "source/util/wire/WireWriter.hpp"
@@ -24,7 +24,7 @@ const char kAddress[] = "127.0.0.9";
 const char kName[] = "DEMODESK";
 constexpr int kWaitMs = 10000;
 
-using cli::ScopedFd;
+using demo::ScopedFd;
 using wire::WireReader;
 using wire::WireWriter;
 
@@ -36,7 +36,7 @@ int Listen(int type, uint16_t port, std::string* why) {
   int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
   int one = 1;
   if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (fd < 0 || !cli::BindIPv4(fd, kAddress, port) ||
+  if (fd < 0 || !demo::BindIPv4(fd, kAddress, port) ||
       (type == SOCK_STREAM && ::listen(fd, 1) != 0)) {
     *why = std::string(type == SOCK_STREAM ? "TCP " : "UDP ") + std::to_string(port) + ": " + std::strerror(errno);
     if (fd >= 0) ::close(fd);
@@ -165,7 +165,7 @@ int RunPopupDemo() {
   ScopedFd sessions(names.Get() >= 0 ? Listen(SOCK_STREAM, 139, &why) : -1);
   if (names.Get() < 0 || sessions.Get() < 0) {
     PrintSambaHint(why);
-    return cli::kExitFailed;
+    return 1;
   }
   std::string from, text;
   std::thread receiver([&] {
@@ -180,11 +180,11 @@ int RunPopupDemo() {
   CWMSSender sender;
   int rc = sender.SendMessageA(kAddress, "orvdemo", message.data(), static_cast<unsigned int>(message.size()));
   receiver.join();
-  if (rc != 0) return cli::Fail("popup", rc);
+  if (rc != 0) return demo::Fail("popup", rc);
   std::printf("popup: the receiver %s got from %s: \"%s\"\n", kName, from.c_str(), text.c_str());
-  return text == message ? cli::kExitOk : cli::kExitFailed;
+  return text == message ? 0 : 1;
 }
 
-const cli::DemoRegistration kDemo({"popup", RunPopupDemo});
+const demo::DemoRegistration kDemo({"popup", RunPopupDemo});
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "Cli.hpp"
+#include "DemoSupport.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -47,7 +47,7 @@ int RunPrintDemo() {
   ::mkdir((root + "/" + queue).c_str(), 0755);
   int rc;
   {
-    cli::ScopedEnv directory("ORVNOTIFY_PRINT_DIRECTORY");
+    demo::ScopedEnv directory("ORVNOTIFY_PRINT_DIRECTORY");
     directory.Set(root.c_str());
     ORV_PrintColumn columns[] = {{1, "Time"}, {1, "Host"}, {3, "Message"}};
     void* job = nullptr;
@@ -81,4 +81,4 @@ int RunPrintDemo() {
 
 }  // namespace
 
-static cli::DemoRegistration g_printDemo({"print", RunPrintDemo});
+static demo::DemoRegistration g_printDemo({"print", RunPrintDemo});

@@ -4,9 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "Cli.hpp"
+#include "DemoSupport.hpp"
 
-namespace cli {
+namespace demo {
 
 DemoTcpReceiver::DemoTcpReceiver(std::function<void(int)> serve) {
   m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -34,4 +34,4 @@ void DemoTcpReceiver::Wait() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-}  // namespace cli
+}  // namespace demo

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-namespace cli {
+namespace demo {
 
 class DemoTcpReceiver {
  public:
@@ -29,4 +29,4 @@ class DemoTcpReceiver {
   std::thread m_thread;
 };
 
-}  // namespace cli
+}  // namespace demo

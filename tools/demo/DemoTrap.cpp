@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "Cli.hpp"
+#include "DemoSupport.hpp"
 #include "TrapDecoder.hpp"
 #include "orvnotify/orvnotify.h"
 #include "source/util/wire/BerWriter.hpp"
@@ -51,7 +51,7 @@ class DemoTrapReceiver {
 
   // Waits (at most 3 s) for one datagram and decodes it; an inform is acknowledged with a
   // Response-PDU: the same message with the PDU's tag changed (RFC 3416 section 4.2.7).
-  bool Receive(cli::DecodedTrap* trap) {
+  bool Receive(demo::DecodedTrap* trap) {
     pollfd p{m_fd, POLLIN, 0};
     if (::poll(&p, 1, 3000) <= 0) {
       std::printf("receiver: nothing arrived within 3 s\n");
@@ -63,7 +63,7 @@ class DemoTrapReceiver {
     ssize_t n = ::recvfrom(m_fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n <= 0) return false;
     std::printf("receiver: %zd bytes\n", n);
-    if (!cli::DecodeTrap(buf.data(), static_cast<size_t>(n), trap)) {
+    if (!demo::DecodeTrap(buf.data(), static_cast<size_t>(n), trap)) {
       std::printf("receiver: not a trap message\n");
       return false;
     }
@@ -81,14 +81,14 @@ class DemoTrapReceiver {
   }
 
  private:
-  bool Bind(unsigned short port) { return cli::BindIPv4(m_fd, "127.0.0.1", port, &m_port); }
+  bool Bind(unsigned short port) { return demo::BindIPv4(m_fd, "127.0.0.1", port, &m_port); }
 
-  cli::ScopedEnv m_portSetting{"ORVNOTIFY_SNMP_TRAP_PORT"};
+  demo::ScopedEnv m_portSetting{"ORVNOTIFY_SNMP_TRAP_PORT"};
   int m_fd = -1;
   unsigned short m_port = 0;
 };
 
-void PrintTrap(const cli::DecodedTrap& trap) {
+void PrintTrap(const demo::DecodedTrap& trap) {
   if (trap.version == 3)
     std::printf("version v3, user \"%s\", engine %s, boots %ld, time %ld, %s\n", trap.user.c_str(),
                 trap.engineId.c_str(), trap.boots, trap.engineTime,
@@ -112,7 +112,7 @@ int RunTrapDemo() {
                         "disk /var at 91%\nfan 2 stopped", static_cast<const char*>(nullptr));
   std::printf("SendSNMPTrap: %d %s\n", rc, ORVNotifyResultText(rc));
   if (rc != ORV_OK) return 1;
-  cli::DecodedTrap trap;
+  demo::DecodedTrap trap;
   if (!receiver.Receive(&trap)) return 1;
   PrintTrap(trap);
   return trap.bindings.size() == 3 ? 0 : 1;
@@ -127,7 +127,7 @@ int RunTrap2Demo() {
   int rc = SendSNMPTrapEx("127.0.0.1", 5, "public", "Hello from the ORVNotify demo\nsecond line");
   std::printf("SendSNMPTrapEx: %d %s\n", rc, ORVNotifyResultText(rc));
   if (rc != ORV_OK) return 1;
-  cli::DecodedTrap trap;
+  demo::DecodedTrap trap;
   if (!receiver.Receive(&trap)) return 1;
   PrintTrap(trap);
   return trap.bindings.size() == 4 ? 0 : 1;
@@ -136,8 +136,8 @@ int RunTrap2Demo() {
 // The demo's own engine ID and a registry of its own for the engine's boots.
 int RunTrap3Demo() {
   DemoTrapReceiver receiver;
-  cli::TemporaryRegistry registry;
-  cli::ScopedEnv engine("ORVNOTIFY_SNMP_ENGINE_ID");
+  demo::TemporaryRegistry registry;
+  demo::ScopedEnv engine("ORVNOTIFY_SNMP_ENGINE_ID");
   engine.Set("8000172b05de30de30de30de30");
   if (!receiver.Ready() || !registry.Ready()) {
     std::printf("receiver: no UDP socket on 127.0.0.1 or no temporary directory\n");
@@ -147,7 +147,7 @@ int RunTrap3Demo() {
   int rc = SendSNMPTrapV3("127.0.0.1", &user, nullptr, "141.0.3", "Hello from the ORVNotify demo\nover SNMPv3");
   std::printf("SendSNMPTrapV3: %d %s\n", rc, ORVNotifyResultText(rc));
   if (rc != ORV_OK) return 1;
-  cli::DecodedTrap trap;
+  demo::DecodedTrap trap;
   if (!receiver.Receive(&trap)) return 1;
   PrintTrap(trap);
   return trap.bindings.size() == 4 && trap.user == "demo" ? 0 : 1;
@@ -159,7 +159,7 @@ int RunInformDemo() {
     std::printf("receiver: no UDP socket on 127.0.0.1\n");
     return 1;
   }
-  cli::DecodedTrap trap;
+  demo::DecodedTrap trap;
   bool received = false;
   std::thread listener([&] { received = receiver.Receive(&trap); });
   int rc = SendSNMPInform("127.0.0.1", "public", nullptr, "141.0.4", "Hello from the ORVNotify demo, acknowledged", 1,
@@ -171,9 +171,9 @@ int RunInformDemo() {
   return rc == ORV_OK && trap.bindings.size() == 3 ? 0 : 1;
 }
 
-const cli::DemoRegistration kDemo({"trap", RunTrapDemo});
-const cli::DemoRegistration kDemo3({"trap3", RunTrap3Demo});
-const cli::DemoRegistration kDemoInform({"inform", RunInformDemo});
-const cli::DemoRegistration kDemo2({"trap2", RunTrap2Demo});
+const demo::DemoRegistration kDemo({"trap", RunTrapDemo});
+const demo::DemoRegistration kDemo3({"trap3", RunTrap3Demo});
+const demo::DemoRegistration kDemoInform({"inform", RunInformDemo});
+const demo::DemoRegistration kDemo2({"trap2", RunTrap2Demo});
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "Cli.hpp"
+#include "DemoSupport.hpp"
 #include "DemoTcpReceiver.hpp"
 #include "orvnotify/orvnotify.h"
 
@@ -35,7 +35,7 @@ class DemoWebReceiver {
     char buffer[4096];
     while (m_request.size() < 65536) {
       pollfd q{c, POLLIN, 0};
-      if (::poll(&q, 1, cli::DemoTcpReceiver::kWaitMs) <= 0) break;
+      if (::poll(&q, 1, demo::DemoTcpReceiver::kWaitMs) <= 0) break;
       ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
       if (n <= 0) break;
       m_request.append(buffer, static_cast<size_t>(n));
@@ -51,7 +51,7 @@ class DemoWebReceiver {
   }
 
   std::string m_request;
-  cli::DemoTcpReceiver m_tcp{[this](int c) { Serve(c); }};  // last: its thread uses m_request
+  demo::DemoTcpReceiver m_tcp{[this](int c) { Serve(c); }};  // last: its thread uses m_request
 };
 
 int RunWebDemo() {
@@ -73,6 +73,6 @@ int RunWebDemo() {
   return rc == 0 ? 0 : 1;
 }
 
-const cli::DemoRegistration kDemo({"web", RunWebDemo});
+const demo::DemoRegistration kDemo({"web", RunWebDemo});
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "source/util/wire/BerReader.hpp"
 
-namespace cli {
+namespace demo {
 
 namespace {
 
@@ -111,4 +111,4 @@ bool DecodeTrap(const uint8_t* data, size_t length, DecodedTrap* out) {
   return false;
 }
 
-}  // namespace cli
+}  // namespace demo

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace demo {
 
 struct DecodedTrap {
   long version = -1;  // 0 v1, 1 v2c, 3 v3
@@ -31,4 +31,4 @@ struct DecodedTrap {
 // False when the bytes are not a trap message this decoder knows.
 bool DecodeTrap(const uint8_t* data, size_t length, DecodedTrap* out);
 
-}  // namespace cli
+}  // namespace demo

@@ -132,8 +132,9 @@ nlohmann::json RequestFromOptions(const nlohmann::json& channel, Invocation& cal
     } else {
       request[name] = args.Get(option);
     }
-    // A file the delivery reads: a usage error now rather than a failure later.
-    if (Bool(f, "file") && args.Get(option) != "-" && ::access(args.Get(option).c_str(), R_OK) != 0)
+    // A file the delivery reads: a usage error now rather than a failure later. An
+    // attachment the mail cannot open is the mail's own failure, which names the file.
+    if (Bool(f, "file") && kind != "list" && args.Get(option) != "-" && ::access(args.Get(option).c_str(), R_OK) != 0)
       throw UsageError("cannot read " + args.Get(option));
   }
   if (next < operands.size()) throw UsageError("too many operands for " + Str(channel, "name"));

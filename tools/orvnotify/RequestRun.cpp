@@ -95,18 +95,9 @@ const std::string& QueueKey() { return g_key; }
 void ReadSecret(Invocation& call, nlohmann::json* request, const std::string& name, const std::string& user,
                 const char* environment, bool required) {
   const std::string file = name + "_file", env = name + "_env";
-  if (g_queue) {
-    // The outbox keeps the reference, read by the worker at delivery: a path that does
-    // not depend on this directory, or the variable's name.
-    if (!request->contains(file)) return;
-    const std::string path = (*request)[file];
-    if (path == "-") throw UsageError("a secret from standard input cannot be queued: give a file");
-    char* absolute = ::realpath(path.c_str(), nullptr);
-    if (absolute == nullptr) throw UsageError("cannot read " + path);
-    (*request)[file] = std::string(absolute);
-    std::free(absolute);
-    return;
-  }
+  // The outbox keeps the reference, read by the worker at delivery; the submit makes a
+  // file's path absolute and checks it like every file reference of a request.
+  if (g_queue) return;
   if (request->contains(file)) {
     (*request)[name] = call.SecretLine((*request)[file].get<std::string>());
     request->erase(file);

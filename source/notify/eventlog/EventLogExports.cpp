@@ -78,6 +78,12 @@ ORVNOTIFY_API int OpenEventSourceEx(const char* server, const char* source, cons
                     [&] { return CEventLoggerImpl::OpenEventSource(server, source, options, handle); });
 }
 
+ORVNOTIFY_API int OpenEventSourceWithin(const char* server, const char* source, const ORVEventLogOptions* options,
+                                        int timeoutMs, void** handle) {
+  return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM,
+                    [&] { return CEventLoggerImpl::OpenEventSource(server, source, options, handle, timeoutMs); });
+}
+
 ORVNOTIFY_API int CloseEventSource(void* handle) {
   return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM,
                     [&] { return CEventLoggerImpl::CloseEventSource(handle); });

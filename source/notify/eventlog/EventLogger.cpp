@@ -28,6 +28,10 @@ int CEventLogger::SetOptions(const ORVEventLogOptions* options) {
   return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM, [&] { return m_impl->SetOptions(options); });
 }
 
+void CEventLogger::SetTimeout(int ms) {
+  if (m_impl) m_impl->SetTimeout(ms);
+}
+
 int CEventLogger::OpenSource(int, int) {
   if (!m_impl) return ORV_EVENT_NO_MEMORY;
   return ExportEdge(ORV_EVENT_NO_MEMORY, ORV_EVENT_SYSTEM, [&] { return m_impl->OpenSource(); });

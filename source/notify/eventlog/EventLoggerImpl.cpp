@@ -70,8 +70,15 @@ int CEventLoggerImpl::SetOptions(const ORVEventLogOptions* options) {
   return ORV_OK;
 }
 
+void CEventLoggerImpl::SetTimeout(int ms) {
+  m_timeoutMs = ms > 0 ? ms : 0;
+  std::shared_ptr<eventlog::EventSource> open = m_handle != nullptr ? eventlog::FindHandle(m_handle) : nullptr;
+  if (open) open->SetCallTimeout(m_timeoutMs);
+}
+
 int CEventLoggerImpl::OpenSource() {
   CloseSource();
+  m_options.callTimeoutMs = m_timeoutMs;
   const char* source = m_source[0] ? m_source : kDefaultSource;
   // Only a plain (ASCII-led) name is taken as a server.
   const char* server = (m_server[0] && static_cast<unsigned char>(m_server[0]) < 0x80) ? m_server : nullptr;
@@ -141,10 +148,11 @@ int CEventLoggerImpl::RemoveSource(const char* source) {
 }
 
 int CEventLoggerImpl::OpenEventSource(const char* server, const char* source, const ORVEventLogOptions* options,
-                                      void** handle) {
+                                      void** handle, int timeoutMs) {
   if (handle != nullptr) *handle = nullptr;
   eventlog::SourceOptions checked;
   if (!eventlog::CheckOptions(options, &checked)) return ORV_EVENT_BAD_OPTION;
+  checked.callTimeoutMs = timeoutMs > 0 ? timeoutMs : 0;
   return OpenEventSource(server, source, checked, handle);
 }
 

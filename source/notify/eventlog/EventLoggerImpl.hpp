@@ -21,6 +21,9 @@ class CEventLoggerImpl {
   // Null: the defaults. Takes effect at the next OpenSource; ORV_EVENT_BAD_OPTION for a
   // value out of range.
   int SetOptions(const ORVEventLogOptions* options);
+  // The time-out of the next OpenSource and of each report as a whole (0 or less: none);
+  // an open source takes it at once.
+  void SetTimeout(int ms);
   int OpenSource();
   int CloseSource();
   bool IsOpen() const { return m_handle != nullptr; }
@@ -32,9 +35,10 @@ class CEventLoggerImpl {
   // The source's key is in the registry.
   static bool IsRegistered(const char* source);
   // Checks and opens source on server (null or empty: this machine); *handle is null
-  // after a failure. A source without a registration opens too.
+  // after a failure. A source without a registration opens too. timeoutMs bounds the open
+  // and each report through the handle as a whole (0 or less: no limit).
   static int OpenEventSource(const char* server, const char* source, const ORVEventLogOptions* options,
-                             void** handle);
+                             void** handle, int timeoutMs = 0);
   static int OpenEventSource(const char* server, const char* source, const eventlog::SourceOptions& options,
                              void** handle);
   static int CloseEventSource(void* handle);
@@ -45,5 +49,6 @@ class CEventLoggerImpl {
   char m_source[128];
   char m_server[128];
   eventlog::SourceOptions m_options;
+  int m_timeoutMs = 0;
   void* m_handle = nullptr;
 };

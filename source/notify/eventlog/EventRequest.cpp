@@ -7,6 +7,7 @@
 #include "source/request/Request.hpp"
 #include "source/notify/eventlog/SyslogPriority.hpp"
 #include "source/request/UrlScheme.hpp"
+#include "source/util/net/Deadline.hpp"
 #include "source/util/net/TrustStore.hpp"
 
 namespace {
@@ -29,17 +30,36 @@ const RequestField kFields[] = {
      "error, warning, information (default), success,\naudit-success or audit-failure"},
     {"category", K::kNumber, kOptional, "0", 65535, nullptr, 0, "N", "category 0..65535 (default 0; 1..6 are the built-in ones)"},
     {"id", K::kNumber, kOptional, "327690", 4294967295UL, nullptr, 0, "ID", "event identifier, decimal or 0x hex (default 0x0005000A)"},
-    {"timeout", K::kNumber, kNonZero, "10", 86400, nullptr, 0, "S", "seconds for a remote server, 1..86400"},
+    {"timeout", K::kNumber, kNonZero, "10", 86400, nullptr, 0, "S",
+     "seconds for the whole delivery to --server (connection, TLS,\nevery record), 1..86400"},
     {"severity", K::kChoice, kOptional, nullptr, 0, "info|warning|error|critical", 0, "LEVEL",
-     "the notification's severity: the type when none is given (info:\ninformation, warning, error and critical: error)"},
+     "the notification's severity, the type and level when --type is not\ngiven: info information (info), warning "
+     "warning (warning), error\nerror (err), critical error (crit); -p names the level instead"},
     {"body", K::kText, kOperand | kHidden, nullptr, 0, nullptr, 0, "TEXT", "the text"},
 };
 
-// The event type a severity stands for when the request names none.
+// What a notification's severity stands for when the request names no type: the event
+// type, and the syslog level (RFC 5424) where the type's own would say less.
+struct SeverityMapping {
+  const char* severity;
+  const char* type;
+  int level;  // ORV_SYSLOG_DEFAULT: the type's
+};
+const SeverityMapping kSeverities[] = {{"info", "information", ORV_SYSLOG_DEFAULT},
+                                       {"warning", "warning", ORV_SYSLOG_DEFAULT},
+                                       {"error", "error", ORV_SYSLOG_DEFAULT},
+                                       {"critical", "error", 2}};  // crit
+
+const SeverityMapping* SeverityOf(const CRequest& r) {
+  if (r.Has("type") || !r.Has("severity")) return nullptr;
+  for (const SeverityMapping& m : kSeverities)
+    if (r.Text("severity") == m.severity) return &m;
+  return nullptr;
+}
+
 std::string TypeOf(const CRequest& r) {
-  if (r.Has("type") || !r.Has("severity")) return r.Text("type");
-  const std::string severity = r.Text("severity");
-  return severity == "info" ? "information" : severity == "warning" ? "warning" : "error";
+  const SeverityMapping* mapped = SeverityOf(r);
+  return mapped != nullptr ? mapped->type : r.Text("type");
 }
 
 int EventType(const std::string& name) {
@@ -95,6 +115,8 @@ int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome*) {
   InitEventLogOptions(&options);
   eventlog::SyslogPriority priority;
   std::string error;
+  const SeverityMapping* mapped = SeverityOf(r);
+  if (mapped != nullptr) options.level = mapped->level;
   if (r.Has("priority") && eventlog::ParsePriority(r.Text("priority"), &priority, &error)) {
     if (priority.facility >= 0) options.facility = priority.facility;
     options.level = priority.level;
@@ -108,11 +130,16 @@ int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome*) {
   options.keyFile = key.empty() ? nullptr : key.c_str();
   options.caFile = ca.empty() ? nullptr : ca.c_str();
   ScopedCaFile trust(r.Text("cacert"));
+  // One deadline for the whole delivery: each call of the logger gets what is left of it.
+  const Deadline call = Deadline::In(options.timeoutMs);
   CEventLogger logger(r.Text("source").c_str(), r.Text("server").c_str());
   int rc = logger.SetOptions(&options);
-  if (rc == ORV_OK) rc = logger.OpenSource(0, 0);
+  logger.SetTimeout(call.LeftMs());
+  if (rc == ORV_OK) rc = call.Expired() ? ORV_EVENT_TIMEOUT : logger.OpenSource(0, 0);
   for (const std::string& record : Records(r.Text("body"), r.Flag("one_record"))) {
     if (rc != ORV_OK) break;
+    if (call.Expired()) return ORV_EVENT_TIMEOUT;
+    logger.SetTimeout(call.LeftMs());
     rc = logger.ReportEventA(EventType(TypeOf(r)), static_cast<int>(r.Number("category")), r.Number("id"),
                              record.c_str());
   }

@@ -56,6 +56,7 @@ int EventSource::Open(const char* server, const char* source, const SourceOption
   entry->m_source = source != nullptr ? source : "";
   entry->m_identity = syslogsource::SyslogIdentity(entry->m_source);
   entry->m_options = options.values;
+  entry->m_callTimeoutMs = options.callTimeoutMs;
   std::string name = server != nullptr ? server : "";
   while (!name.empty() && name[0] == '\\') name.erase(0, 1);
   if (!name.empty()) {
@@ -63,11 +64,16 @@ int EventSource::Open(const char* server, const char* source, const SourceOption
     if (!ParseSyslogServer(name, &target)) return ORV_EVENT_BAD_OPTION;
     entry->m_remote = std::make_unique<SyslogConnection>(
         target, static_cast<SyslogTransport>(options.values.transport), options.values.timeoutMs, options.tls);
-    int rc = entry->m_remote->Open();
+    int rc = entry->m_remote->Open(Deadline::In(options.callTimeoutMs));
     if (rc != ORV_OK) return rc;
   }
   *opened = std::move(entry);
   return ORV_OK;
+}
+
+void EventSource::SetCallTimeout(int ms) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_callTimeoutMs = ms;
 }
 
 int EventSource::Level(int eventType) const {
@@ -95,7 +101,7 @@ int EventSource::ReportRemote(const EventReport& report) {
   // machine's log.
   bool bsd = m_options.format == ORV_SYSLOG_RFC3164;
   record.message = bsd ? EventLine(report) : EventText(report);
-  return m_remote->Send(bsd ? FormatRfc3164(record) : FormatRfc5424(record));
+  return m_remote->Send(bsd ? FormatRfc3164(record) : FormatRfc5424(record), Deadline::In(m_callTimeoutMs));
 }
 
 int EventSource::ReportLocal(const EventReport& report) {

@@ -21,6 +21,7 @@ namespace eventlog {
 struct SourceOptions {
   ORVEventLogOptions values{};
   net::TlsSettings tls;
+  int callTimeoutMs = 0;  // the open and each report as a whole (0: no limit beyond each wait's)
 };
 
 // Defaults filled; false when a value is out of range.
@@ -34,6 +35,8 @@ class EventSource {
                   std::shared_ptr<EventSource>* opened);
   // ORV_OK or the failure's code.
   int Report(const EventReport& report);
+  // The time-out of each later report as a whole, in milliseconds (0: none).
+  void SetCallTimeout(int ms);
 
  private:
   EventSource() = default;
@@ -45,6 +48,7 @@ class EventSource {
   std::string m_source;    // as given
   std::string m_identity;  // fit for a syslog identity
   ORVEventLogOptions m_options{};  // the file names are in m_remote's TLS settings
+  int m_callTimeoutMs = 0;
   std::unique_ptr<SyslogConnection> m_remote;
   std::mutex m_lock;
 };

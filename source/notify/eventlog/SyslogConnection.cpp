@@ -68,7 +68,7 @@ int SyslogConnection::Failure() const {
   }
 }
 
-int SyslogConnection::Open() { return Connect(); }
+int SyslogConnection::Open(const Deadline& call) { return Connect(call); }
 
 int SyslogConnection::Refused() {
   // A receiver never answers; what arrives within a moment is the ICMP port unreachable
@@ -80,11 +80,11 @@ int SyslogConnection::Refused() {
   return ORV_EVENT_CONNECT_FAILED;
 }
 
-int SyslogConnection::Connect() {
+int SyslogConnection::Connect(const Deadline& call) {
   m_socket.Reset(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
   if (!m_socket) return ORV_EVENT_NO_MEMORY;
   m_socket->setTimeOut(m_timeoutMs);
-  m_socket->setDeadline(Deadline::In(m_timeoutMs));
+  m_socket->setDeadline(Deadline::Earlier(call, Deadline::In(m_timeoutMs)));
   const char* host = m_server.host.c_str();
   bool ok = m_socket->PrepareAddressInfo(host, m_server.port);
   if (ok && m_transport == SyslogTransport::kUdp) {
@@ -96,27 +96,29 @@ int SyslogConnection::Connect() {
          (m_transport != SyslogTransport::kTls || m_socket->startTLS(host, m_tls));
   }
   if (ok) return ORV_OK;
-  int code = Failure();
+  int code = call.Expired() ? ORV_EVENT_TIMEOUT : Failure();
   DebugTrace(ORV_TRACE_ERROR, "eventlog::SyslogConnection", "%s port %u: %d\n", host, m_server.port, code);
   m_socket.Reset();
   return code;
 }
 
-int SyslogConnection::Send(const std::string& record) {
+int SyslogConnection::Send(const std::string& record, const Deadline& call) {
   std::string bytes = CutRecord(record, MaxRecord());
   if (m_transport != SyslogTransport::kUdp) bytes = OctetCounted(bytes);
   // A stream the server closed since, or a datagram socket holding the error of an ICMP
   // message for an earlier datagram, fails once; the second try is on a fresh socket.
   for (int attempt = 0; attempt < 2; ++attempt) {
+    if (call.Expired()) break;
     if (!m_socket) {
-      int rc = Connect();
+      int rc = Connect(call);
       if (rc != ORV_OK) return rc;
     }
-    m_socket->setDeadline(Deadline::In(m_timeoutMs));
+    m_socket->setDeadline(Deadline::Earlier(call, Deadline::In(m_timeoutMs)));
     int sent = m_socket->send(bytes.data(), static_cast<int>(bytes.size()), true, 0);
     if (sent == static_cast<int>(bytes.size())) return m_transport == SyslogTransport::kUdp ? Refused() : ORV_OK;
     m_socket.Reset();
   }
+  if (call.Expired()) return ORV_EVENT_TIMEOUT;
   return m_transport == SyslogTransport::kUdp ? ORV_EVENT_CONNECT_FAILED : ORV_EVENT_SEND_FAILED;
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "source/util/net/Deadline.hpp"
 #include "source/util/net/SocketRef.hpp"
 #include "source/util/net/TlsSettings.hpp"
 
@@ -26,17 +27,20 @@ class SyslogConnection {
  public:
   SyslogConnection(SyslogServer server, SyslogTransport transport, int timeoutMs,
                    net::TlsSettings tls = net::TlsSettings());
-  // ORV_OK, or ORV_EVENT_UNRESOLVED, _CONNECT_FAILED, _TIMEOUT, _TLS_FAILED.
-  int Open();
+  // ORV_OK, or ORV_EVENT_UNRESOLVED, _CONNECT_FAILED, _TIMEOUT, _TLS_FAILED. Each wait
+  // ends within the time-out and by call, the deadline of the whole call; a call that
+  // runs out is ORV_EVENT_TIMEOUT, whichever step it cut.
+  int Open(const Deadline& call = Deadline());
   // One whole record (unframed); ORV_OK or a code as Open's, or ORV_EVENT_SEND_FAILED.
   // A datagram that a host refuses at once (no receiver on its port) is
-  // ORV_EVENT_CONNECT_FAILED; one refused later goes unnoticed, as UDP has it.
-  int Send(const std::string& record);
+  // ORV_EVENT_CONNECT_FAILED; one refused later goes unnoticed, as UDP has it. A
+  // reconnect and its second try count against call too.
+  int Send(const std::string& record, const Deadline& call = Deadline());
   // The most bytes of one record: a datagram's worth over UDP, more on a stream.
   size_t MaxRecord() const;
 
  private:
-  int Connect();
+  int Connect(const Deadline& call);
   int Failure() const;  // the event code of the socket's last error
   int Refused();        // after a datagram: ORV_EVENT_CONNECT_FAILED when it was refused
 

@@ -35,6 +35,7 @@ const RequestField kFields[] = {
      "trust the CA certificates in FILE (PEM) for the MSN Passport login over TLS"},
     {"timeout", K::kNumber, kNonZero, "30", 86400, nullptr, 0, "S", "seconds for the whole call, 1..86400"},
     {"body", K::kText, kRequired | kOperand | kHidden, nullptr, 0, nullptr, 0, "MESSAGE", "the text (UTF-8)"},
+    ORV_SEVERITY_NOT_CARRIED("an instant message"),
 };
 
 int Index(const std::string& word, const char* const* words, int count, int fallback) {

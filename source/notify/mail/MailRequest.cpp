@@ -3,6 +3,8 @@
 // (RFC 5322 3.6.4), so that a receiver can tell a message sent again from a new one.
 // URLs: smtp://[user[:password]@]host[:port]/?from=A&to=B[,C] (587, STARTTLS unless
 // tls=none) and smtps://... (465, implicit TLS).
+#include <strings.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -42,7 +44,7 @@ const RequestField kFields[] = {
      "a header field whose value is in the environment variable (repeatable)"},
     {"html", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "an HTML form of the message from FILE, sent beside the text"},
     {"body", K::kText, kOperand | kHidden, nullptr, 0, nullptr, 0, "MESSAGE", "the text"},
-    {"attach", K::kList, kOptional, nullptr, 0, nullptr, 'a', "FILE", "attach FILE (repeatable)"},
+    {"attach", K::kList, kFile, nullptr, 0, nullptr, 'a', "FILE", "attach FILE (repeatable)"},
     {"user", K::kText, kOptional, nullptr, 127, nullptr, 'u', "USER", "user name for SMTP authentication"},
     {"password", K::kText, kSecret, "ORVNOTIFY_MAIL_PASSWORD", 0, nullptr, 0, "FILE",
      "the password"},
@@ -68,7 +70,45 @@ const RequestField kFields[] = {
      "trust the CA certificates in FILE (PEM) instead of the system store"},
     {"charset", K::kText, kOptional, nullptr, 64, nullptr, 0, "CHARSET", "charset of the texts and of the message (default: by locale)"},
     {"timeout", K::kNumber, kNonZero, "15", 86400, nullptr, 0, "S", "seconds for each step of the session, 1..86400"},
+    {"severity", K::kChoice, kOptional, nullptr, 0, "info|warning|error|critical", 0, "LEVEL",
+     "the notification's severity as Priority / Importance (RFC 2156) and\nX-Priority: info normal / normal / 3, "
+     "warning normal / high / 2,\nerror urgent / high / 2, critical urgent / high / 1 (a --header\nof the same name wins)"},
 };
+
+// The priority fields of a severity: Priority and Importance as RFC 2156 defines them
+// for gateways (normal | non-urgent | urgent, low | normal | high), and X-Priority, the
+// 1 (highest) to 5 (lowest) scale that mail clients show.
+struct SeverityHeaders {
+  const char* severity;
+  const char* priority;
+  const char* importance;
+  const char* xPriority;
+};
+const SeverityHeaders kSeverityHeaders[] = {
+    {"info", "normal", "normal", "3 (Normal)"},
+    {"warning", "normal", "high", "2 (High)"},
+    {"error", "urgent", "high", "2 (High)"},
+    {"critical", "urgent", "high", "1 (Highest)"},
+};
+
+bool NamesField(const std::vector<std::string>& lines, const std::string& name) {
+  for (const std::string& line : lines)
+    if (line.size() > name.size() && line[name.size()] == ':' && strncasecmp(line.c_str(), name.c_str(), name.size()) == 0)
+      return true;
+  return false;
+}
+
+// The request's severity as header fields after the caller's own; none without one.
+void AddSeverityHeaders(const CRequest& r, std::vector<std::string>* lines) {
+  if (!r.Has("severity")) return;
+  for (const SeverityHeaders& h : kSeverityHeaders) {
+    if (r.Text("severity") != h.severity) continue;
+    const std::pair<const char*, const char*> fields[] = {
+        {"Priority", h.priority}, {"Importance", h.importance}, {"X-Priority", h.xPriority}};
+    for (const auto& field : fields)
+      if (!NamesField(*lines, field.first)) lines->push_back(std::string(field.first) + ": " + field.second);
+  }
+}
 
 bool HasTokenReference(const CRequest& r) {
   return r.Has("oauth_token") || r.Has("oauth_token_file") || r.Has("oauth_token_env");
@@ -199,21 +239,42 @@ std::string Destination(const CRequest& r) {
 }
 
 // One server, port, security and login: what may share an SMTP session of the worker.
+// An OAuth2 login is its token's source as much as its user.
 std::string SessionKey(const CRequest& r) {
-  return r.Text("server") + ":" + r.Text("port") + " tls " + r.Text("tls") + " trusting " + r.Text("cacert") + " as " +
-         r.Text("user") + " by " + r.Text("auth");
+  std::string key = r.Text("server") + ":" + r.Text("port") + " tls " + r.Text("tls") + " trusting " + r.Text("cacert") +
+                    " as " + r.Text("user") + " by " + r.Text("auth");
+  for (const char* source : {"oauth_token_file", "oauth_token_env", "oauth_token_command", "oauth_token_url",
+                             "oauth_provider", "oauth_client_id", "oauth_scope"})
+    if (r.Has(source)) key += std::string(" ") + source + " " + r.Text(source);
+  return key;
+}
+
+// Beside the code, what the peer said: the server's words when a refusal (a 4yz or 5yz
+// reply, RFC 5321 4.2.1) decided the send, or, for an OAuth2 send that ended before any
+// server reply, why the token's source gave none (a server's reply starts with its code).
+void TellReply(int rc, ORV_AuthMethod method, const std::string& reply, DeliveryOutcome* outcome) {
+  if (rc == 0 || reply.empty()) return;
+  if (reply[0] == '4' || reply[0] == '5') outcome->answer = reply;
+  if (IsOAuth(method) && (reply[0] < '0' || reply[0] > '9')) outcome->detail = reply;
 }
 
 // The mail over the worker's session to its server: opened on first use, then one
 // transaction after another (the session sends RSET between them, RFC 5321 4.1.1.5). A
 // kept session the server dropped meanwhile fails at once: the mail goes again over a new one.
+// The login happens once per session, with the password or with an OAuth2 token that
+// the session fetches from the request's source when it opens.
 int DeliverInSession(const CRequest& r, const DeliveryContext& context, const std::string& password,
                      const std::vector<std::string>& headers, const std::string& html, DeliveryOutcome* outcome) {
   CSMTPMailImpl& smtp = *context.sessions->MailSession(SessionKey(r));
   const std::string charset = r.Text("charset"), attachments = Joined(r.List("attach"), "|");
+  const ORV_AuthMethod method = AuthMethod(r);
+  TokenSource token;
+  std::string error;
+  if (IsOAuth(method) && !TokenOf(r, &token, &error)) return outcome->detail = error, ORV_MAIL_TOKEN_UNAVAILABLE;
+  smtp.SetOAuthToken(IsOAuth(method) ? &token.token : nullptr);
   smtp.SetLoginUncut(r.Text("server"), r.Text("user"), password);
   smtp.SetPort(static_cast<unsigned short>(r.Number("port")));
-  smtp.SetAuthMethod(AuthMethod(r));
+  smtp.SetAuthMethod(method);
   smtp.SetSecurity(Security(r));
   smtp.SetTimeout(static_cast<int>(r.Number("timeout") * 1000));
   smtp.SetCharset(charset.c_str());
@@ -222,7 +283,7 @@ int DeliverInSession(const CRequest& r, const DeliveryContext& context, const st
   for (const std::string& line : headers)
     if (!smtp.AddHeaderField(line)) return outcome->detail = "a header field was refused", ORV_MAIL_BAD_ARGUMENT;
   smtp.SetHtml(html);
-  if (!smtp.SetMessageId(context.messageId.c_str()))
+  if (!smtp.SetMessageId(context.notificationId.c_str()))
     return outcome->detail = "the kept Message-ID is not valid", ORV_MAIL_BAD_ARGUMENT;
   int rc = 0;
   for (int round = 0; round < 2; ++round) {
@@ -236,6 +297,7 @@ int DeliverInSession(const CRequest& r, const DeliveryContext& context, const st
   }
   outcome->status = smtp.LastReplyCode();
   if (rc != 0 && !smtp.ErrorMessage().empty()) outcome->detail = "refused recipients: " + smtp.ErrorMessage();
+  TellReply(rc, method, smtp.LastReply(), outcome);
   outcome->partial = rc == ORV_MAIL_BAD_TO && !smtp.ErrorMessage().empty();
   return rc;
 }
@@ -249,14 +311,14 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   }
   std::vector<std::string> headers;
   if (!RequestHeaderLines(r, &headers, &error)) return outcome->detail = error, ORV_MAIL_BAD_ARGUMENT;
+  AddSeverityHeaders(r, &headers);
   std::string html;
   if (r.Has("html")) {
     std::ifstream in(r.Text("html"), std::ios::binary);
     if (!in) return outcome->detail = "cannot read " + r.Text("html"), ORV_MAIL_FILE_FAILED;
     html = CrLfLines(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   }
-  // A kept session logs in once with the password; OAuth2 tokens are fetched for each mail.
-  if (context.sessions != nullptr && !IsOAuth(method)) {
+  if (context.sessions != nullptr) {
     ScopedCaFile trust(r.Text("cacert"));
     return DeliverInSession(r, context, password, headers, html, outcome);
   }
@@ -273,7 +335,7 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   }
   mail.SetSecurity(Security(r));
   mail.SetTimeout(static_cast<int>(r.Number("timeout") * 1000));
-  if (!context.messageId.empty() && !mail.SetMessageID(context.messageId.c_str()))
+  if (!context.notificationId.empty() && !mail.SetMessageID(context.notificationId.c_str()))
     return outcome->detail = "the kept Message-ID is not valid", ORV_MAIL_BAD_ARGUMENT;
   mail.SetCopyRecipients(Joined(r.List("cc"), ",").c_str(), Joined(r.List("bcc"), ",").c_str());
   for (const std::string& line : headers)
@@ -286,12 +348,7 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   outcome->status = mail.GetLastReplyCode();
   const std::string refused = mail.GetErrorMessage();
   if (rc != 0 && !refused.empty()) outcome->detail = "refused recipients: " + refused;
-  // The server's own words when a refusal (a 4yz or 5yz reply, RFC 5321 4.2.1) decided the send.
-  const char* reply = mail.GetLastReply();
-  if (rc != 0 && (reply[0] == '4' || reply[0] == '5')) outcome->answer = reply;
-  // An OAuth2 send that ended before any server reply: the token's source said why (a
-  // server's reply line starts with its code).
-  if (rc != 0 && IsOAuth(method) && reply[0] != '\0' && (reply[0] < '0' || reply[0] > '9')) outcome->detail = reply;
+  TellReply(rc, method, mail.GetLastReply(), outcome);
   outcome->partial = rc == ORV_MAIL_BAD_TO && !refused.empty();
   return rc;
 }

@@ -16,6 +16,7 @@ const RequestField kFields[] = {
     {"wait", K::kNumber, kOptional, "0", 300, nullptr, 'w', "S", "seconds between the two dials, 0 to 300 (default 0: 2 seconds)"},
     {"phone", K::kText, kRequired | kOperand | kHidden, nullptr, 64, nullptr, 0, "PHONE", "the number dialled"},
     {"body", K::kText, kOperand | kHidden, nullptr, 256, nullptr, 0, "DIGITS", "the digits dialled into the call"},
+    ORV_SEVERITY_NOT_CARRIED("a page"),
 };
 
 std::string Destination(const CRequest& r) { return "page:COM" + std::to_string(r.Number("port") + 1); }

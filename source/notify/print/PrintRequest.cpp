@@ -24,6 +24,7 @@ const RequestField kFields[] = {
     {"no_frame", K::kFlag, kOptional, nullptr, 0, nullptr, 0, nullptr, "no frame lines"},
     {"index", K::kFlag, kOptional, nullptr, 0, nullptr, 0, nullptr, "a column with the row numbers"},
     {"body", K::kText, kHidden, nullptr, 0, nullptr, 0, "TEXT", "more rows, one per line"},
+    ORV_SEVERITY_NOT_CARRIED("a printed table"),
 };
 
 constexpr size_t kMaxColumns = 100;

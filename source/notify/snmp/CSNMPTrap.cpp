@@ -32,6 +32,10 @@ void CSNMPTrap::ResetBuffer() {
   if (m_impl) m_impl->ResetBuffer();
 }
 
+void CSNMPTrap::SetTimeout(int ms) {
+  if (m_impl) m_impl->SetTimeout(ms);
+}
+
 int CSNMPTrap::SendTrap(const char* address) {
   if (m_impl == nullptr) return ORV_SNMP_NO_MEMORY;
   return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return m_impl->SendTrap(address); });

@@ -146,6 +146,7 @@ int CSNMPTrapImpl::SendTrap(const char* address) {
   size_t size = EncodedSize();
   m_buffer.resize(size);  // out of memory: CSNMPTrap's edge answers ORV_SNMP_NO_MEMORY
   Encode(m_buffer.data(), size);
+  m_peer->SetDeadline(Deadline::In(m_timeoutMs));
   int rc = m_peer->Send(reinterpret_cast<const char*>(m_buffer.data()), size);
   if (rc == ORV_OK) {
     ResetBuffer();

@@ -26,6 +26,8 @@ class CSNMPTrapImpl {
   void SetConfig(unsigned long specificTrap, const char* community);
   void InsertOneSentence(const char* text);
   void ResetBuffer();
+  // The time-out of each later send as a whole (0 or less: none).
+  void SetTimeout(int ms) { m_timeoutMs = ms; }
   int SendTrap(const char* address);
 
   // The message as it stands: its size, and the bytes (false when out is too small).
@@ -48,6 +50,7 @@ class CSNMPTrapImpl {
   void Uninitialize();
 
   int m_initialized = 0;
+  int m_timeoutMs = 0;
   char m_community[snmp::kCommunityCapacity];
   bool m_communityTooLong = false;  // the last SetConfig gave more than it holds
   bool m_textCut = false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "source/notify/snmp/SNMPTrapImpl.hpp"
+#include "source/notify/snmp/SnmpNotifications.hpp"
 
 namespace {
 const char kEnterprise[] = "1.3.6.1.4.1.5931.141";
@@ -26,7 +27,7 @@ int CSNMPTrapImpl::SendTrap(const char* address, const char* enterprise, int gen
   n.specificTrap = m_fields.specificTrap;
   n.vars = all.data();
   n.varCount = static_cast<unsigned>(all.size());
-  int rc = SendSNMPNotification(&n);
+  int rc = snmp::SendNotification(n, Deadline::In(m_timeoutMs));
   if (rc == ORV_OK) ResetBuffer();
   return rc;
 }

@@ -51,6 +51,7 @@ int Prepare(const Notification& n, Prepared* p) {
     return ORV_SNMP_BAD_OID;
   p->fields.type = kPduInformRequest;
   p->fields.requestId = NextRequestId();
+  p->peer.SetDeadline(n.deadline);
   return p->peer.Open(p->destination, true);  // only the destination answers
 }
 
@@ -58,7 +59,7 @@ std::string EngineKey(const Destination& d) { return d.host + "|" + std::to_stri
 
 // Discovery: an unauthenticated, reportable request with an empty engine ID and user
 // name; the Report that answers it carries the engine's ID, boots and time.
-int Discover(UdpPeer* peer, int retries, int timeoutMs, snmpv3::RemoteEngine* engine) {
+int Discover(UdpPeer* peer, int retries, int timeoutMs, const Deadline& deadline, snmpv3::RemoteEngine* engine) {
   PduFields fields;
   fields.type = kPduGetRequest;
   fields.requestId = NextRequestId();
@@ -68,7 +69,7 @@ int Discover(UdpPeer* peer, int retries, int timeoutMs, snmpv3::RemoteEngine* en
   probe.pdu = EncodePdu(fields, {});
   std::string wire;
   if (!snmpv3::EncodeMessage(probe, nullptr, &wire)) return ORV_SNMP_NO_MEMORY;
-  int rc = Exchange(peer, wire, retries, timeoutMs, [&](const std::string& d) {
+  int rc = Exchange(peer, wire, retries, timeoutMs, deadline, [&](const std::string& d) {
     snmpv3::IncomingMessage m;
     std::string contextEngine;
     ReceivedPdu pdu;
@@ -137,7 +138,7 @@ int SendInformV2c(const Notification& n, const char* community, int retries, int
   if (rc != 0) return rc;
   std::string wire = EncodeV2cMessage(community, p.fields, p.bindings);
   if (wire.empty()) return ORV_SNMP_NO_MEMORY;
-  return Exchange(&p.peer, wire, retries, timeoutMs, [&](const std::string& d) {
+  return Exchange(&p.peer, wire, retries, timeoutMs, n.deadline, [&](const std::string& d) {
     long version = -1;
     std::string answeredCommunity;
     ReceivedPdu pdu;
@@ -164,8 +165,9 @@ int SendInformV3(const Notification& n, const ORV_SnmpUser* user, int retries, i
   snmpv3::RemoteEngine engine;
   if (!snmpv3::FindRemoteEngine(key, &engine)) engine.id.clear();
   for (int round = 0; round < kMaxRounds; ++round) {
+    if (n.deadline.Expired()) return ORV_SNMP_TIMEOUT;
     if (engine.id.empty()) {
-      rc = Discover(&p.peer, retries, timeoutMs, &engine);
+      rc = Discover(&p.peer, retries, timeoutMs, n.deadline, &engine);
       if (rc != 0) return rc;
     }
     snmpv3::RemoteEngine used = engine;
@@ -183,7 +185,7 @@ int SendInformV3(const Notification& n, const ORV_SnmpUser* user, int retries, i
     message.pdu = pdu;
     std::string wire;
     if (!snmpv3::EncodeMessage(message, &keys, &wire)) return ORV_SNMP_NO_MEMORY;
-    rc = Exchange(&p.peer, wire, retries, timeoutMs, [&](const std::string& d) {
+    rc = Exchange(&p.peer, wire, retries, timeoutMs, n.deadline, [&](const std::string& d) {
       return JudgeV3(d, message.msgId, p.fields.requestId, keys, &engine);
     });
     if (rc != kLearnAgain) return rc;

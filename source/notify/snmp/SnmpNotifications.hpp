@@ -9,6 +9,7 @@
 
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/notify/snmp/SnmpPduCodec.hpp"
+#include "source/util/net/Deadline.hpp"
 
 namespace snmp {
 
@@ -20,6 +21,8 @@ struct Notification {
   // When set: the bindings after sysUpTime.0 (snmpTrapOID.0 first), instead of the
   // trap OID and text of enterprise, suffix and text.
   const std::vector<VarBind>* bindings = nullptr;
+  // The whole call's: every wait (each inform attempt, the engine discovery) ends by it.
+  Deadline deadline;
 };
 
 // sysUpTime.0 = upTime, then the notification's bindings; false for a trap OID that is
@@ -29,5 +32,9 @@ bool BindingsOf(const Notification& n, uint32_t upTime, std::vector<VarBind>* ou
 int SendTrapV3(const Notification& n, const ORV_SnmpUser* user);
 int SendInformV2c(const Notification& n, const char* community, int retries, int timeoutMs);
 int SendInformV3(const Notification& n, const ORV_SnmpUser* user, int retries, int timeoutMs);
+// SendSNMPNotification within deadline.
+int SendNotification(const ORV_SnmpNotification& n, const Deadline& deadline);
+// SendSNMPTypedEvent within deadline.
+int SendTypedEvent(const ORV_SnmpNotification& n, const ORV_SnmpTypedEvent& event, const Deadline& deadline);
 
 }  // namespace snmp

@@ -21,14 +21,14 @@ bool GoodPatience(int retries, int timeoutMs) { return retries >= 0 && retries <
 
 extern "C" ORVNOTIFY_API int SendSNMPTrapV3(const char* destination, const ORV_SnmpUser* user, const char* enterprise,
                                             const char* suffix, const char* text) {
-  snmp::Notification n{destination, enterprise, suffix, text};
+  snmp::Notification n{destination, enterprise, suffix, text, nullptr, Deadline()};
   if (!Complete(&n)) return ORV_SNMP_MISSING_ARGUMENT;
   return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return snmp::SendTrapV3(n, user); });
 }
 
 extern "C" ORVNOTIFY_API int SendSNMPInform(const char* destination, const char* community, const char* enterprise,
                                             const char* suffix, const char* text, int retries, int timeoutMs) {
-  snmp::Notification n{destination, enterprise, suffix, text};
+  snmp::Notification n{destination, enterprise, suffix, text, nullptr, Deadline()};
   if (!Complete(&n) || community == nullptr || !GoodPatience(retries, timeoutMs)) return ORV_SNMP_MISSING_ARGUMENT;
   return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return snmp::SendInformV2c(n, community, retries, timeoutMs); });
 }
@@ -36,7 +36,25 @@ extern "C" ORVNOTIFY_API int SendSNMPInform(const char* destination, const char*
 extern "C" ORVNOTIFY_API int SendSNMPInformV3(const char* destination, const ORV_SnmpUser* user,
                                               const char* enterprise, const char* suffix, const char* text,
                                               int retries, int timeoutMs) {
-  snmp::Notification n{destination, enterprise, suffix, text};
+  snmp::Notification n{destination, enterprise, suffix, text, nullptr, Deadline()};
   if (!Complete(&n) || !GoodPatience(retries, timeoutMs)) return ORV_SNMP_MISSING_ARGUMENT;
   return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return snmp::SendInformV3(n, user, retries, timeoutMs); });
+}
+
+extern "C" ORVNOTIFY_API int SendSNMPInformWithin(const char* destination, const char* community, const char* enterprise,
+                                                  const char* suffix, const char* text, int retries, int attemptMs,
+                                                  int timeoutMs) {
+  snmp::Notification n{destination, enterprise, suffix, text, nullptr, Deadline()};
+  if (!Complete(&n) || community == nullptr || !GoodPatience(retries, attemptMs)) return ORV_SNMP_MISSING_ARGUMENT;
+  n.deadline = Deadline::In(timeoutMs);
+  return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return snmp::SendInformV2c(n, community, retries, attemptMs); });
+}
+
+extern "C" ORVNOTIFY_API int SendSNMPInformV3Within(const char* destination, const ORV_SnmpUser* user,
+                                                    const char* enterprise, const char* suffix, const char* text,
+                                                    int retries, int attemptMs, int timeoutMs) {
+  snmp::Notification n{destination, enterprise, suffix, text, nullptr, Deadline()};
+  if (!Complete(&n) || !GoodPatience(retries, attemptMs)) return ORV_SNMP_MISSING_ARGUMENT;
+  n.deadline = Deadline::In(timeoutMs);
+  return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return snmp::SendInformV3(n, user, retries, attemptMs); });
 }

@@ -42,6 +42,7 @@ int SendTrapV3(const Notification& n, const ORV_SnmpUser* user) {
   std::string wire;
   if (message.pdu.empty() || !snmpv3::EncodeMessage(message, &keys, &wire)) return ORV_SNMP_NO_MEMORY;
   UdpPeer peer;
+  peer.SetDeadline(n.deadline);
   int rc = peer.Open(destination);
   return rc != 0 ? rc : peer.Send(wire);
 }

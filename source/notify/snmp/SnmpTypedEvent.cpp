@@ -7,6 +7,7 @@
 #include "frame/ExportEdge.hpp"
 #include "orvnotify/orvnotify_snmp.h"
 #include "frame/EnterpriseNumber.hpp"
+#include "source/notify/snmp/SnmpNotifications.hpp"
 
 namespace {
 
@@ -14,7 +15,11 @@ const std::string kEnterprises = "1.3.6.1.4.1.";
 
 std::string Root() { return kEnterprises + std::to_string(orv::kEnterpriseNumber); }
 
-int Send(const ORV_SnmpNotification& given, const ORV_SnmpTypedEvent& event) {
+}  // namespace
+
+namespace snmp {
+
+int SendTypedEvent(const ORV_SnmpNotification& given, const ORV_SnmpTypedEvent& event, const Deadline& deadline) {
   if (event.severity < 0 || event.severity > 7 || event.title == nullptr || event.source == nullptr)
     return ORV_SNMP_BAD_NOTIFICATION;
   const std::string objects = Root() + ".1.";
@@ -37,14 +42,20 @@ int Send(const ORV_SnmpNotification& given, const ORV_SnmpTypedEvent& event) {
   n.specificTrap = 1;
   n.vars = vars.data();
   n.varCount = static_cast<unsigned>(vars.size());
-  return SendSNMPNotification(&n);
+  return SendNotification(n, deadline);
 }
 
-}  // namespace
+}  // namespace snmp
 
 extern "C" ORVNOTIFY_API int SendSNMPTypedEvent(const ORV_SnmpNotification* n, const ORV_SnmpTypedEvent* event) {
   if (n == nullptr || event == nullptr) return ORV_SNMP_MISSING_ARGUMENT;
-  return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return Send(*n, *event); });
+  return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return snmp::SendTypedEvent(*n, *event, Deadline()); });
+}
+
+extern "C" ORVNOTIFY_API int SendSNMPTypedEventWithin(const ORV_SnmpNotification* n, const ORV_SnmpTypedEvent* event,
+                                                      int timeoutMs) {
+  if (n == nullptr || event == nullptr) return ORV_SNMP_MISSING_ARGUMENT;
+  return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return snmp::SendTypedEvent(*n, *event, Deadline::In(timeoutMs)); });
 }
 
 extern "C" ORVNOTIFY_API unsigned long ORVNotifyEnterpriseNumber(void) { return orv::kEnterpriseNumber; }

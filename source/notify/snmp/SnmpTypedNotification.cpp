@@ -25,15 +25,17 @@ constexpr int kMaxGenericTrap = 6;  // enterpriseSpecific (RFC 1157)
 
 bool Given(const char* s) { return s != nullptr && *s != '\0'; }
 
-int Send(const Destination& destination, const std::string& message) {
+int Send(const Destination& destination, const std::string& message, const Deadline& deadline) {
   if (message.empty()) return ORV_SNMP_NO_MEMORY;
   if (message.size() > kMaxDatagramBytes) return ORV_SNMP_TOO_BIG;
   UdpPeer peer;
+  peer.SetDeadline(deadline);
   int rc = peer.Open(destination);
   return rc != 0 ? rc : peer.Send(message);
 }
 
-int SendV1(const ORV_SnmpNotification& n, const Destination& destination, const std::vector<VarBind>& bindings) {
+int SendV1(const ORV_SnmpNotification& n, const Destination& destination, const std::vector<VarBind>& bindings,
+           const Deadline& deadline) {
   TrapV1Fields fields;
   if (!ber::ParseOid(Given(n.enterprise) ? n.enterprise : kDefaultV1Enterprise, &fields.enterprise) ||
       n.genericTrap < 0 || n.genericTrap > kMaxGenericTrap)
@@ -48,10 +50,12 @@ int SendV1(const ORV_SnmpNotification& n, const Destination& destination, const 
   if (!WriteTrapV1Message(reinterpret_cast<uint8_t*>(&message[0]), message.size(), n.community, communityLength,
                           fields, bindings))
     message.clear();
-  return Send(destination, message);
+  return Send(destination, message, deadline);
 }
 
-int SendNotification(const ORV_SnmpNotification& n) {
+}  // namespace
+
+int SendNotification(const ORV_SnmpNotification& n, const Deadline& deadline) {
   std::vector<VarBind> vars;
   int rc = ParseVarBinds(n.vars, n.varCount, &vars);
   if (rc != ORV_OK) return rc;
@@ -61,7 +65,7 @@ int SendNotification(const ORV_SnmpNotification& n) {
   if ((n.version != 1 && n.version != 2 && !v3) || (n.version == 1 && n.inform)) return ORV_SNMP_BAD_NOTIFICATION;
   if (!v3 && n.community == nullptr) return ORV_SNMP_BAD_NOTIFICATION;
   if (v3 && n.user == nullptr) return ORV_SNMP_BAD_NOTIFICATION;
-  if (n.version == 1) return SendV1(n, destination, vars);
+  if (n.version == 1) return SendV1(n, destination, vars, deadline);
 
   VarBind trapOid;
   ber::ParseOid(kSnmpTrapOid, &trapOid.name.content);
@@ -72,7 +76,7 @@ int SendNotification(const ORV_SnmpNotification& n) {
   bindings.push_back(std::move(trapOid));
   for (VarBind& v : vars) bindings.push_back(std::move(v));
 
-  Notification notification{n.destination, nullptr, nullptr, nullptr, &bindings};
+  Notification notification{n.destination, nullptr, nullptr, nullptr, &bindings, deadline};
   if (n.inform && !(n.retries >= 0 && n.retries <= 100 && n.timeoutMs > 0)) return ORV_SNMP_BAD_NOTIFICATION;
   if (v3) return n.inform ? SendInformV3(notification, n.user, n.retries, n.timeoutMs)
                           : SendTrapV3(notification, n.user);
@@ -82,10 +86,8 @@ int SendNotification(const ORV_SnmpNotification& n) {
   PduFields fields;
   fields.type = kPduTrapV2;
   fields.requestId = NextRequestId();
-  return Send(destination, EncodeV2cMessage(n.community, fields, all));
+  return Send(destination, EncodeV2cMessage(n.community, fields, all), deadline);
 }
-
-}  // namespace
 
 bool BindingsOf(const Notification& n, uint32_t upTime, std::vector<VarBind>* out) {
   if (n.bindings == nullptr) return NotificationBindings(n.enterprise, n.suffix, n.text, upTime, out);
@@ -107,5 +109,10 @@ extern "C" ORVNOTIFY_API int CheckSNMPVarBind(const ORV_SnmpVarBind* var) {
 
 extern "C" ORVNOTIFY_API int SendSNMPNotification(const ORV_SnmpNotification* n) {
   if (n == nullptr) return ORV_SNMP_MISSING_ARGUMENT;
-  return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return snmp::SendNotification(*n); });
+  return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return snmp::SendNotification(*n, Deadline()); });
+}
+
+extern "C" ORVNOTIFY_API int SendSNMPNotificationWithin(const ORV_SnmpNotification* n, int timeoutMs) {
+  if (n == nullptr) return ORV_SNMP_MISSING_ARGUMENT;
+  return ExportEdge(ORV_SNMP_NO_MEMORY, [&] { return snmp::SendNotification(*n, Deadline::In(timeoutMs)); });
 }

@@ -60,6 +60,7 @@ OrvSocket* TakePooled(const std::string& key) {
 
 UdpPeer::~UdpPeer() {
   if (!m_socket || m_key.empty()) return;
+  m_socket->setDeadline(Deadline());  // the next call brings its own
   Pool& pool = ThePool();
   std::lock_guard<std::mutex> guard(pool.lock);
   if (pool.idle.size() >= kPooledSockets) return;  // m_socket releases it
@@ -69,7 +70,10 @@ UdpPeer::~UdpPeer() {
 int UdpPeer::Open(const Destination& destination, bool mustConnect) {
   m_key = std::string(mustConnect ? "c|" : "u|") + destination.host + "|" + std::to_string(destination.port);
   m_socket.Reset(TakePooled(m_key));
-  if (m_socket) return 0;
+  if (m_socket) {
+    m_socket->setDeadline(m_deadline);
+    return 0;
+  }
   m_socket.Reset(OrvSocket::CreateInstance(OrvSocket::KIND_PLAIN, nullptr, 0, nullptr, nullptr));
   if (!m_socket) {
     m_key.clear();
@@ -93,7 +97,13 @@ int UdpPeer::Open(const Destination& destination, bool mustConnect) {
     m_key.clear();
     return ORV_SNMP_INIT_FAILED;
   }
+  m_socket->setDeadline(m_deadline);
   return 0;
+}
+
+void UdpPeer::SetDeadline(const Deadline& deadline) {
+  m_deadline = deadline;
+  if (m_socket) m_socket->setDeadline(deadline);
 }
 
 int UdpPeer::Send(const char* data, size_t length) {

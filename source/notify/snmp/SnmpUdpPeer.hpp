@@ -16,6 +16,7 @@
 #include <string>
 
 #include "source/notify/snmp/SnmpDestination.hpp"
+#include "source/util/net/Deadline.hpp"
 #include "source/util/net/SocketRef.hpp"
 
 namespace snmp {
@@ -32,16 +33,19 @@ class UdpPeer {
   // for an answer fails when the socket cannot be connected; any other socket that cannot
   // be names the destination in each datagram instead.
   int Open(const Destination& destination, bool mustConnect = false);
+  // The deadline of the call: every send and receive ends by it (set before or after Open).
+  void SetDeadline(const Deadline& deadline);
   // 0, or ORV_SNMP_NOT_SENT plus the socket's public code (ORV_SNMP_SEND_FAILED for a
   // message over the largest datagram).
   int Send(const std::string& message) { return Send(message.data(), message.size()); }
   int Send(const char* data, size_t length);
-  // One datagram within waitMs into *message; false on time-out or failure.
+  // One datagram within waitMs (and the deadline) into *message; false on time-out or failure.
   bool Receive(int waitMs, std::string* message);
 
  private:
   SocketRef m_socket;
   std::string m_key;  // the destination, for the pool
+  Deadline m_deadline;
   std::unique_ptr<char[]> m_buffer;  // one datagram, allocated on the first receive, not zeroed
 };
 

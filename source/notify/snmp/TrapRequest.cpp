@@ -38,8 +38,9 @@ const RequestField kFields[] = {
     {"generic", K::kNumber, kOptional, nullptr, 6, nullptr, 0, "N", "v1: generic-trap number 0..6 (default 6, enterpriseSpecific)"},
     {"typed", K::kFlag, kOptional, nullptr, 0, nullptr, 0, nullptr,
      "send the event of ORVNOTIFY-MIB: the first line of TEXT the title,\nthe rest the body"},
-    {"severity", K::kChoice, kOptional, nullptr, 0, "emergency|alert|critical|error|warning|notice|info|debug", 0, "S",
-     "with --typed: emergency ... debug (default info)"},
+    {"severity", K::kChoice, kOptional, nullptr, 0, "emergency|alert|critical|error|warning|notice|info|debug", 0, "LEVEL",
+     "the notification's severity, emergency ... debug: orvNotifySeverity\n(ORVNOTIFY-MIB, INTEGER level + 1: info 7, warning 5, error 4,\n"
+     "critical 3), the event's own with --typed (default info), else one\nmore binding orvNotifySeverity.0 after the text"},
     {"source", K::kText, kOptional, nullptr, 256, nullptr, 0, "S", "with --typed: the source (default the host name)"},
     {"event_id", K::kNumber, kOptional, nullptr, 4294967295UL, nullptr, 0, "N",
      "with --typed: the event id 0..4294967295 (default 0)"},
@@ -51,7 +52,8 @@ const RequestField kFields[] = {
      "aes (aes128), aes192, aes256, des or none (default aes with a\npassphrase, else none)"},
     {"priv_password", K::kText, kSecret, nullptr, 0, nullptr, 0, "FILE", "the privacy passphrase"},
     {"retries", K::kNumber, kOptional, "3", 100, nullptr, 'r', "N", "inform: sends after the first without acknowledgement"},
-    {"timeout", K::kNumber, kNonZero, "1", 86400, nullptr, 0, "S", "inform: seconds to wait for each acknowledgement"},
+    {"timeout", K::kNumber, kNonZero, "4", 86400, nullptr, 0, "S",
+     "seconds for the whole call (default 4); an inform's attempts share\nit, each waiting S / (retries + 1)"},
     {"body", K::kList, kOperand | kHidden, nullptr, 0, nullptr, 0, "TEXT", "the texts"},
 };
 
@@ -126,6 +128,7 @@ int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome* outcome)
   if (version != "3" && snmp::WantsTypedTrap(r)) return snmp::DeliverTypedTrap(r, to, nullptr);
   if (version == "1") {
     CSNMPTrap trap;
+    trap.SetTimeout(snmp::CallTimeoutMs(r));
     trap.SetConfig(r.Number("specific"), community.c_str());
     for (const std::string& text : r.List("body")) trap.InsertOneSentence(text.c_str());
     return trap.SendTrap(to.c_str());
@@ -133,10 +136,11 @@ int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome* outcome)
   const std::string text = Lines(r), suffix = Suffix(r), enterprise = r.Text("enterprise");
   const char* enterpriseArg = enterprise.empty() ? nullptr : enterprise.c_str();
   const int retries = static_cast<int>(r.Number("retries"));
-  const int timeoutMs = static_cast<int>(r.Number("timeout") * 1000);
+  const int timeoutMs = snmp::CallTimeoutMs(r), attemptMs = snmp::AttemptTimeoutMs(r);
   if (version == "2c") {
     if (r.Flag("inform"))
-      return SendSNMPInform(to.c_str(), community.c_str(), enterpriseArg, suffix.c_str(), text.c_str(), retries, timeoutMs);
+      return SendSNMPInformWithin(to.c_str(), community.c_str(), enterpriseArg, suffix.c_str(), text.c_str(), retries,
+                                  attemptMs, timeoutMs);
     if (r.Has("specific") && enterprise.empty())
       return SendSNMPTrapEx(to.c_str(), static_cast<int>(r.Number("specific")), community.c_str(), text.c_str());
     if (!enterprise.empty())
@@ -155,7 +159,8 @@ int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome* outcome)
   user.privPassword = privPassword.c_str();
   const int rc = snmp::WantsTypedTrap(r) ? snmp::DeliverTypedTrap(r, to, &user)
                  : r.Flag("inform")
-                     ? SendSNMPInformV3(to.c_str(), &user, enterpriseArg, suffix.c_str(), text.c_str(), retries, timeoutMs)
+                     ? SendSNMPInformV3Within(to.c_str(), &user, enterpriseArg, suffix.c_str(), text.c_str(), retries,
+                                              attemptMs, timeoutMs)
                      : SendSNMPTrapV3(to.c_str(), &user, enterpriseArg, suffix.c_str(), text.c_str());
   std::fill(authPassword.begin(), authPassword.end(), '\0');
   std::fill(privPassword.begin(), privPassword.end(), '\0');

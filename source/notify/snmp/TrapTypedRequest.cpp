@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "frame/EnterpriseNumber.hpp"
 #include "orvnotify/orvnotify_send.h"
 #include "source/request/Request.hpp"
 
@@ -84,7 +85,20 @@ std::string HostName() {
   return name;
 }
 
+// orvNotifySeverity.0 of ORVNOTIFY-MIB: INTEGER, the syslog level plus one.
+Triple SeverityBinding(const std::string& name) {
+  return {"1.3.6.1.4.1." + std::to_string(orv::kEnterpriseNumber) + ".1.3.0", "i", std::to_string(SeverityLevel(name) + 1)};
+}
+
 }  // namespace
+
+int CallTimeoutMs(const CRequest& r) { return static_cast<int>(r.Number("timeout") * 1000); }
+
+int AttemptTimeoutMs(const CRequest& r) {
+  const int attempts = static_cast<int>(r.Number("retries")) + 1;
+  const int share = CallTimeoutMs(r) / attempts;
+  return share > 0 ? share : 1;
+}
 
 bool WantsTypedTrap(const CRequest& r) {
   for (const char* field : {"var", "trap_oid", "generic", "typed", "severity", "source", "event_id"})
@@ -104,9 +118,8 @@ int ValidateTypedTrap(const CRequest& r, std::string* error) {
       default: return *error = shown + ": " + Expected(var.type), ORV_DEST_BAD_FIELD;
     }
   }
-  if ((r.Has("severity") || r.Has("source") || r.Has("event_id")) && !r.Flag("typed"))
-    return *error = r.Spelling("severity") + ", " + r.Spelling("source") + " and " + r.Spelling("event_id") + " need " +
-                    r.Spelling("typed"),
+  if ((r.Has("source") || r.Has("event_id")) && !r.Flag("typed"))
+    return *error = r.Spelling("source") + " and " + r.Spelling("event_id") + " need " + r.Spelling("typed"),
            ORV_DEST_BAD_FIELD;
   if (r.Flag("typed") && (r.Has("trap_oid") || r.Has("generic") || (r.Text("version") == "1" && r.Has("enterprise"))))
     return *error = r.Spelling("typed") + " sends the MIB's notification: no " + r.Spelling("trap_oid") + ", " +
@@ -123,6 +136,7 @@ int DeliverTypedTrap(const CRequest& r, const std::string& to, const ORV_SnmpUse
   std::vector<Triple> triples;
   for (const std::string& item : r.List("var")) triples.push_back(Split(item));
   if (!r.Flag("typed")) AddLines(version == "1" ? enterprise : trapOid, text, &triples);
+  if (!r.Flag("typed") && r.Has("severity")) triples.push_back(SeverityBinding(r.Text("severity")));
   std::vector<ORV_SnmpVarBind> vars;
   vars.reserve(triples.size());
   for (const Triple& t : triples) vars.push_back({t.oid.c_str(), t.type.empty() ? '\0' : t.type[0], t.value.c_str()});
@@ -139,8 +153,8 @@ int DeliverTypedTrap(const CRequest& r, const std::string& to, const ORV_SnmpUse
   n.vars = vars.data();
   n.varCount = static_cast<unsigned>(vars.size());
   n.retries = static_cast<int>(r.Number("retries"));
-  n.timeoutMs = static_cast<int>(r.Number("timeout") * 1000);
-  if (!r.Flag("typed")) return SendSNMPNotification(&n);
+  n.timeoutMs = AttemptTimeoutMs(r);
+  if (!r.Flag("typed")) return SendSNMPNotificationWithin(&n, CallTimeoutMs(r));
   const size_t newline = text.find('\n');
   std::string title = text.substr(0, newline);
   if (!title.empty() && title.back() == '\r') title.pop_back();
@@ -148,7 +162,7 @@ int DeliverTypedTrap(const CRequest& r, const std::string& to, const ORV_SnmpUse
   const std::string source = r.Has("source") ? r.Text("source") : HostName();
   const ORV_SnmpTypedEvent event{title.c_str(), body.c_str(), SeverityLevel(r.Text("severity", "info")), source.c_str(),
                                  r.Number("event_id")};
-  return SendSNMPTypedEvent(&n, &event);
+  return SendSNMPTypedEventWithin(&n, &event, CallTimeoutMs(r));
 }
 
 }  // namespace snmp

@@ -16,6 +16,9 @@ const RequestField kFields[] = {
     // name, kind, flags, fallback, max, choices, short, value, help
     {"to", K::kText, kRequired, nullptr, 256, nullptr, 't', "NAME|ADDRESS", "receiver, 1 to 15 characters (not 127.0.0.1 or localhost)"},
     {"from", K::kText, kOptional, nullptr, 256, nullptr, 'f', "SENDER", "sender's name, 1 to 30 characters (default: this host's name)"},
+    {"timeout", K::kNumber, kNonZero, "30", 86400, nullptr, 0, "S",
+     "seconds for the whole delivery (name query, connection, replies), 1..86400"},
+    ORV_SEVERITY_NOT_CARRIED("a pop-up"),
     {"body", K::kText, kRequired | kOperand | kHidden, nullptr, 1600, nullptr, 0, "TEXT", "the text, 1 to 1600 bytes"},
 };
 
@@ -32,6 +35,7 @@ std::string Destination(const CRequest& r) { return "popup:" + r.Text("to"); }
 int Deliver(const CRequest& r, const DeliveryContext&, DeliveryOutcome*) {
   const std::string text = r.Text("body"), to = r.Text("to"), from = r.Text("from", HostName());
   CWMSSender sender;
+  sender.SetTimeout(static_cast<int>(r.Number("timeout") * 1000));
   return sender.SendMessageA(to.c_str(), from.c_str(), text.data(), static_cast<unsigned>(text.size()));
 }
 

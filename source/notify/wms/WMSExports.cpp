@@ -10,3 +10,12 @@ extern "C" ORVNOTIFY_API int SendWMSMessage(const char* receiver, const char* se
     return messenger.SendMessageA(receiver, sender, text, length);
   });
 }
+
+extern "C" ORVNOTIFY_API int SendWMSMessageWithin(const char* receiver, const char* sender, const char* text,
+                                                  unsigned int length, int timeoutMs) {
+  return ExportEdge(ORV_WMS_SOCKET_FAILED, [&] {
+    CWMSSender messenger;
+    messenger.SetTimeout(timeoutMs);
+    return messenger.SendMessageA(receiver, sender, text, length);
+  });
+}

@@ -31,6 +31,10 @@ int CWMSSender::SetSender(const char* sender) {
   return ExportEdge(ORV_WMS_SOCKET_FAILED, [&] { return m_impl->SetSender(sender); });
 }
 
+void CWMSSender::SetTimeout(int ms) {
+  if (m_impl != nullptr) m_impl->SetTimeout(ms);
+}
+
 int CWMSSender::SendMessageA(const char* text, unsigned int length) {
   if (m_impl == nullptr) return ORV_WMS_SOCKET_FAILED;
   return ExportEdge(ORV_WMS_SOCKET_FAILED,

@@ -75,14 +75,23 @@ int CWMSSenderImpl::SendMessage(const char* text, unsigned int length, int attem
   }
   // The limits below count the bytes in the receiver's code page.
   const std::string wire = ToReceiverCodePage(text, length);
+  m_deadline = Deadline::In(m_timeoutMs);
+  int rc = 0;
   for (int run = 1;; ++run) {
-    int rc = _SendMessage(wire.data(), static_cast<unsigned>(wire.size()));
-    if (rc != ORV_WMS_BAD_REPLY) return rc;
+    rc = _SendMessage(wire.data(), static_cast<unsigned>(wire.size()));
+    if (rc != ORV_WMS_BAD_REPLY || run >= attempts || m_deadline.Expired()) break;
     DebugTrace(ORV_TRACE_INFO, "CWMSSenderImpl::SendMessage", "Retry to send message again..., in (%s, %d)\n",
                ORV_POS);
-    if (run >= attempts) return rc;
-    std::this_thread::sleep_for(std::chrono::milliseconds(wms::kRetryPauseMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_deadline.Cap(wms::kRetryPauseMs)));
   }
+  // A wait cut short by the deadline failed as its step does; the call ran out of time.
+  if (rc != 0 && rc != ORV_WMS_INVALID_PARAMETER && m_deadline.Expired()) {
+    DebugTrace(ORV_TRACE_ERROR, "CWMSSenderImpl::SendMessage", "The send ran out of its %d ms, in (%s, %d)\n",
+               m_timeoutMs, ORV_POS);
+    rc = ORV_WMS_TIMEOUT;
+  }
+  m_deadline = Deadline();
+  return rc;
 }
 
 int CWMSSenderImpl::_SendMessage(const char* text, unsigned int length) {
@@ -93,7 +102,7 @@ int CWMSSenderImpl::_SendMessage(const char* text, unsigned int length) {
   }
   if (IsDottedQuad(m_receiver.c_str())) {
     int rc = 0;
-    for (int query = 0; query < wms::kNameQueries; ++query) {
+    for (int query = 0; query < wms::kNameQueries && !m_deadline.Expired(); ++query) {
       rc = Query_NetBIOS_Name(m_receiver.c_str());
       if (rc == 0) break;
       DebugTrace(ORV_TRACE_ERROR, label, "Query_NetBIOS_Name() failed, ret=<%d>, in (%s, %d)\n", rc, ORV_POS);
@@ -129,6 +138,7 @@ int CWMSSenderImpl::Query_NetBIOS_Name(const char* receiverAddress) {
     return ORV_WMS_SOCKET_FAILED;
   }
   socket->setTimeOut(wms::kSocketTimeoutMs);
+  socket->setDeadline(m_deadline);
 
   netbios::TracePacketDump(label, true, buffer, static_cast<size_t>(length), ORV_POS);
   if (socket->sendTo(reinterpret_cast<char*>(buffer), length, nullptr, 0, 0) <= 0) {
@@ -169,7 +179,7 @@ int CWMSSenderImpl::ReceivePacket(OrvSocket* session, uint8_t* buffer, bool* pee
     return got;
   }
   // The rest of the packet within one time-out of its first bytes, however it drips.
-  session->setDeadline(Deadline::In(wms::kSocketTimeoutMs));
+  session->setDeadline(Deadline::Earlier(m_deadline, Deadline::In(wms::kSocketTimeoutMs)));
   for (;;) {
     size_t wanted = wms::SessionPacketSize(buffer, static_cast<size_t>(got));
     if (wanted > wms::kPacketBufferSize) wanted = wms::kPacketBufferSize;
@@ -178,7 +188,7 @@ int CWMSSenderImpl::ReceivePacket(OrvSocket* session, uint8_t* buffer, bool* pee
     if (n <= 0) break;
     got += n;
   }
-  session->setDeadline(Deadline());
+  session->setDeadline(m_deadline);
   return got;
 }
 
@@ -193,7 +203,7 @@ int CWMSSenderImpl::OpenSession(const char* label, const char* serverError, OrvS
   }
   SocketRef socket;
   int connected = net::Connect({m_receiver, m_sessionServicePort}, net::ProxySettings(), nullptr,
-                               wms::kSocketTimeoutMs, Deadline(), &socket);
+                               wms::kSocketTimeoutMs, m_deadline, &socket);
   if (connected != 0) {
     DebugTrace(ORV_TRACE_ERROR, label, "net::Connect() failed (%d), in (%s, %d)\n", connected, ORV_POS);
     // A name that does not resolve is a connection that could not be made.

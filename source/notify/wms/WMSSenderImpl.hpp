@@ -12,6 +12,7 @@
 #include <string>
 
 #include "source/notify/wms/WMSLimits.hpp"
+#include "source/util/net/Deadline.hpp"
 
 class OrvSocket;
 
@@ -28,9 +29,13 @@ class CWMSSenderImpl {
   // 1 to 30 characters: 0 or -9000100.
   int SetSender(const char* sender);
 
+  // The time-out of each SendMessage as a whole (0 or less: none beyond each wait's own).
+  void SetTimeout(int ms) { m_timeoutMs = ms; }
+
   // Converts the text into the receiver's code page (WMSCodePage.hpp), then runs
   // _SendMessage on the converted bytes up to attempts times (3 when outside 1..10)
-  // while it answers -9000029, pausing 500 ms between runs.
+  // while it answers -9000029, pausing 500 ms between runs. Every wait ends by the
+  // call's deadline (SetTimeout); a send that runs out is -9000031.
   int SendMessage(const char* text, unsigned int length, int attempts);
   int _SendMessage(const char* text, unsigned int length);
 
@@ -62,6 +67,8 @@ class CWMSSenderImpl {
   std::string m_receiver;
   std::string m_receiverNetBiosName;
   std::string m_sender;
+  int m_timeoutMs = 0;
+  Deadline m_deadline;  // of the send in progress
   uint16_t m_nameServicePort = wms::kNameServicePort;
   uint16_t m_sessionServicePort = wms::kSessionServicePort;
 };

@@ -18,6 +18,13 @@ struct ProxySettings {
   std::string user;
   SecretString password;
 
+  // The kind a request names: "socks4", "socks5" or "http"; anything else kNone.
+  static int KindNamed(const std::string& name) {
+    if (name == "socks4") return kSocks4;
+    if (name == "socks5") return kSocks5;
+    return name == "http" ? kHttp : kNone;
+  }
+
   bool IsSocks() const { return type == kSocks4 || type == kSocks5; }
   bool IsHttp() const { return type == kHttp; }
 };

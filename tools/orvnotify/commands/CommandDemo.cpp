@@ -1,6 +1,13 @@
-// orvnotify demo: one notification through each channel to receivers that the process
-// starts on loopback itself.
+// orvnotify demo: runs orvnotify-demo, the program that delivers one notification per
+// channel to receivers it starts on loopback (the scripted peers of tools/peers among
+// them), so that this program carries none of them. It is found beside this program (the
+// build tree) or in ORV_DEMO_FROM_BIN relative to it (installed: PREFIX/libexec/orvnotify).
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "Cli.hpp"
 #include "Command.hpp"
@@ -8,29 +15,42 @@
 
 namespace {
 
+const char kDemoProgram[] = "orvnotify-demo";
+
+// "" when there is none to run.
+std::string DemoProgram() {
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return "";
+  const std::string path(self, static_cast<size_t>(length));
+  const std::string dir = path.substr(0, path.rfind('/') + 1);
+  for (const std::string& candidate :
+       {dir + kDemoProgram, dir + ORV_DEMO_FROM_BIN + "/" + kDemoProgram})
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  return "";
+}
+
 int RunDemo(cli::Invocation& call) {
   if (!call.Options().Operands().empty()) throw cli::UsageError("demo takes no arguments");
-  int failures = 0;
-  for (const cli::DemoStep& step : cli::DemoSteps()) {
-    std::printf("== %s\n", step.name);
-    std::fflush(stdout);
-    int rc = step.run();
-    if (rc != 0) ++failures;
-    std::printf("== %s: %s\n\n", step.name, rc == 0 ? "delivered" : "FAILED");
-    std::fflush(stdout);
+  const std::string program = DemoProgram();
+  if (program.empty()) {
+    std::fprintf(stderr, "orvnotify: demo: %s is not installed beside this program\n", kDemoProgram);
+    return cli::kExitFailed;
   }
-  std::printf("demo: %zu channel(s), %d failed\n", cli::DemoSteps().size(), failures);
   std::fflush(stdout);
-  return failures == 0 ? cli::kExitOk : cli::kExitFailed;
+  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  ::execv(program.c_str(), argv);
+  std::fprintf(stderr, "orvnotify: demo: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+  return cli::kExitFailed;
 }
 
 const cli::Command kCommand{
     "demo",
     "deliver one notification per channel to receivers on loopback",
     "[options]",
-    "Starts a receiver for each channel on loopback inside this process, delivers one\n"
-    "notification through each and prints what each receiver got. Needs no outside\n"
-    "server.\n",
+    "Starts a receiver for each channel on loopback, delivers one notification through\n"
+    "each and prints what each receiver got. Needs no outside server. The receivers and\n"
+    "the scripted peers are in orvnotify-demo, which this command runs.\n",
     {},
     0,
     RunDemo};

@@ -33,7 +33,7 @@ const cli::Command kCommand{
     "137); a computer name (letters, digits, - and _) is called as it stands. The\n"
     "message goes over a NetBIOS session on TCP port 139.\n",
     cli::ChannelOptions("popup"),
-    0,
+    cli::ChannelTimeout("popup"),
     RunPopup};
 const cli::Registration kRegistration(kCommand);
 

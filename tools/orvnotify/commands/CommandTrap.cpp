@@ -10,9 +10,6 @@
 #include "Command.hpp"
 #include "Invocation.hpp"
 #include "RequestRun.hpp"
-#include "TrapOptions.hpp"
-#include "TrapTyped.hpp"
-#include "TrapVars.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -22,28 +19,17 @@ struct Preset {
   bool inform;
 };
 
-// --var, --trap-oid, --enterprise with --generic or --typed: typed bindings, sent
-// directly with the command line's own messages for a refused one.
-int RunTyped(cli::Invocation& call, const std::string& version, bool inform) {
-  const cli::Args& args = call.Options();
-  const std::string to = cli::TrapDestination(args);
-  if (inform) return cli::RunTypedInform(call, to, version == "3");
-  if (version == "3") return cli::RunTypedTrapV3(call, to);
-  if (version == "2c") return cli::RunTypedTrapV2c(call, to);
-  return cli::RunTypedTrapV1(call, to, args.Number("specific", 0, 0, 0xFFFFFFFFul));
+// Typed bindings (var, trap_oid, generic, typed and its fields, a v1 enterprise of its
+// own): the request checks and sends them; here they only free the TEXT operand. A
+// severity alone is one more binding after the TEXT.
+bool WantsTyped(const nlohmann::json& request, const std::string& version) {
+  for (const char* field : {"var", "trap_oid", "generic", "typed", "source", "event_id"})
+    if (request.contains(field)) return true;
+  return version == "1" && request.contains("enterprise");
 }
 
 int RunWith(cli::Invocation& call, const Preset& preset) {
   const cli::Args& args = call.Options();
-  bool typed = false;
-  {
-    const std::string version = args.Has("v3") ? "3" : preset.version != nullptr ? preset.version : args.Get("version", "1");
-    const bool inform = preset.inform || args.Has("inform");
-    typed = cli::TrapVars::Wanted(args) || (version == "1" && args.Has("enterprise"));
-    if (typed && !cli::QueueMode()) return RunTyped(call, version, inform);
-    // Queued, they are fields of the request: a refused binding is named as when sent.
-    if (typed) cli::TrapVars check(args);
-  }
   nlohmann::json request = cli::ChannelRequest("trap", call);
   if (preset.version != nullptr) request["version"] = preset.version;
   if (preset.inform) request["inform"] = true;
@@ -52,6 +38,7 @@ int RunWith(cli::Invocation& call, const Preset& preset) {
   const std::string version = request.value("version", std::string("1"));
   if (preset.inform && version == "3" && args.Has("community"))
     throw cli::UsageError("--community is for v2c informs, not with --v3");
+  const bool typed = WantsTyped(request, version);
   // Typed bindings may go without a TEXT.
   if (args.Operands().empty() && !typed) throw cli::UsageError("TEXT (or -) is missing");
   if (version != "1" && typed && args.Operands().size() > 1) throw cli::UsageError("one TEXT (or -) at most");
@@ -92,8 +79,10 @@ const char kDescription[] =
     "is the enterprise joined by '.' with the suffix (--suffix S, or 141.0.N of --specific\n"
     "N); each line of TEXT becomes one binding. Version 3 authenticates as --user from\n"
     "this program's engine (ORVNOTIFY_SNMP_ENGINE_ID, else the one kept in the registry).\n"
-    "--inform waits --timeout seconds for the acknowledgement and sends it again up to\n"
-    "--retries times; exit status 0 only when it was acknowledged. A TEXT of - is read\n"
+    "--inform sends it again up to --retries times while no acknowledgement comes, the\n"
+    "attempts sharing --timeout, the whole call's seconds; exit status 0 only when it was\n"
+    "acknowledged, 6 when it was not in time. --severity adds orvNotifySeverity.0 (see\n"
+    "SEVERITY in orvnotify(1)). A TEXT of - is read\n"
     "from standard input; passphrases come from files or the environment. --var OID TYPE\n"
     "VALUE adds typed bindings (snmptrap's letters), --enterprise and --generic set the v1\n"
     "fields; --typed sends the event of ORVNOTIFY-MIB instead.\n";
