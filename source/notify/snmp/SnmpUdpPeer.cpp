@@ -111,7 +111,8 @@ int UdpPeer::Send(const char* data, size_t length) {
   int sent = m_socket->sendTo(data, static_cast<int>(length), nullptr, 0, 0);
   // A connected socket reports an ICMP error of an earlier datagram at the next send:
   // that refusal belongs to the attempt before, and this one still goes.
-  if (sent != static_cast<int>(length) && m_socket->datagramConnected()) sent = m_socket->sendTo(data, static_cast<int>(length), nullptr, 0, 0);
+  if (sent != static_cast<int>(length) && m_socket->datagramConnected())
+    sent = m_socket->sendTo(data, static_cast<int>(length), nullptr, 0, 0);
   if (sent == static_cast<int>(length)) return 0;
   m_key.clear();  // a socket that failed is not kept
   return ORVNOTIFY_FAMILY_SNMP + OrvSocket::PublicCode(m_socket->internalError());
