@@ -45,11 +45,7 @@ int ClientCredentials::Configure(const ClientCredentialKeys& keys, int timeoutS,
   m_grant.clientSecretFile = keys.clientSecretFile;
   m_grant.client.timeoutMs = timeoutS * 1000;
   // The endpoint is reached the way the destination is.
-  m_grant.client.proxy.kind = proxy.type;
-  m_grant.client.proxy.host = proxy.host;
-  m_grant.client.proxy.port = proxy.port;
-  m_grant.client.proxy.user = proxy.user;
-  m_grant.client.proxy.password = proxy.password.get();
+  m_grant.client.proxy = proxy;
   m_configured = true;
   return 0;
 }
