@@ -48,6 +48,7 @@ int RunDemo(cli::Invocation& call) {
   std::vector<std::string> words{program};
   if (!trace.empty()) words.insert(words.end(), {"--trace", trace, "--level", level});
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::fflush(stdout);
