@@ -80,6 +80,7 @@ int UdpPeer::Open(const Destination& destination, bool connected) {
     m_key.clear();
     return ORV_SNMP_INIT_FAILED;
   }
+  m_socket->setDeadline(m_deadline);  // the name is looked up within the call's time
   if (!m_socket->PrepareAddressInfo(destination.host.c_str(), destination.port)) {
     DebugTrace(ORV_TRACE_ERROR, "snmp::UdpPeer::Open", "Cannot resolve %s\n", destination.host.c_str());
     m_key.clear();
@@ -91,7 +92,6 @@ int UdpPeer::Open(const Destination& destination, bool connected) {
     m_key.clear();
     return ORV_SNMP_INIT_FAILED;
   }
-  m_socket->setDeadline(m_deadline);
   return 0;
 }
 
