@@ -3,7 +3,8 @@
 //     1 KiB text and a 100 KiB attachment: SendEMail against libcurl's SMTP (MIME API),
 //     libcurl sending the same message prebuilt in memory (the anchor: no encoding on
 //     its side), a bare socket writing that prebuilt message through the same dialogue
-//     (the floor), and python3's smtplib (email package, a new SMTP() per message).
+//     (the floor), and python3's smtplib (email package, a new SMTP() per message); and
+//     the 1 KiB text alone, SendEMail against the bare socket writing it prebuilt.
 //     The server is a sink on loopback inside this process (it answers every command at
 //     once and discards the data), so the figures are the clients' own cost.
 //  2. Peak memory of a fresh process that sends one message with an attachment of 1, 64
@@ -73,12 +74,18 @@ void CountMessages(benchmark::State& state, Send send) {
   state.counters["messages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+const char* SendOurs(const char* attachment) {
+  int rc = SendEMail("127.0.0.1", g_server->Port(), "benchmark", "bench@orv.test", "sink@orv.test", g_text.c_str(),
+                     attachment, "us-ascii", nullptr, 0);
+  return rc == 0 ? nullptr : ORVNotifyResultText(rc);
+}
+
 void BM_SendEMail(benchmark::State& state) {
-  CountMessages(state, [] {
-    int rc = SendEMail("127.0.0.1", g_server->Port(), "benchmark", "bench@orv.test", "sink@orv.test", g_text.c_str(),
-                       g_attachment.c_str(), "us-ascii", nullptr, 0);
-    return rc == 0 ? nullptr : ORVNotifyResultText(rc);
-  });
+  CountMessages(state, [] { return SendOurs(g_attachment.c_str()); });
+}
+
+void BM_SendEMailText(benchmark::State& state) {
+  CountMessages(state, [] { return SendOurs(nullptr); });
 }
 
 // One transaction to the sink with the settings every libcurl benchmark shares; the
@@ -119,9 +126,10 @@ void BM_Curl(benchmark::State& state) {
   });
 }
 
-// The message SendEMail composes for g_text and g_attachment, built once in memory with
-// the data terminator: what the prebuilt senders send.
+// The messages SendEMail composes for g_text and g_attachment, and for g_text alone,
+// built once in memory: what the prebuilt senders send.
 std::string g_prebuilt;
+std::string g_prebuiltText;
 
 std::string Base64File(const std::string& path) {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -162,6 +170,12 @@ std::string PrebuiltMessage() {
   return m;
 }
 
+std::string PrebuiltTextMessage() {
+  return "From: <bench@orv.test>\r\nTo: <sink@orv.test>\r\nSubject: benchmark\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" +
+         g_text + "\r\n";
+}
+
 size_t ReadPrebuilt(char* buffer, size_t size, size_t count, void* context) {
   auto* at = static_cast<size_t*>(context);
   const size_t n = std::min(size * count, g_prebuilt.size() - *at);
@@ -198,7 +212,7 @@ bool ReadReply(int fd, char expect) {
   }
 }
 
-bool BareSend(unsigned short port) {
+bool BareSend(unsigned short port, const std::string& message) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -213,14 +227,18 @@ bool BareSend(unsigned short port) {
   say("MAIL FROM:<bench@orv.test>\r\n", '2');
   say("RCPT TO:<sink@orv.test>\r\n", '2');
   say("DATA\r\n", '3');
-  say(g_prebuilt + "\r\n.\r\n", '2');
+  say(message + "\r\n.\r\n", '2');
   say("QUIT\r\n", '2');
   ::close(fd);
   return ok;
 }
 
 void BM_BareSocket(benchmark::State& state) {
-  CountMessages(state, [] { return BareSend(g_server->Port()) ? nullptr : "bare socket send failed"; });
+  CountMessages(state, [] { return BareSend(g_server->Port(), g_prebuilt) ? nullptr : "bare socket send failed"; });
+}
+
+void BM_BareSocketText(benchmark::State& state) {
+  CountMessages(state, [] { return BareSend(g_server->Port(), g_prebuiltText) ? nullptr : "bare socket send failed"; });
 }
 
 // python3 sends N messages in one process and reports its own rate (start-up excluded).
@@ -305,6 +323,8 @@ BENCHMARK(BM_Curl)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_CurlPrebuilt)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_BareSocket)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_PythonSmtplib)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SendEMailText)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BareSocketText)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_PeakMemory)->Arg(1)->Arg(64)->Arg(512)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
@@ -322,6 +342,7 @@ int main(int argc, char** argv) {
   for (size_t i = 72; i < g_text.size(); i += 74) g_text[i] = '\r', g_text[i + 1] = '\n';
   g_attachment = TempFile("attachment.bin", 100 * 1024, true);
   g_prebuilt = PrebuiltMessage();
+  g_prebuiltText = PrebuiltTextMessage();
   curl_global_init(CURL_GLOBAL_DEFAULT);
   benchmark::Initialize(&argc, argv);
   Reporter reporter;
@@ -332,9 +353,13 @@ int main(int argc, char** argv) {
   std::printf("  SendEMail %.0f/s, libcurl MIME %.0f/s, libcurl prebuilt %.0f/s, bare socket %.0f/s, python3 smtplib %.0f/s\n",
               ours, curl, prebuilt, bare, python);
   if (prebuilt > 0) std::printf("  SendEMail / libcurl prebuilt = %.2f  (goal 1.0)\n", ours / prebuilt);
-  if (bare > 0) std::printf("  SendEMail / bare socket = %.2f\n", ours / bare);
+  if (bare > 0) std::printf("  SendEMail / bare socket = %.2f  (goal 0.98)\n", ours / bare);
   if (curl > 0) std::printf("  SendEMail / libcurl MIME = %.2f\n", ours / curl);
   if (python > 0) std::printf("  SendEMail / smtplib = %.2f  (above 1 is ahead)\n", ours / python);
+  const double text = g_rates["BM_SendEMailText"], bareText = g_rates["BM_BareSocketText"];
+  std::printf("messages/s (1 KiB text alone, one session each):\n");
+  std::printf("  SendEMail %.0f/s, bare socket %.0f/s\n", text, bareText);
+  if (bareText > 0) std::printf("  SendEMail / bare socket = %.2f  (goal 0.98)\n", text / bareText);
   std::printf("peak memory of one send (fresh process):\n");
   for (const std::string& line : g_memory) std::printf("  %s\n", line.c_str());
   curl_global_cleanup();

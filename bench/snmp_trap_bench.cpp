@@ -215,11 +215,11 @@ int main(int argc, char** argv) {
   std::printf("\n");
   PrintRatio(reporter, "BM_ORVNotify_SendTrap", "BM_NetSnmp_V1Trap",
              "v1: ORVNotify / net-snmp (higher is better)");
-  PrintRatio(reporter, "BM_ORVNotify_SendTrap", "BM_BareSendto", "v1: ORVNotify / bare sendto");
+  PrintRatio(reporter, "BM_ORVNotify_SendTrap", "BM_BareSendto", "v1: ORVNotify / bare sendto (goal 0.9)");
   PrintRatio(reporter, "BM_ORVNotify_SendSNMPTrapPerCall", "BM_NetSnmp_V1TrapSessionPerTrap",
              "v1 per call: SendSNMPTrap / net-snmp, session per trap (goal 1.5)");
   PrintRatio(reporter, "BM_ORVNotify_SendSNMPTrapPerCall", "BM_BareSocketSendtoClose",
-             "v1 per call: SendSNMPTrap / socket+sendto+close (goal 0.8)");
+             "v1 per call: SendSNMPTrap / socket+sendto+close (goal 0.9)");
   PrintRatio(reporter, "BM_ORVNotify_SendSNMPTrapEx", "BM_NetSnmp_V2cTrapSessionPerTrap",
              "v2c: ORVNotify / net-snmp, session per trap");
   PrintRatio(reporter, "BM_ORVNotify_SendSNMPTrapEx", "BM_NetSnmp_V2cTrapOneSession",

@@ -1,16 +1,24 @@
 // Web notifications per second against a local apache2 (started here with the test
 // peer script when nothing answers on 127.0.0.1:18080): GET of a page that answers 204,
 // one connection per notification, as WebNotify makes them; ours against libcurl doing
-// the same work (a fresh connection each time). Prints the ratio at the end.
+// the same work (a fresh connection each time) and against the floor, a bare socket that
+// writes the very request WebNotify sends (captured once) and reads the answer's head.
+// Prints the ratios at the end.
 // link: -lcurl
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 
+#include "LoopbackSocket.hpp"
 #include "orvnotify/orvnotify.h"
 
 namespace {
@@ -33,6 +41,64 @@ void BM_WebNotify(benchmark::State& state) {
 }
 
 size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
+
+// Reads from fd until the head of a message ("\r\n\r\n") has arrived; false on a close
+// or failure before that.
+bool ReadHead(int fd, std::string* head) {
+  char buffer[4096];
+  head->clear();
+  while (head->find("\r\n\r\n") == std::string::npos) {
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    head->append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The request WebNotify sends for the benchmark's page, from a listener of this program
+// that answers 204 as the server does; its Host field names the server's port.
+std::string g_request;
+
+bool CaptureRequest() {
+  unsigned short port = 0;
+  int listener = BindLoopback(SOCK_STREAM, &port, 1);
+  std::thread client([port] {
+    int length = 0;
+    WebNotify(kHost, port, 0, WEB_METHOD_GET, "nocontent", PROXY_NONE, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+              nullptr, &length, nullptr, nullptr, 0, 5);
+  });
+  int fd = ::accept(listener, nullptr, nullptr);
+  bool ok = fd >= 0 && ReadHead(fd, &g_request);
+  const char kAnswer[] = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+  if (ok) ok = ::send(fd, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kAnswer - 1);
+  if (fd >= 0) ::close(fd);
+  client.join();
+  ::close(listener);
+  const std::string ours = std::to_string(port), theirs = std::to_string(kPort);
+  size_t at = g_request.find(std::string(kHost) + ":" + ours);
+  if (at != std::string::npos) g_request.replace(at + sizeof kHost, ours.size(), theirs);
+  return ok;
+}
+
+void BM_BareSocket(benchmark::State& state) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kPort);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (auto _ : state) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::string head;
+    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+              ::send(fd, g_request.data(), g_request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(g_request.size()) &&
+              ReadHead(fd, &head) && head.compare(0, 12, "HTTP/1.1 204") == 0;
+    ::close(fd);
+    if (!ok) {
+      state.SkipWithError("bare socket GET failed");
+      break;
+    }
+  }
+  state.counters["notifications/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
 
 void BM_Curl(benchmark::State& state) {
   CURL* curl = curl_easy_init();
@@ -67,6 +133,7 @@ class RateReporter : public benchmark::ConsoleReporter {
 
 BENCHMARK(BM_WebNotify)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Curl)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BareSocket)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 
@@ -84,14 +151,18 @@ int main(int argc, char** argv) {
     started = true;
   }
   curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (!CaptureRequest()) std::fprintf(stderr, "web_bench: WebNotify's request could not be captured\n");
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double ours = g_rates["BM_WebNotify/min_time:2.000/real_time"];
   double theirs = g_rates["BM_Curl/min_time:2.000/real_time"];
+  double bare = g_rates["BM_BareSocket/min_time:2.000/real_time"];
   if (ours > 0 && theirs > 0)
     std::printf("WebNotify %.0f/s, libcurl %.0f/s: ratio %.2f (above 1 is ahead of libcurl)\n", ours, theirs,
                 ours / theirs);
+  if (ours > 0 && bare > 0)
+    std::printf("WebNotify %.0f/s, bare socket %.0f/s: ratio %.2f (goal 0.98)\n", ours, bare, ours / bare);
   curl_global_cleanup();
   if (started) std::system(("bash " + root + "/tests/peers/apache2.sh stop " + state + " >/dev/null").c_str());
   return 0;

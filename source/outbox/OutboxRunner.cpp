@@ -96,7 +96,10 @@ class CRun {
       }
       if (found) {
         ++m_attempts;
-        if (worker.SpacedUntil() > 0) m_spacings.push_back(worker.SpacedUntil());
+        if (worker.SpacedUntil() > 0) {
+          DropPassedSpacings();
+          m_spacings.push_back(worker.SpacedUntil());
+        }
         if (m_settings.onAttempt) m_settings.onAttempt(item);
         // Its end may have made the next item of its destination due.
         ++m_generation;
@@ -118,11 +121,16 @@ class CRun {
     }
   }
 
-  // The earliest end of a spacing still to come (ms since 1970), 0 none; the past ones go.
-  long long NextSpacingEnd() {
+  // A spacing lasts at most a second: only those of the last second are kept.
+  void DropPassedSpacings() {
     const long long now = OutboxSystemClock();
     m_spacings.erase(std::remove_if(m_spacings.begin(), m_spacings.end(), [now](long long t) { return t <= now; }),
                      m_spacings.end());
+  }
+
+  // The earliest end of a spacing still to come (ms since 1970), 0 none.
+  long long NextSpacingEnd() {
+    DropPassedSpacings();
     return m_spacings.empty() ? 0 : *std::min_element(m_spacings.begin(), m_spacings.end());
   }
 

@@ -21,6 +21,7 @@
 #include "source/outbox/FileReferences.hpp"
 #include "source/outbox/LeaseKeeper.hpp"
 #include "source/outbox/Notification.hpp"
+#include "source/outbox/NotificationId.hpp"
 #include "source/outbox/RetryPolicy.hpp"
 #include "source/util/net/LocalHost.hpp"
 
@@ -156,7 +157,7 @@ int COutboxWorker::Handle(OutboxItem* item, long long now) {
       outcome.detail = error;
     } else {
       DeliveryContext context;
-      context.messageId = item->messageId;
+      context.notificationId = NotificationIdOf(*item);
       context.sessions = m_sessions.get();
       const auto started = std::chrono::steady_clock::now();
       if (m_keeper != nullptr) m_keeper->Hold(item->id, m_owner);

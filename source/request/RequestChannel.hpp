@@ -37,7 +37,9 @@ struct DeliveryOutcome {
 
 // Kept across attempts of one item, and what the outbox's worker keeps open between items.
 struct DeliveryContext {
-  std::string messageId;  // mail: the Message-ID of every attempt ("" = a fresh one)
+  // The notification's id, the same on every attempt of one queued item ("" = a fresh
+  // one): mail's Message-ID, a signed webhook's webhook-id, a Matrix transaction id.
+  std::string notificationId;
   CDeliverySessions* sessions = nullptr;  // the worker's kept connections (may be null)
 };
 

@@ -1,5 +1,6 @@
 #include "source/request/RequestSchema.hpp"
 
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "source/request/RequestChannel.hpp"
@@ -40,6 +41,26 @@ nlohmann::json Field(const RequestField& f) {
   return row;
 }
 
+// The URL a scheme of the common shape reads, its parts named by their fields.
+std::string ShapedForm(const UrlScheme& s) {
+  auto upper = [](const char* field) {
+    std::string name = field;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  };
+  std::string form = std::string(s.scheme) + "://";
+  if (s.userField != nullptr) {
+    form += "[" + upper(s.userField);
+    if (s.passwordField != nullptr) form += "[:" + upper(s.passwordField) + "]";
+    form += "@]";
+  }
+  if (s.hostField != nullptr) form += upper(s.hostField);
+  if (s.portField != nullptr) form += "[:" + upper(s.portField) + "]";
+  form += "/";
+  if (s.pathField != nullptr) form += upper(s.pathField);
+  return form + "[?KEY=VALUE&...]";
+}
+
 std::string Make() {
   nlohmann::json schema = {{"channels", nlohmann::json::array()},
                            {"aliases", nlohmann::json::array()},
@@ -53,9 +74,12 @@ std::string Make() {
   }
   for (const RequestAlias* a : RequestAliases())
     schema["aliases"].push_back({{"name", a->name}, {"channel", a->channel}, {"presets", a->presets}});
-  for (const UrlScheme* s : UrlSchemes())
-    schema["schemes"].push_back(
-        {{"scheme", s->scheme}, {"channel", s->channel}, {"summary", s->summary}, {"example", s->example}});
+  for (const UrlScheme* s : UrlSchemes()) {
+    nlohmann::json scheme = {
+        {"scheme", s->scheme}, {"channel", s->channel}, {"summary", s->summary}, {"example", s->example}};
+    scheme["form"] = s->form != nullptr ? s->form : ShapedForm(*s);
+    schema["schemes"].push_back(scheme);
+  }
   return schema.dump();
 }
 

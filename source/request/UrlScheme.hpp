@@ -42,6 +42,9 @@ struct UrlScheme {
   // *written the keys it carries.
   std::string (*format)(const UrlScheme& scheme, const CRequest& request, bool withSecrets,
                         std::vector<std::string>* written) = nullptr;
+  // The URL's shape for the manual ("slack://T/B/X"); null: the one the fields above
+  // give (scheme://[USER[:PASSWORD]@]HOST[:PORT][/PATH]).
+  const char* form = nullptr;
 };
 
 struct UrlSchemeRegistration {

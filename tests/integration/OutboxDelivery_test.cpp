@@ -224,7 +224,7 @@ TEST(OutboxDelivery, AnAttemptThatNeverFinishedIsSentAgainWithTheSameMessageId) 
   std::string error;
   ASSERT_EQ(CNotification::Parse(item.channel, item.payload, &n, &error), 0) << error;
   DeliveryContext context;
-  context.messageId = item.messageId;
+  context.notificationId = item.messageId;
   DeliveryOutcome outcome;
   n.Deliver(context, &outcome);
   ASSERT_EQ(outcome.code, 0);

@@ -1,7 +1,8 @@
 // Two keys of a destination's config entry. rate: the workers leave at least 1/N s
 // between the end of one delivery to it and the start of the next (only the lower bound
-// is asserted). dead_letter: told once of an item that went dead, and never of its own
-// notice. Loopback HTTP sinks time and count what arrives.
+// is asserted), and one pass of a run "once" waits the spacing out. dead_letter: told
+// once of an item that went dead, and never of its own notice. Loopback HTTP sinks time
+// and count what arrives.
 // labels: concurrency
 #include <gtest/gtest.h>
 
@@ -86,6 +87,23 @@ TEST_F(OutboxDestinationKeys, DeliveriesToADestinationWithARateAreSpaced) {
     // 100 ms, less a little for the two clocks' rounding.
     EXPECT_GE(gap, 95) << "between deliveries " << i - 1 << " and " << i;
   }
+}
+
+TEST_F(OutboxDestinationKeys, ARunOnceWaitsOutARatesSpacing) {
+  orvtest::HttpSink sink;
+  WriteConfig("[destinations.paced]\nurl = \"http://127.0.0.1:" + std::to_string(sink.Port()) +
+              "/paced\"\nrate = \"10/s\"\n");
+  Submit({"{\"dest\":\"paced\",\"title\":\"a\"}", "{\"dest\":\"paced\",\"title\":\"b\"}",
+          "{\"dest\":\"paced\",\"title\":\"c\"}"});
+  // The spaced items were due when the run began: one pass delivers them all.
+  OutboxRunSettings settings;
+  settings.once = true;
+  settings.concurrency = 4;
+  long long attempts = 0;
+  ASSERT_EQ(RunOutboxWorkers(Location(), settings, &attempts), 0);
+  EXPECT_EQ(attempts, 3);
+  EXPECT_EQ(sink.Requests().size(), 3u);
+  for (const OutboxItem& item : Items()) EXPECT_EQ(item.state, "done") << item.id;
 }
 
 TEST_F(OutboxDestinationKeys, ARateThatIsNotNPerSecondIsRefusedAtSubmit) {

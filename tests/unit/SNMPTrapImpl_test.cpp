@@ -271,6 +271,28 @@ TEST_F(SNMPTrapSend, LaterSendToAnotherAddressGoesThere) {
   EXPECT_TRUE(m_receiver.Receive(200).empty());
 }
 
+// The trap's socket is connected to its destination, so the refusal (ICMP port
+// unreachable) of a receiver that is not there shows at the next send: that send still
+// goes, every trap reports success as a datagram sent, and a receiver that comes up later
+// gets the next one over the same socket.
+TEST(SNMPTrapSendToNobody, RefusalsOfAnEarlierTrapFailNoLaterOne) {
+  uint16_t port = 0;
+  {
+    orvtest::UdpReceiver probe;  // a free port, closed again: nobody listens there
+    port = probe.Port();
+  }
+  orvtest::TrapPortOverride override(port);
+  CSNMPTrapImpl trap;
+  for (int i = 0; i < 4; ++i) {
+    trap.InsertOneSentence("nobody there");
+    EXPECT_EQ(trap.SendTrap("127.0.0.1"), 0) << i;
+  }
+  orvtest::UdpReceiver late("127.0.0.1", port);
+  trap.InsertOneSentence("now listening");
+  ASSERT_EQ(trap.SendTrap("127.0.0.1"), 0);
+  EXPECT_NE(late.Receive().find("now listening"), std::string::npos);
+}
+
 TEST_F(SNMPTrapSend, CInterface) {
   EXPECT_EQ(QuitSNMPNotify(), 1);
   EXPECT_EQ(SendSNMPTrap("127.0.0.1", 3, "public", static_cast<const char*>(nullptr)),

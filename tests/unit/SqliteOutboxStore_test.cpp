@@ -1,6 +1,6 @@
 // The SQLite store: claims in order per destination, leases that run out are taken
 // over and noted, retry and purge, a destination's rate spacing kept after its queue
-// emptied, a damaged or locked file answered with its code, and two workers on one file
+// emptied (and its table added to an outbox of the version before), a damaged or locked file answered with its code, and two workers on one file
 // never holding one item twice.
 // labels: concurrency
 #include <gtest/gtest.h>
@@ -73,6 +73,35 @@ TEST(SqliteOutboxStore, ASpacingHoldsBackTheDestinationsNextItem) {
 TEST(SqliteOutboxStore, AnItemAddedAfterTheQueueEmptiedIsSpaced) {
   orvtest::TempDir dir;
   orvtest::AnItemAddedAfterTheQueueEmptiedIsSpaced(dir.File("outbox.db"));
+}
+
+TEST(SqliteOutboxStore, AnOutboxWithoutTheSpacingTableGainsItWhenOpened) {
+  orvtest::TempDir dir;
+  OutboxItem item;
+  item.channel = "web";
+  item.destination = "a";
+  item.payload = "{}";
+  item.expires = 1000000;
+  {
+    auto store = Open(dir.File("outbox.db"));
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->Add(&item), 0) << store->LastError();
+  }
+  // The file as the version before destination spacing left it.
+  std::string error;
+  const SqliteApi* api = LoadSqlite(&error);
+  ASSERT_NE(api, nullptr) << error;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(api->open_v2(dir.File("outbox.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(api->exec(db, "DROP TABLE destination_spacing", nullptr, nullptr, nullptr), SQLITE_OK);
+  api->close_v2(db);
+  auto store = Open(dir.File("outbox.db"));
+  ASSERT_TRUE(store);
+  OutboxItem claimed;
+  bool found = false;
+  ASSERT_EQ(store->Claim(100, "w1", 1000, &claimed, &found), 0) << store->LastError();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(claimed.id, item.id);
 }
 
 TEST(SqliteOutboxStore, ADamagedOrForeignFileIsRefusedWithItsCode) {

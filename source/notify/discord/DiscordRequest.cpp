@@ -21,7 +21,7 @@ const RequestChannel kChannel{"discord", "a Discord webhook", kFields, FieldCoun
 const RequestChannelRegistration kRegistration(kChannel);
 
 const UrlScheme kScheme{"discord", "discord", "a Discord webhook", "discord://1234567890/AbCdEf", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, Glue::Parse, Glue::Format};
+                        nullptr, Glue::Parse, Glue::Format, "discord://ID/TOKEN"};
 const UrlSchemeRegistration kSchemeRegistration(kScheme);
 
 }  // namespace

@@ -22,10 +22,10 @@ const RequestChannel kChannel{"gotify", "a Gotify message", kFields, FieldCount(
 const RequestChannelRegistration kRegistration(kChannel);
 
 const UrlScheme kScheme{"gotify", "gotify", "a Gotify message", "gotify://push.example:8080/AbCdEf", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, Glue::Parse, Glue::Format};
+                        nullptr, Glue::Parse, Glue::Format, "gotify://HOST[:PORT]/APPTOKEN"};
 const UrlSchemeRegistration kSchemeRegistration(kScheme);
 const UrlScheme kSecureScheme{"gotifys", "gotify", "a Gotify message over https", "gotifys://push.example/AbCdEf", nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, Glue::Parse, Glue::Format};
+                              nullptr, nullptr, Glue::Parse, Glue::Format, "gotifys://HOST[:PORT]/APPTOKEN"};
 const UrlSchemeRegistration kSecureSchemeRegistration(kSecureScheme);
 
 }  // namespace

@@ -73,6 +73,15 @@ int BodyTemplate::Load(const std::string& path, std::string* error) {
   return Parse(content.str(), error);
 }
 
+int BodyTemplate::Read(const std::string* file, const std::string* text, std::string* error) {
+  if (file != nullptr && text != nullptr) {
+    *error = "template and body_template: one or the other";
+    return ORV_WEB_BAD_DESTINATION;
+  }
+  if (file != nullptr) return Load(*file, error);
+  return text != nullptr ? Parse(*text, error) : 0;
+}
+
 bool BodyTemplate::LooksLikeJson() const {
   const size_t first = m_text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return false;

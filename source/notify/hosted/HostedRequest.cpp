@@ -224,7 +224,7 @@ int DeliverHosted(const HostedShape& shape, const CRequest& request, const Deliv
     return outcome->code = code;
   }
   Notification notification = Notification::Make(request.Text("title"), request.Text("body"), severity);
-  if (!context.messageId.empty()) notification.id = context.messageId;
+  if (!context.notificationId.empty()) notification.id = context.notificationId;
   DeliveryResult result;
   code = Deliver(*service, notification, &result);
   outcome->status = result.status;

@@ -21,6 +21,7 @@
 
 #include "source/notify/hosted/ServiceFactory.hpp"
 #include "source/request/DestinationUrl.hpp"
+#include "source/request/ProxyFields.hpp"
 #include "source/request/Request.hpp"
 #include "source/request/UrlScheme.hpp"
 
@@ -39,7 +40,8 @@ struct HostedShape {
 };
 
 // The rows every hosted service's table starts with: title, body, severity,
-// min_severity, base, timeout, cacert, cert, key and the hidden secure flag.
+// min_severity, base, timeout, cacert, cert, key, the proxy's rows (as the web
+// channel's) and the hidden secure flag.
 #define ORV_HOSTED_FIELDS                                                                                          \
   {"title", FieldKind::kText, kOptional, nullptr, 0, nullptr, 't', "TITLE", "the notification's title"},           \
       {"body", FieldKind::kText, kOptional, nullptr, 0, nullptr, 'b', "BODY", "its text"},                         \
@@ -55,6 +57,7 @@ struct HostedShape {
        "trust the CA certificates in FILE (PEM) instead of the system store"},                                     \
       {"cert", FieldKind::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "a client certificate (PEM) for TLS"}, \
       {"key", FieldKind::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "the client certificate's key (PEM)"},  \
+      ORV_PROXY_FIELDS,                                                                                            \
   {                                                                                                                \
     "secure", FieldKind::kFlag, kHidden, nullptr, 0, nullptr, 0, nullptr, "https (the scheme's s form)"            \
   }

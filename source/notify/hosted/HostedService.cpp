@@ -11,7 +11,33 @@
 namespace hosted {
 
 namespace {
-const char* const kCommonOptions[] = {"base", "timeout", "cacert", "cert", "key", "severity", "min_severity"};
+const char* const kCommonOptions[] = {"base",  "timeout",    "cacert",     "cert",       "key",           "severity",
+                                      "min_severity", "proxy", "proxy_host", "proxy_port", "proxy_user", "proxy_password"};
+
+// The proxy options as the web channel reads them: 0, or a code with *error.
+int ReadProxy(const ServiceOptions& options, net::ProxySettings* proxy, std::string* error) {
+  if (!options.Has("proxy") && !options.Has("proxy_host")) {
+    for (const char* name : {"proxy_port", "proxy_user"})
+      if (options.Has(name)) return *error = std::string(name) + " goes with proxy", ORV_WEB_BAD_DESTINATION;
+    return options.HasSecret("proxy_password") ? (*error = "proxy_password goes with proxy", ORV_WEB_BAD_DESTINATION)
+                                               : 0;
+  }
+  proxy->type = net::ProxySettings::KindNamed(options.Get("proxy"));
+  proxy->host = options.Get("proxy_host");
+  if (proxy->type == net::ProxySettings::kNone) return *error = "proxy: socks4, socks5 or http", ORV_WEB_BAD_DESTINATION;
+  if (proxy->host.empty()) return *error = "proxy needs proxy_host", ORV_WEB_BAD_DESTINATION;
+  const std::string port = options.Get("proxy_port", "1080");
+  const bool digits = !port.empty() && port.size() < 6 && port.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits || std::stol(port) < 1 || std::stol(port) > 65535)
+    return *error = "proxy_port: 1..65535", ORV_WEB_BAD_DESTINATION;
+  proxy->port = static_cast<unsigned short>(std::stol(port));
+  proxy->user = options.Get("proxy_user");
+  if (!options.HasSecret("proxy_password")) return 0;
+  std::string password;
+  const int code = options.Secret("proxy_password", &password, error);
+  proxy->password.assign(password);
+  return code;
+}
 }  // namespace
 
 int HostedService::Prepare(HttpCall*, bool, const Deadline&, std::string*) const { return 0; }
@@ -55,7 +81,7 @@ int HostedService::ReadTransport(const std::string& scheme, const ServiceOptions
       return ORV_WEB_BAD_DESTINATION;
     }
   }
-  return 0;
+  return ReadProxy(options, &m_transport.proxy, error);
 }
 
 std::string OriginOf(const ServiceOptions& options, const std::string& serviceOrigin, std::string* error) {
@@ -101,12 +127,16 @@ bool IsCommonOption(const std::string& name) {
 }
 
 namespace {
+// NAME, or NAME_file / NAME_env of a secret NAME.
+bool Names(const std::string& name, const std::string& option) {
+  return name == option || (IsSecretOption(option) && (name == option + "_file" || name == option + "_env"));
+}
+
 bool Known(const std::string& name, std::initializer_list<const char*> extra) {
-  if (IsCommonOption(name)) return true;
-  for (const char* allowed : extra) {
-    const std::string a(allowed);
-    if (name == a || (IsSecretOption(a) && (name == a + "_file" || name == a + "_env"))) return true;
-  }
+  for (const char* common : kCommonOptions)
+    if (Names(name, common)) return true;
+  for (const char* allowed : extra)
+    if (Names(name, allowed)) return true;
   return false;
 }
 }  // namespace

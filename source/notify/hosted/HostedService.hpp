@@ -15,6 +15,7 @@
 #include "source/notify/hosted/ServiceOptions.hpp"
 #include "source/notify/hosted/ServiceURL.hpp"
 #include "source/util/net/Deadline.hpp"
+#include "source/util/net/ProxySettings.hpp"
 
 namespace hosted {
 
@@ -70,6 +71,7 @@ struct TransportSettings {
   std::string cacert;  // PEM file of trusted CAs, in place of the system store
   std::string cert;    // PEM client certificate (mutual TLS)
   std::string key;     // its PEM private key
+  net::ProxySettings proxy;  // the proxy every request (and a token grant) goes through
 };
 
 class HostedService {
@@ -97,8 +99,8 @@ class HostedService {
   // A request to m_url (traced as m_traced) with the document as its JSON body.
   HttpCall JsonCall(const nlohmann::json& document) const;
 
-  // Checks the options (CheckOptions with extra) and reads timeout, cacert, cert and key:
-  // 0, or ORV_WEB_BAD_DESTINATION.
+  // Checks the options (CheckOptions with extra) and reads timeout, cacert, cert, key
+  // and the proxy: 0, ORV_WEB_BAD_DESTINATION, or ORV_WEB_NO_SECRET (proxy_password).
   int ReadTransport(const std::string& scheme, const ServiceOptions& options,
                     std::initializer_list<const char*> extra, std::string* error);
   TransportSettings m_transport;
@@ -128,7 +130,7 @@ std::string HostOrigin(const ServiceURL& url, const std::string& plainScheme, co
 // masked.
 std::string MaskedText(ServiceURL url, std::initializer_list<size_t> secretSegments);
 
-// Options every hosted destination understands (transport, severity filter, base).
+// Options every hosted destination understands (transport, proxy, severity filter, base).
 bool IsCommonOption(const std::string& name);
 
 // Every option is a common one or one of extra (a secret among them also as NAME_file

@@ -151,6 +151,7 @@ int Deliver(const HostedService& service, const Notification& notification, Deli
   tls.cert = transport.cert;
   tls.key = transport.key;
   conn.setTls(tls);
+  conn.setProxy(transport.proxy);
   conn.setTimeout(budgetMs);
   conn.setDeadline(deadline);
   conn.setRetries(1);

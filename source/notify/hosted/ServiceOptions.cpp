@@ -72,8 +72,8 @@ int ServiceOptions::Secret(const std::string& name, std::string* value, std::str
 }
 
 bool IsSecretOption(const std::string& name) {
-  static const char* const kSecrets[] = {"secret",   "client_secret", "token",
-                                         "password", "access_token",  "key_password"};
+  static const char* const kSecrets[] = {"secret",       "client_secret", "token",         "password",
+                                         "access_token", "key_password",  "proxy_password"};
   for (const char* secret : kSecrets)
     if (name == secret) return true;
   return false;

@@ -2,6 +2,7 @@
 // HostedRequest.hpp.
 #include "source/notify/json/JsonWebhookService.hpp"
 #include "source/notify/hosted/HostedRequest.hpp"
+#include "source/request/WebBodyFields.hpp"
 
 namespace {
 
@@ -14,8 +15,8 @@ const RequestField kFields[] = {
     {"path", K::kText, kHidden, nullptr, 2048, nullptr, 0, "PATH", "the path"},
     {"query", K::kText, kHidden, nullptr, 2048, nullptr, 0, "QUERY", "the target's own query"},
     {"secret", K::kText, kSecret, nullptr, 512, nullptr, 0, "FILE", "a Standard Webhooks signing key (whsec_...)"},
-    {"template", K::kText, kFile, nullptr, 0, nullptr, 0, "FILE", "the body from a template file"},
-    {"body_template", K::kText, kOptional, nullptr, 0, nullptr, 0, "TEXT", "the body from an inline template"},
+    ORV_TEMPLATE_FIELDS,
+    ORV_OAUTH_CLIENT_FIELDS,
 };
 
 const hosted::HostedShape kShape{hosted::MakeJsonWebhookService, "json", "jsons", nullptr, "host", {"path", nullptr}};
@@ -26,10 +27,10 @@ const RequestChannel kChannel{"json", "a JSON webhook (signed with a secret)", k
 const RequestChannelRegistration kRegistration(kChannel);
 
 const UrlScheme kScheme{"json", "json", "a JSON webhook (signed with a secret)", "json://127.0.0.1:8080/hook", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, Glue::Parse, Glue::Format};
+                        nullptr, Glue::Parse, Glue::Format, "json://HOST[:PORT]/PATH"};
 const UrlSchemeRegistration kSchemeRegistration(kScheme);
 const UrlScheme kSecureScheme{"jsons", "json", "a JSON webhook (signed with a secret) over https", "jsons://hooks.example/in?secret_file=/etc/orvnotify/whsec", nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, Glue::Parse, Glue::Format};
+                              nullptr, nullptr, Glue::Parse, Glue::Format, "jsons://HOST[:PORT]/PATH"};
 const UrlSchemeRegistration kSecureSchemeRegistration(kSecureScheme);
 
 }  // namespace

@@ -11,9 +11,9 @@
 
 #include "orvnotify/orvnotify_web.h"
 #include "source/notify/hosted/BodyTemplate.hpp"
+#include "source/notify/hosted/ClientCredentials.hpp"
 #include "source/notify/hosted/ServiceText.hpp"
 #include "source/util/crypto/WebhookSignature.hpp"
-#include "source/util/oauth/OAuthGrant.hpp"
 #include "source/util/text/Utf8Text.hpp"
 
 namespace hosted {
@@ -26,23 +26,6 @@ const AnswerRules kRules = {{0, 0, 0}, nullptr, nullptr, {nullptr, nullptr, null
 constexpr std::initializer_list<const char*> kOptions = {"secret",          "template",  "body_template",
                                                          "oauth_token_url", "client_id", "client_secret",
                                                          "scope"};
-
-// A failed grant as a web code: the transport's own failure where there was one.
-int GrantFailure(const oauth::Failure& failure) {
-  switch (failure.status) {
-    case oauth::Status::kUnreachable:
-    case oauth::Status::kTimeout:
-    case oauth::Status::kTlsFailed:
-      if (failure.transportCode != 0) return ORVNOTIFY_FAMILY_WEB + failure.transportCode;
-      return failure.status == oauth::Status::kTlsFailed ? ORV_WEB_TLS_FAILED : ORV_WEB_NO_EXCHANGE;
-    case oauth::Status::kFileFailed:
-      return ORV_WEB_NO_SECRET;
-    case oauth::Status::kBadArgument:
-      return ORV_WEB_BAD_DESTINATION;
-    default:
-      return ORV_WEB_TOKEN_REFUSED;
-  }
-}
 
 class JsonWebhookService : public HostedService {
  public:
@@ -68,12 +51,8 @@ class JsonWebhookService : public HostedService {
         return ORV_WEB_NO_SECRET;
       }
     }
-    if (own.Has("template") && own.Has("body_template")) {
-      *error = "template and body_template: one or the other";
-      return ORV_WEB_BAD_DESTINATION;
-    }
-    if (own.Has("template")) code = m_template.Load(own.Get("template"), error);
-    if (own.Has("body_template")) code = m_template.Parse(own.Get("body_template"), error);
+    const std::string file = own.Get("template"), text = own.Get("body_template");
+    code = m_template.Read(own.Has("template") ? &file : nullptr, own.Has("body_template") ? &text : nullptr, error);
     if (code != 0) return code;
     code = ReadGrant(own, error);
     if (code != 0) return code;
@@ -92,9 +71,8 @@ class JsonWebhookService : public HostedService {
                                 {"timestamp", Rfc3339(notification.timestamp)},
                                 {"source", utf8::WellFormed(notification.source)}});
     } else {
-      const bool json = m_template.LooksLikeJson();
-      call.contentType = json ? "application/json" : "text/plain; charset=utf-8";
-      call.body = m_template.Render(notification, json);
+      call.contentType = m_template.ContentType();
+      call.body = m_template.Render(notification);
     }
     if (!m_key.empty()) call.AddHeader("webhook-id", notification.id);
     calls->push_back(call);
@@ -104,15 +82,10 @@ class JsonWebhookService : public HostedService {
   // Each attempt is signed at its own time (a receiver refuses old time stamps); the id
   // stays, so a receiver drops a repeat.
   int Prepare(HttpCall* call, bool renew, const Deadline& deadline, std::string* error) const override {
-    if (m_oauth) {
-      oauth::GrantedToken token;
-      oauth::Failure failure;
-      if (oauth::AccessToken(m_grant, renew ? oauth::kNew : oauth::kCachedOrNew, deadline, &token, &failure) !=
-          oauth::Status::kOk) {
-        *error = "OAuth2 token: " + failure.text;
-        return GrantFailure(failure);
-      }
-      call->SetHeader("Authorization", "Bearer " + token.accessToken, true);
+    if (m_oauth.Configured()) {
+      std::string token;
+      if (const int code = m_oauth.Token(renew, deadline, &token, error)) return code;
+      call->SetHeader("Authorization", "Bearer " + token, true);
     }
     if (m_key.empty()) return 0;
     std::string id;
@@ -124,38 +97,25 @@ class JsonWebhookService : public HostedService {
     return 0;
   }
 
-  bool RenewsCredentials() const override { return m_oauth; }
+  bool RenewsCredentials() const override { return m_oauth.Configured(); }
 
  private:
   // oauth_token_url with client_id (and client_secret, scope): the client credentials grant.
   int ReadGrant(const ServiceOptions& own, std::string* error) {
-    if (!own.Has("oauth_token_url")) {
-      if (own.Has("client_id") || own.HasSecret("client_secret") || own.Has("scope")) {
-        *error = "client_id, client_secret and scope go with oauth_token_url";
-        return ORV_WEB_BAD_DESTINATION;
-      }
-      return 0;
-    }
-    m_grant.client.tokenUrl = own.Get("oauth_token_url");
-    m_grant.client.clientId = own.Get("client_id");
-    m_grant.client.scope = own.Get("scope");
-    if (m_grant.client.clientId.empty()) {
-      *error = "oauth_token_url needs client_id";
-      return ORV_WEB_BAD_DESTINATION;
-    }
+    ClientCredentialKeys keys;
+    keys.tokenUrl = own.Get("oauth_token_url");
+    keys.clientId = own.Get("client_id");
+    keys.scope = own.Get("scope");
+    keys.secretGiven = own.HasSecret("client_secret");
     // The secret file is read by the grant, when a token is needed (not on every send).
-    if (own.Has("client_secret_file"))
-      m_grant.clientSecretFile = own.Get("client_secret_file");
-    else if (own.HasSecret("client_secret") && own.Secret("client_secret", &m_grant.client.clientSecret, error) != 0)
+    keys.clientSecretFile = own.Get("client_secret_file");
+    if (keys.clientSecretFile.empty() && keys.secretGiven && own.Secret("client_secret", &keys.clientSecret, error) != 0)
       return ORV_WEB_NO_SECRET;
-    m_grant.client.timeoutMs = m_transport.timeoutS * 1000;
-    m_oauth = true;
-    return 0;
+    return m_oauth.Configure(keys, m_transport.timeoutS, m_transport.proxy, error);
   }
 
   std::string m_key;
-  bool m_oauth = false;
-  oauth::Grant m_grant;
+  ClientCredentials m_oauth;
   BodyTemplate m_template;
 };
 

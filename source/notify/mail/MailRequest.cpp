@@ -283,7 +283,7 @@ int DeliverInSession(const CRequest& r, const DeliveryContext& context, const st
   for (const std::string& line : headers)
     if (!smtp.AddHeaderField(line)) return outcome->detail = "a header field was refused", ORV_MAIL_BAD_ARGUMENT;
   smtp.SetHtml(html);
-  if (!smtp.SetMessageId(context.messageId.c_str()))
+  if (!smtp.SetMessageId(context.notificationId.c_str()))
     return outcome->detail = "the kept Message-ID is not valid", ORV_MAIL_BAD_ARGUMENT;
   int rc = 0;
   for (int round = 0; round < 2; ++round) {
@@ -335,7 +335,7 @@ int Deliver(const CRequest& r, const DeliveryContext& context, DeliveryOutcome* 
   }
   mail.SetSecurity(Security(r));
   mail.SetTimeout(static_cast<int>(r.Number("timeout") * 1000));
-  if (!context.messageId.empty() && !mail.SetMessageID(context.messageId.c_str()))
+  if (!context.notificationId.empty() && !mail.SetMessageID(context.notificationId.c_str()))
     return outcome->detail = "the kept Message-ID is not valid", ORV_MAIL_BAD_ARGUMENT;
   mail.SetCopyRecipients(Joined(r.List("cc"), ",").c_str(), Joined(r.List("bcc"), ",").c_str());
   for (const std::string& line : headers)

@@ -50,8 +50,9 @@ extern "C" ORVNOTIFY_API int OAuthDeviceLogin(const char* deviceUrl, const char*
     login.refreshTokenFile = Copy(refreshTokenFile);
     if (timeoutMs > 0) login.client.timeoutMs = timeoutMs;
     if (proxyAndSecret != nullptr) {
-      login.client.proxy = {proxyAndSecret->proxyType, Copy(proxyAndSecret->proxyHost), proxyAndSecret->proxyPort,
-                            Copy(proxyAndSecret->proxyUser), Copy(proxyAndSecret->proxyPassword)};
+      login.client.proxy =
+          net::ProxySettings::Of(proxyAndSecret->proxyType, Copy(proxyAndSecret->proxyHost), proxyAndSecret->proxyPort,
+                                 Copy(proxyAndSecret->proxyUser), Copy(proxyAndSecret->proxyPassword));
       const std::string secretFile = Copy(proxyAndSecret->clientSecretFile);
       if (!secretFile.empty() && !oauth::ReadFirstLine(secretFile, &login.client.clientSecret)) {
         CopyText("cannot read the client secret file " + secretFile, errorBuffer, errorBufferSize);

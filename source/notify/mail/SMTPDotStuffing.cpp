@@ -3,16 +3,25 @@
 
 #include <cstring>
 
+// Only a "." can need a second one, so the search is for dots (rare in text, absent from
+// base64): the runs between them go out whole.
 void CSMTPDotStuffer::Put(const char* data, size_t length, std::string* out) {
-  size_t at = 0;
-  while (at < length) {
-    if (m_atLineStart && data[at] == '.') *out += '.';
-    const void* lineFeed = std::memchr(data + at, '\n', length - at);
-    const size_t end = lineFeed != nullptr ? static_cast<size_t>(static_cast<const char*>(lineFeed) - data) + 1 : length;
-    out->append(data + at, end - at);
-    m_atLineStart = lineFeed != nullptr;
-    at = end;
+  if (length == 0) return;
+  size_t from = 0;  // the start of the run not yet appended
+  for (size_t at = 0; at < length;) {
+    const void* dot = std::memchr(data + at, '.', length - at);
+    if (dot == nullptr) break;
+    const size_t position = static_cast<size_t>(static_cast<const char*>(dot) - data);
+    const bool lineStart = position == 0 ? m_atLineStart : data[position - 1] == '\n';
+    if (lineStart) {
+      out->append(data + from, position - from);
+      *out += '.';
+      from = position;
+    }
+    at = position + 1;
   }
+  out->append(data + from, length - from);
+  m_atLineStart = data[length - 1] == '\n';
 }
 
 std::string DotStuffed(const std::string& text) {

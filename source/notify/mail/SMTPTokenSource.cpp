@@ -42,8 +42,8 @@ void CSMTPTokenSource::Set(const ORV_OAuthToken* token) {
   m_grant.client.scope = Copy(token->scope);
   m_grant.clientSecretFile = Copy(token->clientSecretFile);
   m_grant.refreshTokenFile = Copy(token->refreshTokenFile);
-  m_grant.client.proxy = {token->proxyType, Copy(token->proxyHost), token->proxyPort, Copy(token->proxyUser),
-                          Copy(token->proxyPassword)};
+  m_grant.client.proxy = net::ProxySettings::Of(token->proxyType, Copy(token->proxyHost), token->proxyPort,
+                                                Copy(token->proxyUser), Copy(token->proxyPassword));
 }
 
 int CSMTPTokenSource::Unavailable(const std::string& text) {

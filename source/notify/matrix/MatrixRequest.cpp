@@ -23,10 +23,10 @@ const RequestChannel kChannel{"matrix", "a Matrix room message", kFields, FieldC
 const RequestChannelRegistration kRegistration(kChannel);
 
 const UrlScheme kScheme{"matrix", "matrix", "a Matrix room message", "matrix://syt_abc@matrix.example:8008/!room:example.org", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, Glue::Parse, Glue::Format};
+                        nullptr, Glue::Parse, Glue::Format, "matrix://ACCESSTOKEN@HOST[:PORT]/ROOMID"};
 const UrlSchemeRegistration kSchemeRegistration(kScheme);
 const UrlScheme kSecureScheme{"matrixs", "matrix", "a Matrix room message over https", "matrixs://syt_abc@matrix.example/!room:example.org", nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, Glue::Parse, Glue::Format};
+                              nullptr, nullptr, Glue::Parse, Glue::Format, "matrixs://ACCESSTOKEN@HOST[:PORT]/ROOMID"};
 const UrlSchemeRegistration kSecureSchemeRegistration(kSecureScheme);
 
 }  // namespace

@@ -23,10 +23,10 @@ const RequestChannel kChannel{"ntfy", "an ntfy message", kFields, FieldCount(kFi
 const RequestChannelRegistration kRegistration(kChannel);
 
 const UrlScheme kScheme{"ntfy", "ntfy", "an ntfy message", "ntfy://ntfy.example:8080/alerts", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, Glue::Parse, Glue::Format};
+                        nullptr, Glue::Parse, Glue::Format, "ntfy://[TOKEN@]HOST[:PORT]/TOPIC"};
 const UrlSchemeRegistration kSchemeRegistration(kScheme);
 const UrlScheme kSecureScheme{"ntfys", "ntfy", "an ntfy message over https", "ntfys://tk_abc@ntfy.example/alerts", nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, Glue::Parse, Glue::Format};
+                              nullptr, nullptr, Glue::Parse, Glue::Format, "ntfys://[TOKEN@]HOST[:PORT]/TOPIC"};
 const UrlSchemeRegistration kSecureSchemeRegistration(kSecureScheme);
 
 }  // namespace

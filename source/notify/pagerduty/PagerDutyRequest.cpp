@@ -21,7 +21,7 @@ const RequestChannel kChannel{"pagerduty", "a PagerDuty Events API v2 event", kF
 const RequestChannelRegistration kRegistration(kChannel);
 
 const UrlScheme kScheme{"pagerduty", "pagerduty", "a PagerDuty Events API v2 event", "pagerduty://R0ut1ngK3y?dedup=disk-db1", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, Glue::Parse, Glue::Format};
+                        nullptr, Glue::Parse, Glue::Format, "pagerduty://ROUTINGKEY[?action=trigger|resolve&dedup=KEY]"};
 const UrlSchemeRegistration kSchemeRegistration(kScheme);
 
 }  // namespace

@@ -21,7 +21,7 @@ const RequestChannel kChannel{"pover", "a Pushover message", kFields, FieldCount
 const RequestChannelRegistration kRegistration(kChannel);
 
 const UrlScheme kScheme{"pover", "pover", "a Pushover message", "pover://uQiRzpo4DXgh@azGDORePK8gM", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, Glue::Parse, Glue::Format};
+                        nullptr, Glue::Parse, Glue::Format, "pover://USERKEY@APPTOKEN"};
 const UrlSchemeRegistration kSchemeRegistration(kScheme);
 
 }  // namespace

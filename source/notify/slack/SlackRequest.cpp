@@ -22,7 +22,7 @@ const RequestChannel kChannel{"slack", "a Slack incoming webhook", kFields, Fiel
 const RequestChannelRegistration kRegistration(kChannel);
 
 const UrlScheme kScheme{"slack", "slack", "a Slack incoming webhook", "slack://T0001/B0001/XXXXXXXX", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, Glue::Parse, Glue::Format};
+                        nullptr, Glue::Parse, Glue::Format, "slack://T/B/X"};
 const UrlSchemeRegistration kSchemeRegistration(kScheme);
 
 }  // namespace

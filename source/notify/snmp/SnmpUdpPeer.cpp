@@ -67,9 +67,8 @@ UdpPeer::~UdpPeer() {
   pool.idle.push_back({m_key, m_socket.Detach(), MonotonicMs()});
 }
 
-int UdpPeer::Open(const Destination& destination, bool connected) {
-  m_connected = connected;
-  m_key = std::string(connected ? "c|" : "u|") + destination.host + "|" + std::to_string(destination.port);
+int UdpPeer::Open(const Destination& destination, bool mustConnect) {
+  m_key = std::string(mustConnect ? "c|" : "u|") + destination.host + "|" + std::to_string(destination.port);
   m_socket.Reset(TakePooled(m_key));
   if (m_socket) {
     m_socket->setDeadline(m_deadline);
@@ -86,8 +85,15 @@ int UdpPeer::Open(const Destination& destination, bool connected) {
     m_key.clear();
     return ORVNOTIFY_FAMILY_SNMP + OrvSocket::PublicCode(m_socket->internalError());
   }
-  if (!m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr) ||
-      (connected && !m_socket->connect(destination.host.c_str(), destination.port, kConnectWaitMs))) {
+  if (!m_socket->create(m_socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr)) {
+    DebugTrace(ORV_TRACE_ERROR, "snmp::UdpPeer::Open", "Fail to create socket!\n");
+    m_key.clear();
+    return ORV_SNMP_INIT_FAILED;
+  }
+  // Connected, the socket keeps the route the system found for the destination. One that
+  // cannot be (no route yet) names the address in each datagram, whose send then reports
+  // what is wrong, as before.
+  if (!m_socket->connect(destination.host.c_str(), destination.port, kConnectWaitMs) && mustConnect) {
     DebugTrace(ORV_TRACE_ERROR, "snmp::UdpPeer::Open", "Fail to create socket!\n");
     m_key.clear();
     return ORV_SNMP_INIT_FAILED;
@@ -105,7 +111,8 @@ int UdpPeer::Send(const char* data, size_t length) {
   int sent = m_socket->sendTo(data, static_cast<int>(length), nullptr, 0, 0);
   // A connected socket reports an ICMP error of an earlier datagram at the next send:
   // that refusal belongs to the attempt before, and this one still goes.
-  if (sent != static_cast<int>(length) && m_connected) sent = m_socket->sendTo(data, static_cast<int>(length), nullptr, 0, 0);
+  if (sent != static_cast<int>(length) && m_socket->datagramConnected())
+    sent = m_socket->sendTo(data, static_cast<int>(length), nullptr, 0, 0);
   if (sent == static_cast<int>(length)) return 0;
   m_key.clear();  // a socket that failed is not kept
   return ORVNOTIFY_FAMILY_SNMP + OrvSocket::PublicCode(m_socket->internalError());

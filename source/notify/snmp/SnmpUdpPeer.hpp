@@ -1,8 +1,9 @@
 // The one UDP peer of every SNMP sender (v1, v2c and v3 traps, informs): the
-// destination's address prepared once, a datagram socket in its family, and receiving
-// with a deadline. An exchange that waits for an answer connects the socket to the
-// destination, so the system delivers only datagrams from that address and port: a
-// Response from anyone else never reaches the judge.
+// destination's address prepared once, a datagram socket in its family connected to it
+// (the system keeps the route, so a datagram costs no lookup), and receiving with a
+// deadline. An exchange that waits for an answer needs that connection, so the system
+// delivers only datagrams from that address and port: a Response from anyone else never
+// reaches the judge.
 // One object per call, used by one thread. The socket, with its prepared address, goes
 // back to a small process-wide pool when the call ends and serves the next call to the
 // same destination for a while (a socket per call costs more than an inform's own work);
@@ -28,8 +29,10 @@ class UdpPeer {
   UdpPeer& operator=(const UdpPeer&) = delete;
 
   // 0, or the family code of the failure: the socket's code for a name that does not
-  // resolve (-5000006), else ORV_SNMP_INIT_FAILED. connected: see above.
-  int Open(const Destination& destination, bool connected = false);
+  // resolve (-5000006), else ORV_SNMP_INIT_FAILED. mustConnect: an exchange that waits
+  // for an answer fails when the socket cannot be connected; any other socket that cannot
+  // be names the destination in each datagram instead.
+  int Open(const Destination& destination, bool mustConnect = false);
   // The deadline of the call: every send and receive ends by it (set before or after Open).
   void SetDeadline(const Deadline& deadline);
   // 0, or ORV_SNMP_NOT_SENT plus the socket's public code (ORV_SNMP_SEND_FAILED for a
@@ -42,7 +45,6 @@ class UdpPeer {
  private:
   SocketRef m_socket;
   std::string m_key;  // the destination, for the pool
-  bool m_connected = false;
   Deadline m_deadline;
   std::unique_ptr<char[]> m_buffer;  // one datagram, allocated on the first receive, not zeroed
 };

@@ -24,7 +24,7 @@ const RequestChannel kChannel{"teams", "a Teams Workflows message (https)", kFie
 const RequestChannelRegistration kRegistration(kChannel);
 
 const UrlScheme kScheme{"teams", "teams", "a Teams Workflows message (https)", "teams://x.webhook.office.com/workflows/a/triggers/manual/paths/invoke?api-version=1&sig=S1g", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, Glue::Parse, Glue::Format};
+                        nullptr, Glue::Parse, Glue::Format, "teams://HOST[:PORT]/PATH?QUERY"};
 const UrlSchemeRegistration kSchemeRegistration(kScheme);
 
 }  // namespace

@@ -21,7 +21,7 @@ const RequestChannel kChannel{"tgram", "a Telegram bot message to each chat", kF
 const RequestChannelRegistration kRegistration(kChannel);
 
 const UrlScheme kScheme{"tgram", "tgram", "a Telegram bot message to each chat", "tgram://110201543:AAHdqTcv/-1001234", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, Glue::Parse, Glue::Format};
+                        nullptr, Glue::Parse, Glue::Format, "tgram://BOTTOKEN/CHATID[/CHATID...]"};
 const UrlSchemeRegistration kSchemeRegistration(kScheme);
 
 }  // namespace

@@ -63,6 +63,7 @@ bool OrvSocket::close() {
   m_tls.reset();
   if (m_socket != -1) ::close(m_socket);
   m_socket = -1;
+  m_datagramConnected = false;
   return true;
 }
 

@@ -87,6 +87,9 @@ class OrvSocket {
   // as it takes them at once, and what it leaves, or all of it over TLS, goes through
   // send. Returns the bytes sent; a failure is left in the last error as send leaves it.
   virtual int sendPieces(const Piece* pieces, int count, int flags);
+  // One datagram to the prepared address; on a datagram socket that connect tied to it,
+  // without an address, so that the system reuses the route it found at the connect
+  // instead of looking it up for every datagram.
   virtual int sendTo(const char* buffer, int length, const char* unusedHost, unsigned short unusedPort,
                      int flags);
   virtual OrvSocket* addRef();
@@ -137,6 +140,8 @@ class OrvSocket {
   std::string localAddressText() const;
   // The host text of the last connect (the TLS peer check matches against it).
   const std::string& connectedHost() const { return m_connectedHost; }
+  // A datagram socket that connect tied to its prepared address.
+  bool datagramConnected() const { return m_datagramConnected; }
 
   OrvSocket(const OrvSocket&) = delete;
   OrvSocket& operator=(const OrvSocket&) = delete;
@@ -155,6 +160,7 @@ class OrvSocket {
   AddrInfoList m_addrInfo;  // the prepared addresses: all raced by a stream connect, the first for datagrams
   int m_systemError = 0;  // errno of the last failed system call
   std::string m_connectedHost;
+  bool m_datagramConnected = false;  // a datagram socket connect tied to the prepared address
   Deadline m_deadline;
   std::unique_ptr<OrvSecureHandler> m_tls;  // the TLS session startTLS made, if any
   std::string m_tlsFailure;

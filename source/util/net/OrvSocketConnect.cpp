@@ -125,6 +125,7 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
   setblock();
   if (r == 0) {
     m_lastError = ERR_NONE;
+    m_datagramConnected = true;
     return true;
   }
   short revents = 0;
@@ -154,6 +155,7 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
     return false;
   }
   m_lastError = ERR_NONE;
+  m_datagramConnected = true;
   return true;
 }
 
@@ -198,6 +200,7 @@ std::string OrvSocket::localAddressText() const {
 
 bool OrvSocket::PrepareAddressInfo(const char* host, unsigned short port) {
   m_addrInfo.reset();
+  m_datagramConnected = false;  // datagrams name the new address until a connect ties the socket to it
   char service[8];
   *std::to_chars(service, service + sizeof service - 1, port).ptr = '\0';  // no printf on every send
   AddrInfoList list;

@@ -64,10 +64,10 @@ int OrvSocket::sendTo(const char* buffer, int length, const char*, unsigned shor
     m_lastError = ERR_SEND;
     return ERR_SEND;
   }
+  const sockaddr* to = m_datagramConnected ? nullptr : m_addrInfo->ai_addr;
+  const socklen_t toLength = m_datagramConnected ? 0 : m_addrInfo->ai_addrlen;
   ssize_t n;
-  do
-    n = ::sendto(m_socket, buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL, m_addrInfo->ai_addr,
-                 m_addrInfo->ai_addrlen);
+  do n = ::sendto(m_socket, buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL, to, toLength);
   while (n < 0 && errno == EINTR);
   if (n < 0) {
     noteSystemError();

@@ -73,7 +73,7 @@ Status PostForm(const Client& client, const std::string& url, const Form& form, 
   conn.setKeepAlive(false);
   // A redirect would carry the credentials elsewhere (RFC 6749 3.2 defines none).
   conn.setFollowRedirects(false);
-  conn.useProxy(client.proxy.kind, client.proxy.host.c_str(), client.proxy.port, client.proxy.user.c_str(),
+  conn.useProxy(client.proxy.type, client.proxy.host.c_str(), client.proxy.port, client.proxy.user.c_str(),
                 client.proxy.password.c_str());
   request.setViaProxy(conn.isHttpProxy());
   request.setHeader("Accept", "application/json");

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "source/util/net/ProxySettings.hpp"
+
 namespace oauth {
 
 // How a call to an endpoint ended.
@@ -18,15 +20,6 @@ enum class Status {
   kBadArgument,  // a URL that cannot be parsed, a missing client id
 };
 
-// The proxy in front of the endpoint; kind a PROXY_TYPE (orvnotify_proxy.h).
-struct Proxy {
-  int kind = 0;
-  std::string host;
-  unsigned short port = 0;
-  std::string user;
-  std::string password;
-};
-
 // A client at a token endpoint. An empty secret makes a public client: client_id goes in
 // the form instead of client_secret_basic (RFC 6749 2.3.1).
 struct Client {
@@ -34,7 +27,7 @@ struct Client {
   std::string clientId;
   std::string clientSecret;
   std::string scope;  // "" sends none
-  Proxy proxy;
+  net::ProxySettings proxy;  // in front of the endpoint
   int timeoutMs = 15000;  // each wait; the caller's Deadline bounds the whole call
 };
 

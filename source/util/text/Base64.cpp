@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -201,21 +202,22 @@ int CBase64::EncodeLine(char* out, int outSize) {
 
 int CBase64::EncodeLines(char* out, int outSize, int lineLength) {
   if (out == nullptr || lineLength < 4 || lineLength % 4 != 0 || outSize < lineLength + 2) return -1;
-  // The input of as many lines as fit, read in blocks of whole lines.
-  constexpr int kBlockBytes = 4104;  // 72 lines of 57 bytes (76 characters)
+  // The input of as many lines as fit, read in blocks of whole lines: large ones, as a
+  // file's reads of less than a few pages each cost a system call per page.
+  constexpr int kBlockBytes = 49248;  // 864 lines of 57 bytes (76 characters)
   const int lineBytes = lineLength / 4 * 3;
   if (lineBytes > kBlockBytes) return -1;
-  const int linesPerBlock = kBlockBytes / lineBytes;
-  unsigned char block[kBlockBytes];
   int lines = outSize / (lineLength + 2);
+  const int linesPerBlock = std::min(kBlockBytes / lineBytes, lines);
+  std::vector<unsigned char> block(static_cast<size_t>(linesPerBlock) * static_cast<size_t>(lineBytes));
   int written = 0;
   while (lines > 0) {
     const int want = std::min(lines, linesPerBlock) * lineBytes;
-    const int got = GetBytes(block, want);
+    const int got = GetBytes(block.data(), want);
     if (got < 0) return -1;
     for (int at = 0; at < got; at += lineBytes) {
       const int n = std::min(lineBytes, got - at);
-      Base64Encode(block + at, out + written, n);
+      Base64Encode(block.data() + at, out + written, n);
       written += Base64EncodedLength(n);
       out[written++] = '\r';
       out[written++] = '\n';
