@@ -3,6 +3,7 @@
 #include "source/util/net/Resolver.hpp"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netdb.h>
 #include <netinet/in.h>
 
@@ -52,6 +53,18 @@ void Run(const std::shared_ptr<Lookup>& lookup) {
   lookup->answered.notify_one();
 }
 
+// A lookup its caller gave up on goes on running this library's code on its own thread;
+// a host that unloaded the library before it ended would take the code away under it.
+// From the first such lookup on, the library stays loaded until the process ends.
+void KeepLibraryLoaded() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<void*>(&KeepLibraryLoaded), &self) != 0 && self.dli_fname != nullptr)
+      (void)::dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  });
+}
+
 }  // namespace
 
 bool IsAddressLiteral(const char* host) {
@@ -81,6 +94,8 @@ int Resolve(const char* host, const char* service, const addrinfo& hints, const 
   std::unique_lock<std::mutex> guard(lookup->lock);
   if (!lookup->answered.wait_until(guard, deadline.At(), [&] { return lookup->done; })) {
     DebugTrace(ORV_TRACE_ERROR, "net::Resolve", "no answer for %s within the call's time\n", host);
+    guard.unlock();
+    KeepLibraryLoaded();
     return kResolveTimedOut;
   }
   *out = std::move(lookup->list);
