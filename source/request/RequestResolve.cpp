@@ -10,6 +10,7 @@
 namespace {
 
 int FromConfig(const std::string& name, const std::string& configFile, ResolvedRequest* out, std::string* error) {
+  out->label = name;
   const std::string path = DestinationConfigPath(configFile);
   std::vector<ConfiguredDestination> all;
   if (int rc = ReadDestinationConfig(path, !configFile.empty(), &all, error)) return rc;
@@ -87,6 +88,8 @@ int ResolveRequest(const nlohmann::json& request, const std::string& configFile,
   } else if (dest.empty()) {
     return *error = "dest (a URL or a configured name) is missing", ORV_DEST_MISSING_FIELD;
   } else if (LooksLikeUrl(dest)) {
+    // Error lines name the destination by its label: never with a secret in it.
+    out->label = MaskedUnparsedUrl(dest);
     if (int rc = RequestFromUrl(dest, &out->request, error)) return rc;
     out->label = MaskUrlPassword(dest);
     // Secrets outside the user information (a webhook's token in its path) are masked by

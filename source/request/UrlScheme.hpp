@@ -59,6 +59,11 @@ const UrlScheme* FindUrlScheme(const std::string& scheme);
 // yet (a caller may add keys first).
 int RequestFromUrl(const std::string& text, CRequest* out, std::string* error);
 
+// A destination URL as an error line may show it when it does not parse: the password
+// of its user information and the values of secret query options masked; a scheme whose
+// own parse reads tokens out of its host or path shows only "scheme://****".
+std::string MaskedUnparsedUrl(const std::string& text);
+
 // The URL of a request, with its secrets (percent-encoded) when withSecrets, else masked;
 // keys no URL of the channel can carry go to *rest (a JSON object text, "{}" when none).
 // "" when no scheme is registered for the channel.

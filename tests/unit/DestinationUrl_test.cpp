@@ -93,6 +93,7 @@ TEST(DestinationUrl, MalformedFormsNameWhatIsWrong) {
       {"smtp://h/?to=%G1", ORV_DEST_BAD_URL, "bad percent-encoding in the query"},
       {"smtp://h/?to=a%2", ORV_DEST_BAD_URL, "bad percent-encoding"},
       {"smtp://u%zz@h/", ORV_DEST_BAD_URL, "bad percent-encoding in the user"},
+      {"smtp://u:s3cr3t%zz@h/", ORV_DEST_BAD_URL, "bad percent-encoding in the password"},
       {"smtp://h/?=x", ORV_DEST_BAD_URL, "a query option without a name"},
       {"smtp://h/ x", ORV_DEST_BAD_URL, "no spaces or control characters"},
       {"smtp://h/#frag", ORV_DEST_BAD_URL, "no #fragment"},
@@ -115,6 +116,7 @@ TEST(DestinationUrl, MalformedFormsNameWhatIsWrong) {
     EXPECT_EQ(RequestFromUrl(c.url, &request, &error), c.code) << c.url << ": " << error;
     EXPECT_NE(error.find(c.expect), std::string::npos) << c.url << ": " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    EXPECT_EQ(error.find("s3cr3t"), std::string::npos) << "no password in it: " << error;
   }
 }
 
@@ -158,6 +160,18 @@ TEST(DestinationUrl, PasswordsAreMaskedWhereTheyAreShown) {
       {"ops-mail", "ops-mail"},
   };
   for (const auto& c : kCases) EXPECT_EQ(MaskUrlPassword(c.in), c.out) << c.in;
+  // Where a URL does not parse, what could be a secret is masked all the same.
+  const struct {
+    const char* in;
+    const char* out;
+  } kUnparsed[] = {
+      {"smtp://u:s3cr%zz@h/?to=a", "smtp://u:****@h/?to=a"},
+      {"smtp://h/?password=s3cr3t&to=%zz", "smtp://h/?password=****&to=%zz"},
+      {"fax://h/?token=s3cr3t", "fax://h/?token=****"},
+      {"slack://T/B/s3cr3t?to=%zz", "slack://****"},
+      {"tgram://1:s3cr3t/5?x=1", "tgram://****"},
+  };
+  for (const auto& c : kUnparsed) EXPECT_EQ(MaskedUnparsedUrl(c.in), c.out) << c.in;
   CRequest request;
   std::string error;
   ASSERT_EQ(RequestFromUrl("smtps://u:s%40cret@h/?from=a@x.test&to=b@x.test", &request, &error), 0) << error;

@@ -65,7 +65,7 @@ int RunSend(cli::Invocation& call) {
       rc = ORVNotifyRequestResolve(cli::RequestText(request).c_str(), config.c_str(), 0, &text);
       answer = Parsed(text);
     }
-    if (rc != ORV_OK) throw cli::UsageError(dest + ": " + answer.value("error", std::string(ORVNotifyResultText(rc))));
+    if (rc != ORV_OK) throw cli::UsageError(cli::RefusedDestination(dest, rc, answer));
     requests.push_back(request);
   }
   int delivered = 0, firstFailure = cli::kExitOk;
