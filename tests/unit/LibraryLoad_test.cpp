@@ -1,6 +1,7 @@
 // A host that loads the shared library with dlopen, sends e-mail through it and unloads
 // it with dlclose: the library must really go away and leave no thread and no socket
 // (and, in the sanitizer build, no leak), and it must load and send without ICU.
+// dlopen host: TestEnv
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>

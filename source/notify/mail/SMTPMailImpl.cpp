@@ -42,7 +42,7 @@ LineDialogue::Limits DialogueLimits() {
 // never a name of someone else's.
 std::string GreetingName(const OrvSocket& socket) {
   LocalHostAnswer local;
-  if (CachedLocalHost(&local) && !local.canonicalName.empty()) return local.canonicalName;
+  if (CachedLocalHost(&local, socket.deadline()) && !local.canonicalName.empty()) return local.canonicalName;
   const std::string address = socket.localAddressText();
   if (address.empty()) return "[127.0.0.1]";
   return address.find(':') != std::string::npos ? "[IPv6:" + address + "]" : "[" + address + "]";

@@ -102,7 +102,7 @@ void CSNMPTrapImpl::InsertOneSentence(const char* text) {
   });
 }
 
-int CSNMPTrapImpl::Initialize(const char* address) {
+int CSNMPTrapImpl::Initialize(const char* address, const Deadline& call) {
   if (m_initialized) {
     if (m_destination == address) return ORV_OK;
     Uninitialize();  // a send to another address re-targets the peer
@@ -113,12 +113,13 @@ int CSNMPTrapImpl::Initialize(const char* address) {
   snmp::Destination destination;
   if (!snmp::ParseDestination(address, &destination)) return ORV_SNMP_INIT_FAILED;
   m_peer = std::make_unique<snmp::UdpPeer>();
+  m_peer->SetDeadline(call);  // the name is looked up within the call's time
   if (int rc = m_peer->Open(destination)) {
     m_peer.reset();
     return rc;
   }
   LocalHostAnswer local;  // a failed lookup keeps the old value
-  if (CachedLocalHost(&local) && local.hasIpv4) std::memcpy(m_fields.agentAddress, local.ipv4, 4);
+  if (CachedLocalHost(&local, call) && local.hasIpv4) std::memcpy(m_fields.agentAddress, local.ipv4, 4);
   m_destination = address;
   m_initialized = 1;
   return ORV_OK;
@@ -142,11 +143,12 @@ int CSNMPTrapImpl::SendTrap(const char* address) {
                snmp::kMaxSentences, snmp::kMaxSentenceChars, snmp::kMaxMessageBytes);
     return ORV_SNMP_TEXT_TOO_LONG;
   }
-  if (int rc = Initialize(address)) return rc;
+  const Deadline call = Deadline::In(m_timeoutMs);
+  if (int rc = Initialize(address, call)) return rc;
   size_t size = EncodedSize();
   m_buffer.resize(size);  // out of memory: CSNMPTrap's edge answers ORV_SNMP_NO_MEMORY
   Encode(m_buffer.data(), size);
-  m_peer->SetDeadline(Deadline::In(m_timeoutMs));
+  m_peer->SetDeadline(call);
   int rc = m_peer->Send(reinterpret_cast<const char*>(m_buffer.data()), size);
   if (rc == ORV_OK) {
     ResetBuffer();

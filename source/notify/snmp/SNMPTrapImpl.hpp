@@ -46,7 +46,7 @@ class CSNMPTrapImpl {
   void SetTimeStamp(uint32_t ticks) { m_fields.timeStamp = ticks; }
 
  private:
-  int Initialize(const char* address);
+  int Initialize(const char* address, const Deadline& call);
   void Uninitialize();
 
   int m_initialized = 0;

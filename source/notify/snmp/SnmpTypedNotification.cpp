@@ -44,7 +44,7 @@ int SendV1(const ORV_SnmpNotification& n, const Destination& destination, const 
   fields.specificTrap = static_cast<uint32_t>(n.specificTrap);
   fields.timeStamp = UpTimeCounter();
   LocalHostAnswer local;
-  if (CachedLocalHost(&local) && local.hasIpv4) std::memcpy(fields.agentAddress, local.ipv4, 4);
+  if (CachedLocalHost(&local, deadline) && local.hasIpv4) std::memcpy(fields.agentAddress, local.ipv4, 4);
   const size_t communityLength = std::strlen(n.community);
   std::string message(TrapV1MessageSize(communityLength, fields, bindings), '\0');
   if (!WriteTrapV1Message(reinterpret_cast<uint8_t*>(&message[0]), message.size(), n.community, communityLength,

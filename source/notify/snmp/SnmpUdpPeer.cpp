@@ -79,6 +79,7 @@ int UdpPeer::Open(const Destination& destination, bool mustConnect) {
     m_key.clear();
     return ORV_SNMP_INIT_FAILED;
   }
+  m_socket->setDeadline(m_deadline);  // the name is looked up within the call's time
   if (!m_socket->PrepareAddressInfo(destination.host.c_str(), destination.port)) {
     DebugTrace(ORV_TRACE_ERROR, "snmp::UdpPeer::Open", "Cannot resolve %s\n", destination.host.c_str());
     m_key.clear();
@@ -97,7 +98,6 @@ int UdpPeer::Open(const Destination& destination, bool mustConnect) {
     m_key.clear();
     return ORV_SNMP_INIT_FAILED;
   }
-  m_socket->setDeadline(m_deadline);
   return 0;
 }
 

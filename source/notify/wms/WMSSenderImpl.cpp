@@ -131,14 +131,15 @@ int CWMSSenderImpl::Query_NetBIOS_Name(const char* receiverAddress) {
     DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::CreateInstance() failed, in (%s, %d)\n", ORV_POS);
     return ORV_WMS_SOCKET_FAILED;
   }
+  socket->setTimeOut(wms::kSocketTimeoutMs);
+  socket->setDeadline(m_deadline);  // the name is looked up within the call's time
   if (!socket->PrepareAddressInfo(receiverAddress, m_nameServicePort) ||
       !socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_DATAGRAM, nullptr)) {
+    const bool timedOut = socket->internalError() == OrvSocket::ERR_TIMEOUT;
     socket.Reset();
     DebugTrace(ORV_TRACE_ERROR, label, "OrvSocket::create() failed, in (%s, %d)\n", ORV_POS);
-    return ORV_WMS_SOCKET_FAILED;
+    return timedOut ? ORV_WMS_TIMEOUT : ORV_WMS_SOCKET_FAILED;
   }
-  socket->setTimeOut(wms::kSocketTimeoutMs);
-  socket->setDeadline(m_deadline);
 
   netbios::TracePacketDump(label, true, buffer, static_cast<size_t>(length), ORV_POS);
   if (socket->sendTo(reinterpret_cast<char*>(buffer), length, nullptr, 0, 0) <= 0) {

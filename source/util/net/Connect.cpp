@@ -34,7 +34,8 @@ int ConnectOn(OrvSocket* socket, const Endpoint& server, const ProxySettings& pr
   const bool viaProxy = proxy.IsSocks() || proxy.IsHttp();
   const std::string& endpointHost = viaProxy ? proxy.host : server.host;
   const unsigned short endpointPort = viaProxy ? proxy.port : server.port;
-  if (!socket->PrepareAddressInfo(endpointHost.c_str(), endpointPort)) return OrvSocket::ERR_RESOLVE;
+  // ERR_RESOLVE, or ERR_TIMEOUT when the time ran out before the resolver answered.
+  if (!socket->PrepareAddressInfo(endpointHost.c_str(), endpointPort)) return socket->internalError();
   if (!socket->create(socket->preparedFamily(), 0, OrvSocket::TYPE_STREAM, nullptr)) return OrvSocket::ERR_CREATE;
   // A SOCKS socket reaches the server through its proxy; a plain one the prepared endpoint.
   const Endpoint& target = proxy.IsHttp() ? Endpoint{proxy.host, proxy.port} : server;

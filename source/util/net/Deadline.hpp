@@ -26,6 +26,8 @@ class Deadline {
 
   bool IsSet() const { return m_set; }
   bool Expired() const { return m_set && Clock::now() >= m_at; }
+  // The point itself, for a wait_until; only meaningful when set.
+  Clock::time_point At() const { return m_at; }
 
   // Whole milliseconds left, rounded up so that a wait never ends before the deadline;
   // 0 once it has passed. Only meaningful when set.

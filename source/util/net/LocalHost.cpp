@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "source/platform/AddrInfoList.hpp"
+#include "source/util/net/Resolver.hpp"
 
 std::string LocalHostName() {
   char name[256] = {0};  // HOST_NAME_MAX is 64 on Linux
@@ -16,7 +17,8 @@ std::string LocalHostName() {
   return name;
 }
 
-bool ResolveLocalHost(std::string* canonicalName, std::string* firstAddress, unsigned char firstIpv4[4]) {
+bool ResolveLocalHost(std::string* canonicalName, std::string* firstAddress, unsigned char firstIpv4[4],
+                      const Deadline& deadline) {
   const std::string name = LocalHostName();
   if (name.empty()) return false;
   addrinfo hints{};
@@ -25,7 +27,7 @@ bool ResolveLocalHost(std::string* canonicalName, std::string* firstAddress, uns
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
   AddrInfoList list;
-  if (GetAddrInfo(name.c_str(), nullptr, &hints, &list) != 0 || !list) return false;
+  if (net::Resolve(name.c_str(), nullptr, hints, deadline, &list) != 0 || !list) return false;
   if (canonicalName != nullptr && list->ai_canonname != nullptr) *canonicalName = list->ai_canonname;
   if (firstAddress != nullptr) {
     for (const addrinfo* a = list.get(); a != nullptr; a = a->ai_next) {

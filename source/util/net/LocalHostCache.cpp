@@ -16,7 +16,7 @@ bool g_valid = false;
 
 }  // namespace
 
-bool CachedLocalHost(LocalHostAnswer* out) {
+bool CachedLocalHost(LocalHostAnswer* out, const Deadline& deadline) {
   const auto now = std::chrono::steady_clock::now();
   {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -28,7 +28,7 @@ bool CachedLocalHost(LocalHostAnswer* out) {
   // Looked up outside the lock: a slow resolver must not hold up the senders that still
   // have a fresh answer to read.
   LocalHostAnswer fresh;
-  if (!ResolveLocalHost(&fresh.canonicalName, &fresh.text, fresh.ipv4)) return false;
+  if (!ResolveLocalHost(&fresh.canonicalName, &fresh.text, fresh.ipv4, deadline)) return false;
   // 0.0.0.0 is no host's address: it means the answer held no IPv4 address.
   fresh.hasIpv4 = std::any_of(std::begin(fresh.ipv4), std::end(fresh.ipv4), [](unsigned char b) { return b != 0; });
   std::lock_guard<std::mutex> guard(g_lock);

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <string>
 
+#include "source/util/net/Deadline.hpp"
+
 constexpr std::chrono::seconds kLocalHostTtl{30};
 
 struct LocalHostAnswer {
@@ -18,7 +20,8 @@ struct LocalHostAnswer {
   bool hasIpv4 = false;
 };
 
-// False when the host's name does not resolve (nothing is cached then).
-bool CachedLocalHost(LocalHostAnswer* out);
+// False when the host's name does not resolve, or not before deadline (nothing is cached
+// then).
+bool CachedLocalHost(LocalHostAnswer* out, const Deadline& deadline = Deadline());
 // Forgets the cached answer (tests).
 void ForgetLocalHost();

@@ -113,11 +113,14 @@ class OrvSocket {
   bool isSecure() const { return m_tls != nullptr; }
   // True when the TLS session was resumed from an earlier connection.
   bool tlsResumed() const;
+  // Resolves host for the next create and connect, within the socket's time-out and
+  // deadline: false with ERR_RESOLVE, or ERR_TIMEOUT when they passed first.
   bool PrepareAddressInfo(const char* host, unsigned short port);
   int preparedFamily() const;
   static int GetIPFamily(const char* host);
-  // IPv4 only: 0 and the address in network order, or ERR_RESOLVE.
-  static int GetHostByName(const char* host, unsigned char address[4]);
+  // IPv4 only, within deadline: 0 and the address in network order, ERR_RESOLVE or
+  // ERR_TIMEOUT.
+  static int GetHostByName(const char* host, unsigned char address[4], const Deadline& deadline = Deadline());
   int setblock();
   int setnonblock();
 

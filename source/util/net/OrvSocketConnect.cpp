@@ -17,6 +17,7 @@
 #include "source/util/net/AddressRace.hpp"
 #include "source/util/net/LocalHost.hpp"
 #include "source/util/net/OrvSocket.hpp"
+#include "source/util/net/Resolver.hpp"
 #include "source/util/net/SocketCalls.hpp"
 
 using socketcalls::AddressText;
@@ -203,11 +204,13 @@ bool OrvSocket::PrepareAddressInfo(const char* host, unsigned short port) {
   char service[8];
   *std::to_chars(service, service + sizeof service - 1, port).ptr = '\0';  // no printf on every send
   AddrInfoList list;
-  int r = Resolve(host, service, &list);
+  // The lookup is a wait like any other: its own time-out, and the call's deadline.
+  int r = Resolve(host, service, Deadline::Earlier(m_deadline, Deadline::In(m_timeout)), &list);
   if (r != 0) {
     DebugTrace(ORV_TRACE_DETAIL, "OrvSocket::PrepareAddressInfo()",
                "getaddrinfo() failed, GetLastError=%d, [%s(%d)]\n\n", r, ORV_POS);
-    m_lastError = ERR_RESOLVE;  // so a caller's connect or send names the cause
+    // So a caller's connect or send names the cause.
+    m_lastError = r == net::kResolveTimedOut ? ERR_TIMEOUT : ERR_RESOLVE;
     return false;
   }
   m_addrInfo = std::move(list);
@@ -218,7 +221,7 @@ int OrvSocket::preparedFamily() const { return m_addrInfo ? m_addrInfo->ai_famil
 
 int OrvSocket::GetIPFamily(const char* host) {
   AddrInfoList list;
-  if (Resolve(host, nullptr, &list) != 0 || !list) return AF_INET;
+  if (Resolve(host, nullptr, Deadline(), &list) != 0 || !list) return AF_INET;
   return list->ai_family;
 }
 
@@ -242,7 +245,7 @@ bool IsDottedIPv4(const char* text) {
 }
 }  // namespace
 
-int OrvSocket::GetHostByName(const char* host, unsigned char address[4]) {
+int OrvSocket::GetHostByName(const char* host, unsigned char address[4], const Deadline& deadline) {
   std::string localName;
   if (host == nullptr || *host == '\0') {
     localName = LocalHostName();
@@ -257,7 +260,9 @@ int OrvSocket::GetHostByName(const char* host, unsigned char address[4]) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   AddrInfoList list;
-  if (GetAddrInfo(host, nullptr, &hints, &list) != 0 || !list) return ERR_RESOLVE;
+  const int r = net::Resolve(host, nullptr, hints, deadline, &list);
+  if (r == net::kResolveTimedOut) return ERR_TIMEOUT;
+  if (r != 0 || !list) return ERR_RESOLVE;
   const auto* sin = reinterpret_cast<const sockaddr_in*>(list->ai_addr);
   std::memcpy(address, &sin->sin_addr, 4);
   return address[0] == 0 ? ERR_RESOLVE : 0;

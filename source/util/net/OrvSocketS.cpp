@@ -19,6 +19,7 @@
 
 #include "frame/DebugTrace.hpp"
 #include "source/platform/AddrInfoList.hpp"
+#include "source/util/net/Resolver.hpp"
 #include "source/util/net/SocksReply.hpp"
 #include "source/util/wire/WireWriter.hpp"
 
@@ -35,15 +36,18 @@ constexpr uint8_t kConnectCommand = 1;
 constexpr uint8_t kAddressIPv4 = 1;
 constexpr uint8_t kAddressIPv6 = 4;
 
-// The first IPv6 address of host (RFC 1928 lets a SOCKS 5 target be one); false when it
-// has none.
-bool ResolveIPv6(const char* host, unsigned char address[16]) {
+// The first IPv6 address of host (RFC 1928 lets a SOCKS 5 target be one): 0,
+// OrvSocket::ERR_RESOLVE when it has none, or ERR_TIMEOUT when deadline passed first.
+int ResolveIPv6(const char* host, unsigned char address[16], const Deadline& deadline) {
   addrinfo hints{};
   hints.ai_family = AF_INET6;
   AddrInfoList list;
-  if (host == nullptr || GetAddrInfo(host, nullptr, &hints, &list) != 0 || !list) return false;
+  if (host == nullptr) return OrvSocket::ERR_RESOLVE;
+  const int r = net::Resolve(host, nullptr, hints, deadline, &list);
+  if (r == net::kResolveTimedOut) return OrvSocket::ERR_TIMEOUT;
+  if (r != 0 || !list) return OrvSocket::ERR_RESOLVE;
   std::memcpy(address, &reinterpret_cast<const sockaddr_in6*>(list->ai_addr)->sin6_addr, 16);
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -168,9 +172,11 @@ bool OrvSocketS::connect(const char* host, unsigned short port, int timeoutMs) {
   // An IPv4 address as before; a SOCKS 5 target without one may be IPv6.
   unsigned char address[16];
   size_t addressLength = 4;
-  if (GetHostByName(host, address) != 0) {
-    if (m_version != 5 || !ResolveIPv6(host, address)) {
-      m_lastError = ERR_RESOLVE;
+  const Deadline lookup = Deadline::Earlier(m_deadline, Deadline::In(timeoutMs != 0 ? timeoutMs : m_timeout));
+  if (int r = GetHostByName(host, address, lookup); r != 0) {
+    if (r == ERR_RESOLVE && m_version == 5) r = ResolveIPv6(host, address, lookup);
+    if (r != 0) {
+      m_lastError = r;
       return false;
     }
     addressLength = 16;

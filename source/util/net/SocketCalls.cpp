@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "source/util/net/LocalHost.hpp"
+#include "source/util/net/Resolver.hpp"
 
 namespace socketcalls {
 
@@ -63,7 +64,7 @@ std::string AddressText(const sockaddr* sa) {
   return text;
 }
 
-int Resolve(const char* host, const char* service, AddrInfoList* out) {
+int Resolve(const char* host, const char* service, const Deadline& deadline, AddrInfoList* out) {
   std::string localName;
   if (host == nullptr || *host == '\0') {
     localName = LocalHostName();
@@ -74,11 +75,7 @@ int Resolve(const char* host, const char* service, AddrInfoList* out) {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
-  // An IPv4 or IPv6 literal is its own answer: no name service is asked.
-  unsigned char literal[sizeof(in6_addr)];
-  if (::inet_pton(AF_INET, host, literal) == 1 || ::inet_pton(AF_INET6, host, literal) == 1)
-    hints.ai_flags |= AI_NUMERICHOST;
-  return GetAddrInfo(host, service, &hints, out);
+  return net::Resolve(host, service, hints, deadline, out);
 }
 
 }  // namespace socketcalls

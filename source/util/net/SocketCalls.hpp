@@ -9,6 +9,7 @@
 #include <string>
 
 #include "source/platform/AddrInfoList.hpp"
+#include "source/util/net/Deadline.hpp"
 
 struct sockaddr;
 
@@ -34,8 +35,8 @@ ssize_t SendRetry(int fd, const char* buffer, size_t length, int flags);
 // The numeric address of an IPv4 or IPv6 socket address; "" for any other family.
 std::string AddressText(const sockaddr* sa);
 
-// getaddrinfo for a stream connect; a null or empty host means the local host name, and
-// then no service is asked for. An address literal asks no name service.
-int Resolve(const char* host, const char* service, AddrInfoList* out);
+// net::Resolve for a stream connect within deadline; a null or empty host means the local
+// host name, and then no service is asked for.
+int Resolve(const char* host, const char* service, const Deadline& deadline, AddrInfoList* out);
 
 }  // namespace socketcalls

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Cli.hpp"
 #include "Command.hpp"
@@ -37,9 +38,21 @@ int RunDemo(cli::Invocation& call) {
     std::fprintf(stderr, "orvnotify: demo: %s is not installed beside this program\n", kDemoProgram);
     return cli::kExitFailed;
   }
+  // The trace settings go along: the library's trace is set up in the process that
+  // delivers. -v asks for the whole dialogue, which is the full trace on standard error.
+  const cli::Args& options = call.Options();
+  std::string trace = options.Get("trace");
+  std::string level = options.Get("level");
+  if (trace == "-" || (trace.empty() && (!level.empty() || call.Verbose()))) trace = "/dev/stderr";
+  if (level.empty() || call.Verbose()) level = "3";
+  std::vector<std::string> words{program};
+  if (!trace.empty()) words.insert(words.end(), {"--trace", trace, "--level", level});
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   std::fflush(stdout);
-  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  ::execv(program.c_str(), argv);
+  ::execv(program.c_str(), argv.data());
   std::fprintf(stderr, "orvnotify: demo: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
   return cli::kExitFailed;
 }
