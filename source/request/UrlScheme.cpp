@@ -172,7 +172,7 @@ std::string MaskedUnparsedUrl(const std::string& text) {
   const UrlScheme* scheme = FindUrlScheme(name);
   if (scheme != nullptr && scheme->parse != nullptr) return text.substr(0, sep + 3) + "****";
   const RequestChannel* channel = scheme != nullptr ? FindRequestChannel(scheme->channel) : nullptr;
-  const std::string masked = MaskUrlPassword(text);
+  std::string masked = MaskUrlPassword(text);
   const size_t mark = masked.find('?');
   if (mark == std::string::npos) return masked;
   // An unknown scheme's options are unknown: none of their values is shown.

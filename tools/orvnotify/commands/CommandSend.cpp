@@ -83,7 +83,9 @@ int RunSend(cli::Invocation& call) {
     const std::string given = outcome.value("detail", std::string()), tls =
         // A time-out is the handshake's only when this send noted a TLS failure of its own.
         status == cli::kExitTimeout && tlsBefore == ORVNotifyLastTlsError() ? std::string() : cli::TlsDetail(status);
-    const std::string detail = given.empty() || tls.empty() ? given + tls : given + "; " + tls;
+    std::string detail = given;
+    if (!detail.empty() && !tls.empty()) detail += "; ";
+    detail += tls;
     if (rc >= ORV_OK) ++delivered;
     if (rc < ORV_OK && firstFailure == cli::kExitOk) firstFailure = status;
     if (call.Json()) {
