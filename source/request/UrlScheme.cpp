@@ -164,6 +164,13 @@ std::string FormatShapedUrl(const UrlScheme& scheme, const CRequest& request, bo
   return withSecrets ? url + query : MaskUrlPassword(url + query);
 }
 
+int CompleteUrlRequest(const std::string& text, CRequest* request, std::string* error) {
+  std::string name = text.substr(0, text.find("://"));
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const UrlScheme* scheme = FindUrlScheme(name);
+  return scheme != nullptr && scheme->complete != nullptr ? scheme->complete(request, error) : 0;
+}
+
 std::string MaskedUnparsedUrl(const std::string& text) {
   const size_t sep = text.find("://");
   if (sep == std::string::npos) return text;

@@ -40,13 +40,13 @@ TEST(DestinationUrl, EverySchemeAndItsOptions) {
       // SNMP
       {"snmp://127.0.0.1/", 0, R"({"to":"127.0.0.1"})"},
       {"snmp://private@[fe80::1]:1162/?version=2c", 0,
-       R"({"community":"private","port":1162,"specific":0,"to":"fe80::1","version":"2c"})"},
+       R"({"community":"private","port":1162,"to":"fe80::1","version":"2c"})"},
       {"snmp://h/?version=2c&suffix=141.0.7&enterprise=.1.3.6.1.4.1.99", 0,
        R"({"enterprise":".1.3.6.1.4.1.99","suffix":"141.0.7","to":"h","version":"2c"})"},
       {"snmpv3://ops@h/?auth=sha256&auth_password_env=A&priv=aes&priv_password_file=/p", 0,
-       R"({"auth":"sha256","auth_password_env":"A","priv":"aes","priv_password_file":"/p","specific":0,"to":"h","user":"ops","version":"3"})"},
+       R"({"auth":"sha256","auth_password_env":"A","priv":"aes","priv_password_file":"/p","to":"h","user":"ops","version":"3"})"},
       {"inform://public@h:10162/?retries=1&timeout=2", 0,
-       R"({"community":"public","inform":true,"port":10162,"retries":1,"specific":0,"timeout":2,"to":"h","version":"2c"})"},
+       R"({"community":"public","inform":true,"port":10162,"retries":1,"timeout":2,"to":"h","version":"2c"})"},
       {"inform://ops@h/?version=3&specific=4", 0, R"({"inform":true,"specific":4,"to":"h","user":"ops","version":"3"})"},
       // typed bindings: an item's own comma is %2C; a trap OID of its own needs no suffix
       {"snmp://h/?var=.1.3.6.1.4.1.99.1%20i%20-5,.1.3.6.1.4.1.99.2%20s%20a%2Cb&enterprise=.1.3.6.1.4.1.99&generic=0", 0,
@@ -144,6 +144,7 @@ TEST(DestinationUrl, MissingRequiredFieldsAreNamed) {
     CRequest request;
     std::string error;
     ASSERT_EQ(RequestFromUrl(c.url, &request, &error), 0) << c.url << ": " << error;
+    ASSERT_EQ(CompleteUrlRequest(c.url, &request, &error), 0) << c.url << ": " << error;
     EXPECT_EQ(request.Check(&error), c.code) << c.url << ": " << error;
     EXPECT_NE(error.find(c.expect), std::string::npos) << c.url << ": " << error;
   }
