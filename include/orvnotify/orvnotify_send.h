@@ -77,7 +77,8 @@ enum {
  * with ORVNotifyFreeText; may be null) receives {"channel", "dest" (the name or the URL
  * with its password masked), "destination" (the outbox's ordering key), "url" (the
  * request as a URL, masked, when its channel has a scheme), "request" (its keys)} or, on
- * failure, {"error": "one line"}. Returns 0 or an ORV_DEST_* code. */
+ * failure, {"error": "one line", "dest" (the name or URL, masked even where it does not
+ * parse)}. Returns 0 or an ORV_DEST_* code. */
 ORVNOTIFY_API int ORVNotifyRequestResolve(const char* request, const char* config, int flags, char** out);
 
 /* Resolves and delivers request (flags: ORV_REQUEST_OPTION_NAMES or 0); *outcome (free it with ORVNotifyFreeText; may be null)

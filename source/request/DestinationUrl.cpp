@@ -38,7 +38,9 @@ bool IsScheme(const std::string& s) {
 
 bool Decoded(const std::string& raw, const char* what, std::string* out, std::string* error) {
   if (PercentDecode(raw, out)) return true;
-  *error = std::string("bad percent-encoding in the ") + what + ": '" + raw + "'";
+  *error = std::string("bad percent-encoding in the ") + what;
+  // A password is not shown, not even a wrong one.
+  if (std::string(what) != "password") *error += ": '" + raw + "'";
   return false;
 }
 

@@ -77,6 +77,7 @@ extern "C" ORVNOTIFY_API int ORVNotifyRequestResolve(const char* text, const cha
     if (rc == 0) rc = resolved.request.ToJson((flags & ORV_REQUEST_MASKED) != 0, false, &keys, &error);
     if (rc != 0) {
       result["error"] = error;
+      result["dest"] = resolved.label;
     } else {
       result["channel"] = resolved.request.Channel();
       result["dest"] = resolved.label;

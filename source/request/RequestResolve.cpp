@@ -9,7 +9,9 @@
 
 namespace {
 
-int FromConfig(const std::string& name, const std::string& configFile, ResolvedRequest* out, std::string* error) {
+int FromConfig(const std::string& name, const std::string& configFile, ResolvedRequest* out, std::string* url,
+               std::string* error) {
+  out->label = name;
   const std::string path = DestinationConfigPath(configFile);
   std::vector<ConfiguredDestination> all;
   if (int rc = ReadDestinationConfig(path, !configFile.empty(), &all, error)) return rc;
@@ -34,7 +36,7 @@ int FromConfig(const std::string& name, const std::string& configFile, ResolvedR
         return rc == ORV_DEST_NO_MEMORY ? rc : ORV_DEST_CONFIG;
       }
     }
-    out->label = name;
+    *url = d.url;
     return 0;
   }
   *error = "no destination '" + name + "' in " + path;
@@ -72,6 +74,7 @@ int ResolveRequest(const nlohmann::json& request, const std::string& configFile,
                    std::string* error, CRequest::KeyStyle style) {
   if (!request.is_object()) return *error = "the request must be a JSON object", ORV_DEST_BAD_JSON;
   *out = ResolvedRequest();
+  std::string url;  // the destination URL the request starts from, if any
   const std::string dest = StringMember(request, "dest"), channel = StringMember(request, "channel");
   if (request.contains("dest") && !request.at("dest").is_string()) return *error = "dest must be a string", ORV_DEST_BAD_JSON;
   if (!dest.empty() && !channel.empty()) return *error = "give dest or channel, not both", ORV_DEST_BAD_JSON;
@@ -87,13 +90,16 @@ int ResolveRequest(const nlohmann::json& request, const std::string& configFile,
   } else if (dest.empty()) {
     return *error = "dest (a URL or a configured name) is missing", ORV_DEST_MISSING_FIELD;
   } else if (LooksLikeUrl(dest)) {
+    // Error lines name the destination by its label: never with a secret in it.
+    out->label = MaskedUnparsedUrl(dest);
     if (int rc = RequestFromUrl(dest, &out->request, error)) return rc;
+    url = dest;
     out->label = MaskUrlPassword(dest);
     // Secrets outside the user information (a webhook's token in its path) are masked by
     // the scheme's own form of the URL.
     const std::string masked = UrlFromRequest(out->request, false);
     if (!masked.empty() && masked != UrlFromRequest(out->request, true)) out->label = masked;
-  } else if (int rc = FromConfig(dest, configFile, out, error)) {
+  } else if (int rc = FromConfig(dest, configFile, out, &url, error)) {
     return rc;
   }
   out->request.SetKeyStyle(style);
@@ -110,6 +116,8 @@ int ResolveRequest(const nlohmann::json& request, const std::string& configFile,
     keys[key] = member.value();
   }
   if (int rc = out->request.SetJsonObject(keys, !dest.empty(), error)) return rc;
+  if (!url.empty())
+    if (int rc = CompleteUrlRequest(url, &out->request, error)) return rc;
   for (const char* key : {"title", "body"})
     if (request.contains(key) && !isOwnKey(key) && !request.at(key).is_string())
       return *error = std::string(key) + " must be a string", ORV_DEST_BAD_JSON;

@@ -164,6 +164,36 @@ std::string FormatShapedUrl(const UrlScheme& scheme, const CRequest& request, bo
   return withSecrets ? url + query : MaskUrlPassword(url + query);
 }
 
+int CompleteUrlRequest(const std::string& text, CRequest* request, std::string* error) {
+  std::string name = text.substr(0, text.find("://"));
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const UrlScheme* scheme = FindUrlScheme(name);
+  return scheme != nullptr && scheme->complete != nullptr ? scheme->complete(request, error) : 0;
+}
+
+std::string MaskedUnparsedUrl(const std::string& text) {
+  const size_t sep = text.find("://");
+  if (sep == std::string::npos) return text;
+  std::string name = text.substr(0, sep);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const UrlScheme* scheme = FindUrlScheme(name);
+  if (scheme != nullptr && scheme->parse != nullptr) return text.substr(0, sep + 3) + "****";
+  const RequestChannel* channel = scheme != nullptr ? FindRequestChannel(scheme->channel) : nullptr;
+  std::string masked = MaskUrlPassword(text);
+  const size_t mark = masked.find('?');
+  if (mark == std::string::npos) return masked;
+  // An unknown scheme's options are unknown: none of their values is shown.
+  std::string out = masked.substr(0, mark);
+  for (const auto& pair : Pairs(masked.substr(mark + 1).c_str())) {
+    std::string key;
+    if (!PercentDecode(pair.first, &key)) key = pair.first;
+    const RequestField* field = channel != nullptr ? FindRequestField(*channel, key) : nullptr;
+    const bool secret = channel == nullptr || (field != nullptr && (field->flags & kSecret) != 0);
+    out += (out.size() == mark ? "?" : "&") + pair.first + "=" + (secret ? "****" : pair.second);
+  }
+  return out;
+}
+
 int RequestFromUrl(const std::string& text, CRequest* out, std::string* error) {
   DestinationUrl url;
   if (!ParseDestinationUrl(text, &url, error)) {

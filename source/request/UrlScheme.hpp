@@ -45,6 +45,9 @@ struct UrlScheme {
   // The URL's shape for the manual ("slack://T/B/X"); null: the one the fields above
   // give (scheme://[USER[:PASSWORD]@]HOST[:PORT][/PATH]).
   const char* form = nullptr;
+  // Fills in what the URL form leaves to the request once the keys of a config entry or
+  // a JSON request are in (an SNMP notification's default suffix); null: nothing.
+  int (*complete)(CRequest* request, std::string* error) = nullptr;
 };
 
 struct UrlSchemeRegistration {
@@ -58,6 +61,15 @@ const UrlScheme* FindUrlScheme(const std::string& scheme);
 // or ORV_DEST_BAD_FIELD with one line naming what is wrong. The request is not checked
 // yet (a caller may add keys first).
 int RequestFromUrl(const std::string& text, CRequest* out, std::string* error);
+
+// What the scheme of the URL text fills in once every key of the request is in: 0 or
+// an ORV_DEST_* code.
+int CompleteUrlRequest(const std::string& text, CRequest* request, std::string* error);
+
+// A destination URL as an error line may show it when it does not parse: the password
+// of its user information and the values of secret query options masked; a scheme whose
+// own parse reads tokens out of its host or path shows only "scheme://****".
+std::string MaskedUnparsedUrl(const std::string& text);
 
 // The URL of a request, with its secrets (percent-encoded) when withSecrets, else masked;
 // keys no URL of the channel can carry go to *rest (a JSON object text, "{}" when none).

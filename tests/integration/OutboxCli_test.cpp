@@ -87,7 +87,9 @@ TEST_F(OutboxCli, AddRefusesWhatTheChannelWouldRefuse) {
       {"add web --host h", "exactly one URL or PATH is expected"},
       {"add web --json-data '{}' --data x http://h/", "give one of"},
       {"add -b x 'smtp://h/?from=a@orv.test'", "to is missing"},
-      {"add -b x 'smtp://u:pw@h/?from=a@orv.test&to=b@orv.test'", "the outbox keeps no secret"},
+      {"add -b x 'smtp://u:s3cr3t@h/?from=a@orv.test&to=b@orv.test'", "the outbox keeps no secret"},
+      {"add -b x 'slack://T/B/s3cr3t'", "the outbox keeps no secret"},
+      {"add -b x 'smtp://u:s3cr3t%zz@h/?from=a@orv.test&to=b@orv.test'", "bad percent-encoding in the password"},
       {"add -b x 'snmp://h/?version=9'", "version takes 1, 2c or 3"},
       {"add -b x fax", "no destination 'fax' in"},
       {"add", "Usage: orvnotify outbox add CHANNEL"},
@@ -101,6 +103,7 @@ TEST_F(OutboxCli, AddRefusesWhatTheChannelWouldRefuse) {
     std::string out;
     EXPECT_EQ(orvtest::RunCommand(Outbox(c.arguments) + " 2>&1", &out), 2) << c.arguments;
     EXPECT_NE(out.find(c.reason), std::string::npos) << c.arguments << ": " << out;
+    EXPECT_EQ(out.find("s3cr3t"), std::string::npos) << "a secret shown: " << out;
   }
   EXPECT_EQ(List("").size(), 0u);
 }

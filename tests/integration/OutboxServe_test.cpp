@@ -216,6 +216,12 @@ TEST_F(OutboxServe, ABearerTokenGuardsEveryRequestAndRemoteListeningNeedsOne) {
   EXPECT_NE(Curl(base + "/metrics").find("\n401"), std::string::npos);
   EXPECT_NE(Curl("-H 'Authorization: Bearer wrong' " + base + "/metrics").find("\n401"), std::string::npos);
   EXPECT_NE(Curl("-H 'Authorization: Bearer t0ken' " + base + "/metrics").find("\n200"), std::string::npos);
+  // A port in use: one line that says so, no result code that does not fit.
+  const std::string where = base.substr(std::string("http://").size());
+  EXPECT_EQ(orvtest::RunCommand(Outbox("serve --listen " + where + " 2>&1"), &out), 1);
+  EXPECT_EQ(out.find("orvnotify: outbox serve: cannot listen on " + where + ": "), 0u) << out;
+  EXPECT_NE(out.find("in use"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
 }
 
 }  // namespace

@@ -86,8 +86,10 @@ TEST(SendDestinations, TlsWithAPrivateCaFromTheUrlOrTheFlag) {
             0)
       << out;
   EXPECT_TRUE(AccessLogged("/cgi-bin/echo.cgi?" + token));
-  // Without the CA the server's certificate is refused: the TLS status.
+  // Without the CA the server's certificate is refused: the TLS status, why, and the hint.
   EXPECT_EQ(orvtest::RunCommand(orvtest::CliPath() + " send -b x 'https://127.0.0.1:18443/cgi-bin/echo.cgi' 2>&1", &out), 8)
+      << out;
+  EXPECT_NE(out.find("certificate was refused: unable to get local issuer certificate (--cacert FILE"), std::string::npos)
       << out;
 }
 

@@ -98,6 +98,13 @@ TEST(CliGrammar, ValuesInEveryFormAndTheEndOfOptions) {
     else
       EXPECT_EQ(o.err, "") << arguments;  // -q: the exit status tells
   }
+  // An optional value is the next word only when it is one of its choices, the last
+  // one included; nothing listens on port 1, so each gets as far as connecting.
+  for (const char* tls : {"--tls none", "--tls=none", "--tls implicit", "--tls starttls", "--tls"}) {
+    Outcome mail = RunCli("mail --server 127.0.0.1:1 --from a@x.test --to b@x.test --subject s " + std::string(tls) + " hello");
+    EXPECT_EQ(mail.status, 5) << tls << ": " << mail.err;
+    EXPECT_EQ(FirstLine(mail.err), "orvnotify: mail: -4000008 the connection could not be made") << tls;
+  }
   // After "--" a word that starts with '-' is an operand.
   Outcome o = RunCli("trap2 --to 127.0.0.1 --port 9 --specific 1 -- -text-");
   EXPECT_EQ(o.status, 0) << o.err;

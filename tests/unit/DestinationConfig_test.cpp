@@ -54,6 +54,23 @@ TEST(DestinationConfig, ReadsNamedDestinationsWithTheirKeysAndTags) {
   EXPECT_EQ(Resolve(dir.File("d.toml"), {{"dest", "ops-mail"}, {"charset", "utf-8"}}, &r, &error), 0) << error;
   EXPECT_EQ(Resolve(dir.File("d.toml"), {{"dest", "ops-mail"}, {"tls", "none"}}, &r, &error), ORV_DEST_CONFLICT);
   EXPECT_NE(error.find("tls contradicts"), std::string::npos) << error;
+  // An SNMP destination's default suffix follows the version and suffix keys too.
+  const struct {
+    nlohmann::json request;
+    const char* specific;
+    const char* suffix;
+  } kSnmpKeys[] = {
+      {{{"dest", "nms"}}, "0", ""},
+      {{{"dest", "snmp://h/"}, {"version", "2c"}}, "0", ""},
+      {{{"dest", "snmp://h/?version=2c"}, {"suffix", "141.0.7"}}, "", "141.0.7"},
+      {{{"dest", "nms"}, {"suffix", "141.0.7"}}, "", "141.0.7"},
+      {{{"dest", "snmp://h/"}}, "", ""},
+  };
+  for (const auto& c : kSnmpKeys) {
+    ASSERT_EQ(Resolve(dir.File("d.toml"), c.request, &r, &error), 0) << c.request << ": " << error;
+    EXPECT_EQ(r.request.Has("specific") ? r.request.Text("specific") : "", c.specific) << c.request;
+    EXPECT_EQ(r.request.Text("suffix"), c.suffix) << c.request;
+  }
   EXPECT_EQ(Resolve(dir.File("d.toml"), {{"dest", "nowhere"}}, &r, &error), ORV_DEST_UNKNOWN_NAME);
   EXPECT_NE(error.find("no destination 'nowhere' in " + dir.File("d.toml")), std::string::npos) << error;
 }

@@ -40,13 +40,13 @@ TEST(DestinationUrl, EverySchemeAndItsOptions) {
       // SNMP
       {"snmp://127.0.0.1/", 0, R"({"to":"127.0.0.1"})"},
       {"snmp://private@[fe80::1]:1162/?version=2c", 0,
-       R"({"community":"private","port":1162,"specific":0,"to":"fe80::1","version":"2c"})"},
+       R"({"community":"private","port":1162,"to":"fe80::1","version":"2c"})"},
       {"snmp://h/?version=2c&suffix=141.0.7&enterprise=.1.3.6.1.4.1.99", 0,
        R"({"enterprise":".1.3.6.1.4.1.99","suffix":"141.0.7","to":"h","version":"2c"})"},
       {"snmpv3://ops@h/?auth=sha256&auth_password_env=A&priv=aes&priv_password_file=/p", 0,
-       R"({"auth":"sha256","auth_password_env":"A","priv":"aes","priv_password_file":"/p","specific":0,"to":"h","user":"ops","version":"3"})"},
+       R"({"auth":"sha256","auth_password_env":"A","priv":"aes","priv_password_file":"/p","to":"h","user":"ops","version":"3"})"},
       {"inform://public@h:10162/?retries=1&timeout=2", 0,
-       R"({"community":"public","inform":true,"port":10162,"retries":1,"specific":0,"timeout":2,"to":"h","version":"2c"})"},
+       R"({"community":"public","inform":true,"port":10162,"retries":1,"timeout":2,"to":"h","version":"2c"})"},
       {"inform://ops@h/?version=3&specific=4", 0, R"({"inform":true,"specific":4,"to":"h","user":"ops","version":"3"})"},
       // typed bindings: an item's own comma is %2C; a trap OID of its own needs no suffix
       {"snmp://h/?var=.1.3.6.1.4.1.99.1%20i%20-5,.1.3.6.1.4.1.99.2%20s%20a%2Cb&enterprise=.1.3.6.1.4.1.99&generic=0", 0,
@@ -93,6 +93,7 @@ TEST(DestinationUrl, MalformedFormsNameWhatIsWrong) {
       {"smtp://h/?to=%G1", ORV_DEST_BAD_URL, "bad percent-encoding in the query"},
       {"smtp://h/?to=a%2", ORV_DEST_BAD_URL, "bad percent-encoding"},
       {"smtp://u%zz@h/", ORV_DEST_BAD_URL, "bad percent-encoding in the user"},
+      {"smtp://u:s3cr3t%zz@h/", ORV_DEST_BAD_URL, "bad percent-encoding in the password"},
       {"smtp://h/?=x", ORV_DEST_BAD_URL, "a query option without a name"},
       {"smtp://h/ x", ORV_DEST_BAD_URL, "no spaces or control characters"},
       {"smtp://h/#frag", ORV_DEST_BAD_URL, "no #fragment"},
@@ -115,6 +116,7 @@ TEST(DestinationUrl, MalformedFormsNameWhatIsWrong) {
     EXPECT_EQ(RequestFromUrl(c.url, &request, &error), c.code) << c.url << ": " << error;
     EXPECT_NE(error.find(c.expect), std::string::npos) << c.url << ": " << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    EXPECT_EQ(error.find("s3cr3t"), std::string::npos) << "no password in it: " << error;
   }
 }
 
@@ -142,6 +144,7 @@ TEST(DestinationUrl, MissingRequiredFieldsAreNamed) {
     CRequest request;
     std::string error;
     ASSERT_EQ(RequestFromUrl(c.url, &request, &error), 0) << c.url << ": " << error;
+    ASSERT_EQ(CompleteUrlRequest(c.url, &request, &error), 0) << c.url << ": " << error;
     EXPECT_EQ(request.Check(&error), c.code) << c.url << ": " << error;
     EXPECT_NE(error.find(c.expect), std::string::npos) << c.url << ": " << error;
   }
@@ -158,6 +161,18 @@ TEST(DestinationUrl, PasswordsAreMaskedWhereTheyAreShown) {
       {"ops-mail", "ops-mail"},
   };
   for (const auto& c : kCases) EXPECT_EQ(MaskUrlPassword(c.in), c.out) << c.in;
+  // Where a URL does not parse, what could be a secret is masked all the same.
+  const struct {
+    const char* in;
+    const char* out;
+  } kUnparsed[] = {
+      {"smtp://u:s3cr%zz@h/?to=a", "smtp://u:****@h/?to=a"},
+      {"smtp://h/?password=s3cr3t&to=%zz", "smtp://h/?password=****&to=%zz"},
+      {"fax://h/?token=s3cr3t", "fax://h/?token=****"},
+      {"slack://T/B/s3cr3t?to=%zz", "slack://****"},
+      {"tgram://1:s3cr3t/5?x=1", "tgram://****"},
+  };
+  for (const auto& c : kUnparsed) EXPECT_EQ(MaskedUnparsedUrl(c.in), c.out) << c.in;
   CRequest request;
   std::string error;
   ASSERT_EQ(RequestFromUrl("smtps://u:s%40cret@h/?from=a@x.test&to=b@x.test", &request, &error), 0) << error;

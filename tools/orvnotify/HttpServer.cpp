@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -111,6 +113,20 @@ struct HttpServerGlue {
     return Queue(connection, answer);
   }
 
+  static void OnLog(void* cls, const char* format, va_list args) {
+    auto* server = static_cast<HttpServer*>(cls);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!server->m_starting.load()) {
+      std::fprintf(stderr, "%s\n", line.c_str());
+      return;
+    }
+    const std::lock_guard<std::mutex> hold(server->m_logLock);
+    server->m_startLog = line;
+  }
+
   static void OnDone(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
     delete static_cast<Pending*>(*state);
     *state = nullptr;
@@ -135,11 +151,19 @@ bool HttpServer::Start(const std::string& address, unsigned short port, Handler 
     four->sin_port = htons(port);
     if (::inet_pton(AF_INET, address.c_str(), &four->sin_addr) != 1) return *error = "not an address: " + address, false;
   }
+  m_starting = true;
+  m_startLog.clear();
   m_daemon = MHD_start_daemon(flags, port, nullptr, nullptr, &HttpServerGlue::OnRequest, this, MHD_OPTION_SOCK_ADDR,
                               reinterpret_cast<sockaddr*>(&where), MHD_OPTION_NOTIFY_COMPLETED,
                               &HttpServerGlue::OnDone, nullptr, MHD_OPTION_CONNECTION_TIMEOUT, 30U,
-                              MHD_OPTION_END);
-  if (m_daemon == nullptr) return *error = "cannot listen on " + address + ":" + std::to_string(port), false;
+                              MHD_OPTION_EXTERNAL_LOGGER, &HttpServerGlue::OnLog, this, MHD_OPTION_END);
+  m_starting = false;
+  if (m_daemon == nullptr) {
+    *error = "cannot listen on " + address + ":" + std::to_string(port);
+    const std::lock_guard<std::mutex> hold(m_logLock);
+    if (!m_startLog.empty()) *error += ": " + m_startLog;
+    return false;
+  }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(m_daemon, MHD_DAEMON_INFO_BIND_PORT);
   m_port = info != nullptr ? info->port : port;
   return true;

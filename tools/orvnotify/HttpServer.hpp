@@ -4,8 +4,10 @@
 // The handler may run on the server's thread while the caller waits for a stop signal.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,11 @@ class HttpServer {
  private:
   Handler m_handler;
   MHD_Daemon* m_daemon = nullptr;
+  // The server library's own words while Start runs (why a bind failed); later ones go
+  // to standard error.
+  std::atomic<bool> m_starting{false};
+  std::mutex m_logLock;
+  std::string m_startLog;
   unsigned short m_port = 0;
 
   friend struct HttpServerGlue;

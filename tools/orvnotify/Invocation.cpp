@@ -145,10 +145,7 @@ void Invocation::Note(const std::string& text) const {
 
 int Invocation::Finish(int code) { return Finish(code, ExitStatusFor(code)); }
 
-namespace {
-
-// Why a TLS failure or a time-out in a handshake happened, as the library words it; a
-// refused certificate hints at the trust store, as curl does.
+// A refused certificate hints at the trust store, as curl does.
 std::string TlsDetail(int status) {
   if (status != kExitTls && status != kExitTimeout) return "";
   std::string reason = ORVNotifyLastTlsError();
@@ -156,8 +153,6 @@ std::string TlsDetail(int status) {
     reason += " (--cacert FILE or ORVNOTIFY_CA_FILE names the CA certificates to trust)";
   return reason;
 }
-
-}  // namespace
 
 int Invocation::Finish(int code, int status, const std::string& given) {
   if (m_dialogue) m_dialogue->Stop();

@@ -77,4 +77,8 @@ class Invocation {
   std::unique_ptr<TraceDialogue> m_dialogue;
 };
 
+// Why a TLS failure or a time-out in a handshake happened on this thread's last call, as
+// the library words it; "" for any other exit status.
+std::string TlsDetail(int status);
+
 }  // namespace cli

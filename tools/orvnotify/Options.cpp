@@ -105,7 +105,8 @@ Args ParseArgs(const std::vector<Option>& table, int argc, char** argv) {
         args.Add(o->name, word.substr(equals + 1));
       } else if (o->value[0] == '[') {
         // An optional value ("[starttls|implicit|none]"): the next word only when it is one of them.
-        const std::string words = std::string("|") + (o->value + 1);
+        std::string words = std::string("|") + (o->value + 1);
+        if (words.back() == ']') words.back() = '|';
         const bool next = i + 1 < argc && words.find("|" + std::string(argv[i + 1]) + "|") != std::string::npos;
         args.Add(o->name, next ? argv[++i] : "");
       } else {

@@ -118,6 +118,12 @@ void ReadSecret(Invocation& call, nlohmann::json* request, const std::string& na
   (*request)[name] = call.Password(option.c_str() + 2, environment, user.empty() ? std::string("(none)") : user);
 }
 
+std::string RefusedDestination(const std::string& given, int rc, const nlohmann::json& answer) {
+  const std::string dest = answer.is_object() ? answer.value("dest", std::string()) : std::string();
+  const std::string why = answer.is_object() ? answer.value("error", std::string()) : std::string();
+  return (dest.empty() ? given : dest) + ": " + (why.empty() ? std::string(ORVNotifyResultText(rc)) : why);
+}
+
 int QueueRequest(const nlohmann::json& given, const std::string& config, bool json) {
   nlohmann::json request = given;
   if (g_ttl >= 0) request["ttl"] = g_ttl;

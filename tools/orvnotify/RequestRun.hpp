@@ -56,6 +56,10 @@ int QueueRequest(const nlohmann::json& request, const std::string& config, bool 
 // travels as {"bytes": ...} (the library reads it back byte for byte).
 std::string RequestText(nlohmann::json request);
 
+// The usage error of a destination the library refused: "DEST: why", DEST as its answer
+// names it (masked), given when the answer names none.
+std::string RefusedDestination(const std::string& given, int rc, const nlohmann::json& answer);
+
 // The field's --help text, or "" (the description of a command names defaults from it).
 std::string FieldDefault(const char* channel, const char* field);
 

@@ -16,7 +16,7 @@ void PrintHelp() {
   std::printf(
       "Usage: orvnotify CHANNEL [options] [MESSAGE|-]\n"
       "       orvnotify send [-t TITLE] [-b BODY] [--tag TAG]... DEST...\n"
-      "       orvnotify outbox add|run|list|retry|purge ...\n"
+      "       orvnotify outbox add|run|list|retry|cancel|purge|serve ...\n"
       "       orvnotify demo | --version | --help\n\n"
       "Delivers one notification through CHANNEL; 'orvnotify CHANNEL --help' lists its\n"
       "options. On failure one line 'orvnotify: CHANNEL: CODE MEANING' on standard error.\n"

@@ -125,7 +125,7 @@ const RequestChannel kChannel{"print", "print rows as a table on a print queue (
                               "title", "body", Validate, Deliver, Destination};
 const RequestChannelRegistration kRegistration(kChannel);
 
-const UrlScheme kPrint{"print", "print", "a printed table on a CUPS queue, one row per line of the body",
+const UrlScheme kPrint{"print", "print", "a printed table on a CUPS queue, a row per line of the body (its values split at '|' with column=)",
                        "print://ops-laser/?column=Time:1,Text:4", nullptr, nullptr, "printer", nullptr, nullptr, "",
                        nullptr};
 const UrlSchemeRegistration kPrintRegistration(kPrint);

@@ -182,8 +182,7 @@ const RequestAliasRegistration kTrap2Registration(kTrap2);
 const RequestAliasRegistration kTrap3Registration(kTrap3);
 const RequestAliasRegistration kInformRegistration(kInform);
 
-// An inform's user@ is the community in v2c and the user in v3; a v2c or v3 notification
-// without a trap OID of its own is specific 0, as a v1 trap is.
+// An inform's user@ is the community in v2c and the user in v3.
 UrlScheme ShapeFor(const UrlScheme& scheme, const std::string& version) {
   UrlScheme shape = scheme;
   if (std::strcmp(scheme.scheme, "inform") == 0) shape.userField = version == "3" ? "user" : "community";
@@ -195,7 +194,12 @@ int ParseSnmpUrl(const UrlScheme& scheme, const DestinationUrl& url, const std::
   std::string version = std::strcmp(scheme.scheme, "inform") == 0 ? "2c" : "";
   for (const auto& option : url.query)
     if (option.first == "version") version = option.second;
-  if (int rc = ParseShapedUrl(ShapeFor(scheme, version), url, text, out, error)) return rc;
+  return ParseShapedUrl(ShapeFor(scheme, version), url, text, out, error);
+}
+
+// A v2c or v3 destination without a trap OID of its own is specific 0, as a v1 trap
+// is; the version, the suffix or the OID may come from the URL or from a key.
+int CompleteSnmpRequest(CRequest* out, std::string* error) {
   const bool ownOid = out->Has("trap_oid") || out->Flag("typed");
   if (out->Text("version") != "1" && !ownOid && !out->Has("specific") && !out->Has("suffix"))
     return out->Set("specific", "0", error);
@@ -220,7 +224,9 @@ const UrlScheme kInformScheme{"inform",
                               "version=2c&inform=1",
                               "inform=1",
                               ParseSnmpUrl,
-                              FormatSnmpUrl};
+                              FormatSnmpUrl,
+                              nullptr,
+                              CompleteSnmpRequest};
 const UrlSchemeRegistration kInformSchemeRegistration(kInformScheme);
 const UrlScheme kSnmpV3{"snmpv3",
                         "trap",
@@ -234,7 +240,9 @@ const UrlScheme kSnmpV3{"snmpv3",
                         "version=3",
                         "version=3",
                         ParseSnmpUrl,
-                        FormatSnmpUrl};
+                        FormatSnmpUrl,
+                        nullptr,
+                        CompleteSnmpRequest};
 const UrlSchemeRegistration kSnmpV3Registration(kSnmpV3);
 const UrlScheme kSnmp{"snmp",
                       "trap",
@@ -248,7 +256,9 @@ const UrlScheme kSnmp{"snmp",
                       "",
                       nullptr,
                       ParseSnmpUrl,
-                      FormatSnmpUrl};
+                      FormatSnmpUrl,
+                      nullptr,
+                      CompleteSnmpRequest};
 const UrlSchemeRegistration kSnmpRegistration(kSnmp);
 
 }  // namespace

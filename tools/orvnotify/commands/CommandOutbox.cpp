@@ -42,7 +42,7 @@ int RunAddDestinations(cli::Invocation& call) {
     const int rc = ORVNotifyRequestResolve(cli::RequestText(request).c_str(), config.c_str(), ORV_REQUEST_FOR_OUTBOX, &checked);
     const nlohmann::json answer = nlohmann::json::parse(checked != nullptr ? checked : "{}", nullptr, false);
     ORVNotifyFreeText(checked);
-    if (rc != ORV_OK) throw cli::UsageError(dest + ": " + answer.value("error", std::string(ORVNotifyResultText(rc))));
+    if (rc != ORV_OK) throw cli::UsageError(cli::RefusedDestination(dest, rc, answer));
     requests.push_back(request);
   }
   int rc = ORV_OK;

@@ -183,8 +183,9 @@ int RunServe(Invocation& call) {
   const std::string host = listen.host == "localhost" ? "127.0.0.1" : listen.host;
   if (!server.Start(host, listen.port == 0 && !anyPort ? 9464 : listen.port,
                     [&](const HttpRequest& r) { return serve.Handle(r); }, &error)) {
+    // No result code fits: the line says why.
     call.Note(error);
-    return call.Finish(ORV_OUTBOX_BAD_ARGUMENT, kExitFailed, error);
+    return kExitFailed;
   }
   const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
   std::printf("listening on http://%s:%u/\n", shown.c_str(), static_cast<unsigned>(server.Port()));

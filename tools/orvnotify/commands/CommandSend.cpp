@@ -65,13 +65,14 @@ int RunSend(cli::Invocation& call) {
       rc = ORVNotifyRequestResolve(cli::RequestText(request).c_str(), config.c_str(), 0, &text);
       answer = Parsed(text);
     }
-    if (rc != ORV_OK) throw cli::UsageError(dest + ": " + answer.value("error", std::string(ORVNotifyResultText(rc))));
+    if (rc != ORV_OK) throw cli::UsageError(cli::RefusedDestination(dest, rc, answer));
     requests.push_back(request);
   }
   int delivered = 0, firstFailure = cli::kExitOk;
   for (const nlohmann::json& request : requests) {
     const auto start = std::chrono::steady_clock::now();
     char* text = nullptr;
+    const std::string tlsBefore = ORVNotifyLastTlsError();
     const int rc = ORVNotifyRequestSend(cli::RequestText(request).c_str(), config.c_str(), 0, &text);
     const nlohmann::json outcome = Parsed(text);
     const long long elapsed =
@@ -79,17 +80,22 @@ int RunSend(cli::Invocation& call) {
     // A positive code delivered, or left the destination out by its min_severity.
     const int status = rc >= ORV_OK ? cli::kExitOk : outcome.value("partial", false) ? cli::kExitPartial : cli::ExitStatusFor(rc);
     const std::string dest = outcome.value("dest", request.value("dest", std::string()));
+    const std::string given = outcome.value("detail", std::string()), tls =
+        // A time-out is the handshake's only when this send noted a TLS failure of its own.
+        status == cli::kExitTimeout && tlsBefore == ORVNotifyLastTlsError() ? std::string() : cli::TlsDetail(status);
+    std::string detail = given;
+    if (!detail.empty() && !tls.empty()) detail += "; ";
+    detail += tls;
     if (rc >= ORV_OK) ++delivered;
     if (rc < ORV_OK && firstFailure == cli::kExitOk) firstFailure = status;
     if (call.Json()) {
       nlohmann::ordered_json line = {{"dest", dest}, {"code", rc}, {"text", ORVNotifyResultText(rc)},
                                      {"exit", status}, {"elapsed_ms", elapsed}};
       if (outcome.value("status", 0) != 0) line["status"] = outcome["status"];
-      if (!outcome.value("detail", std::string()).empty()) line["detail"] = outcome["detail"];
+      if (!detail.empty()) line["detail"] = detail;
       if (outcome.contains("retry_after_s")) line["retry_after_s"] = outcome["retry_after_s"];
       std::printf("%s\n", cli::JsonObject::Dump(line).c_str());
     } else if (rc < ORV_OK && !call.Quiet()) {
-      const std::string detail = outcome.value("detail", std::string());
       std::fprintf(stderr, "orvnotify: send: %s: %d %s%s%s\n", dest.c_str(), rc, ORVNotifyResultText(rc),
                    detail.empty() ? "" : ": ", detail.c_str());
     } else if (call.Verbose()) {
