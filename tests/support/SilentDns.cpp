@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -76,6 +77,14 @@ bool UseSilentDns(const std::string& hostsLines, std::string* why) {
   if (!UsePrivateHosts(hostsLines, why)) return false;
   if (::unshare(CLONE_NEWNET) != 0) return Failed("unshare(CLONE_NEWNET)", why);
   return LoopbackUp(why) && SilentServer(why) && PrivateResolvConf(why);
+}
+
+void SilentDnsEnvironment::SetUp() {
+  char host[256] = "";
+  ::gethostname(host, sizeof host - 1);
+  std::string lines = m_hostsLines;
+  if (*host != '\0') lines += std::string("127.0.1.1 ") + host + "\n";
+  if (!UseSilentDns(lines, &m_skip)) std::printf("note: no private network here (%s)\n", m_skip.c_str());
 }
 
 }  // namespace orvtest

@@ -19,20 +19,8 @@
 
 namespace {
 
-std::string g_skip;  // why the silent network cannot be made here
-
-class SilentNetwork : public ::testing::Environment {
- public:
-  // Runs before any test, while the process has one thread.
-  void SetUp() override {
-    char host[256] = "";
-    ::gethostname(host, sizeof host - 1);
-    std::string lines;
-    if (*host != '\0') lines += std::string("127.0.1.1 ") + host + "\n";
-    if (!orvtest::UseSilentDns(lines, &g_skip)) std::printf("note: no private network here (%s)\n", g_skip.c_str());
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new SilentNetwork);
+auto* const g_network = static_cast<orvtest::SilentDnsEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new orvtest::SilentDnsEnvironment("")));
 
 std::string LibraryPath() {
   const char* dir = std::getenv("ORV_BINARY_DIR");
@@ -50,7 +38,7 @@ int Threads() {
 }
 
 TEST(LibraryUnload, ALookupGivenUpOnKeepsTheLibraryUntilItEnds) {
-  if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+  if (!g_network->Skip().empty()) GTEST_SKIP() << g_network->Skip();
   const int threads = Threads();
   void* library = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();

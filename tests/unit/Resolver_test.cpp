@@ -20,24 +20,11 @@
 
 namespace {
 
-std::string g_skip;  // why the silent network cannot be made here
-
-class SilentNetwork : public ::testing::Environment {
- public:
-  // Runs before any test, while the process has one thread. This host's own name is
-  // listed as Debian lists it, so senders that name the host do not ask DNS either.
-  void SetUp() override {
-    char host[256] = "";
-    ::gethostname(host, sizeof host - 1);
-    std::string lines = "127.0.0.1 known.test\n";
-    if (*host != '\0') lines += std::string("127.0.1.1 ") + host + "\n";
-    if (!orvtest::UseSilentDns(lines, &g_skip)) std::printf("note: no private network here (%s)\n", g_skip.c_str());
-  }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new SilentNetwork);
+auto* const g_network = static_cast<orvtest::SilentDnsEnvironment*>(
+    ::testing::AddGlobalTestEnvironment(new orvtest::SilentDnsEnvironment("127.0.0.1 known.test\n")));
 
 #define NEED_SILENT_NETWORK() \
-  if (!g_skip.empty()) GTEST_SKIP() << g_skip
+  if (!g_network->Skip().empty()) GTEST_SKIP() << g_network->Skip()
 
 using Clock = std::chrono::steady_clock;
 
