@@ -80,19 +80,24 @@ bool CaptureRequest() {
   return ok;
 }
 
-void BM_BareSocket(benchmark::State& state) {
+// One GET of the captured request on a fresh connection, answered 204.
+bool BareGet() {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(kPort);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::string head;
+  bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+            ::send(fd, g_request.data(), g_request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(g_request.size()) &&
+            ReadHead(fd, &head) && head.compare(0, 12, "HTTP/1.1 204") == 0;
+  ::close(fd);
+  return ok;
+}
+
+void BM_BareSocket(benchmark::State& state) {
   for (auto _ : state) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    std::string head;
-    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
-              ::send(fd, g_request.data(), g_request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(g_request.size()) &&
-              ReadHead(fd, &head) && head.compare(0, 12, "HTTP/1.1 204") == 0;
-    ::close(fd);
-    if (!ok) {
+    if (!BareGet()) {
       state.SkipWithError("bare socket GET failed");
       break;
     }
@@ -152,6 +157,9 @@ int main(int argc, char** argv) {
   }
   curl_global_init(CURL_GLOBAL_DEFAULT);
   if (!CaptureRequest()) std::fprintf(stderr, "web_bench: WebNotify's request could not be captured\n");
+  // A server just started serves its first requests slower: warmed up, it gives the
+  // first benchmark no handicap against the later ones.
+  for (int i = 0; i < 500; ++i) BareGet();
   benchmark::Initialize(&argc, argv);
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -25,11 +25,9 @@ int MsUntil(Clock::time_point t) {
   return left <= 0 ? 0 : static_cast<int>(left);
 }
 
-bool SetBlocking(int fd, bool blocking) {
-  int flags = ::fcntl(fd, F_GETFL, 0);
-  if (flags < 0) return false;
-  return ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
-}
+// The socket carries no other flag that F_SETFL sets (O_APPEND, O_ASYNC, O_DIRECT,
+// O_NOATIME), so O_NONBLOCK is set or cleared without reading the flags first.
+bool SetBlocking(int fd, bool blocking) { return ::fcntl(fd, F_SETFL, blocking ? 0 : O_NONBLOCK) == 0; }
 
 // Starts one attempt: the socket, or -1 with *err set when connect failed at once.
 // *done is true when the connection was made at once.

@@ -63,6 +63,8 @@ bool OrvSocket::close() {
   m_tls.reset();
   if (m_socket != -1) ::close(m_socket);
   m_socket = -1;
+  m_type = 0;
+  m_family = 0;
   m_datagramConnected = false;
   return true;
 }
@@ -133,17 +135,11 @@ OrvSocket* OrvSocket::_clone() {
   return copy;
 }
 
-int OrvSocket::setblock() {
-  int flags = ::fcntl(m_socket, F_GETFL, 0);
-  if (flags < 0 || ::fcntl(m_socket, F_SETFL, flags & ~O_NONBLOCK) != 0) return ERR_INVALID_PACKAGE;
-  return 0;
-}
+// A socket carries no other flag that F_SETFL sets (O_APPEND, O_ASYNC, O_DIRECT,
+// O_NOATIME): O_NONBLOCK is set or cleared without reading the flags first.
+int OrvSocket::setblock() { return ::fcntl(m_socket, F_SETFL, 0) == 0 ? 0 : ERR_INVALID_PACKAGE; }
 
-int OrvSocket::setnonblock() {
-  int flags = ::fcntl(m_socket, F_GETFL, 0);
-  if (flags < 0 || ::fcntl(m_socket, F_SETFL, flags | O_NONBLOCK) != 0) return ERR_INVALID_PACKAGE;
-  return 0;
-}
+int OrvSocket::setnonblock() { return ::fcntl(m_socket, F_SETFL, O_NONBLOCK) == 0 ? 0 : ERR_INVALID_PACKAGE; }
 
 const char* OrvSocket::ErrorText(int internalCode) {
   for (const auto& e : kErrorTexts)

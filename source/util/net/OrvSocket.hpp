@@ -149,11 +149,17 @@ class OrvSocket {
  protected:
   OrvSocket();
   // Adopts an accepted handle.
-  void adoptHandle(int fd) { m_socket = fd; }
+  void adoptHandle(int fd) {
+    m_socket = fd;
+    m_type = 0;
+    m_family = 0;
+  }
   // Remembers the system error (errno) of the call that just failed.
   void noteSystemError();
 
   int m_socket = -1;
+  int m_type = 0;    // SOCK_STREAM or SOCK_DGRAM of the handle made here; 0: ask the system
+  int m_family = 0;  // AF_INET or AF_INET6 of that handle; 0: ask the system
   int m_lastError = 0;
   int m_timeout = 0;
   std::atomic<int> m_refCount{1};

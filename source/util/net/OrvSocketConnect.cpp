@@ -34,6 +34,8 @@ bool OrvSocket::create(int family, unsigned short port, int type, const char* ad
     m_lastError = ERR_CREATE;
     return false;
   }
+  m_type = type;
+  m_family = family;
   if (port == 0) return true;
   return bind(port, address);
 }
@@ -98,9 +100,9 @@ bool OrvSocket::connect(const char* host, unsigned short port, int timeoutMs) {
   }
   if (m_addrInfo == nullptr && !PrepareAddressInfo(host, port)) return false;  // ERR_RESOLVE
   m_connectedHost = host ? host : "";
-  int type = SOCK_STREAM;
+  int type = m_type != 0 ? m_type : SOCK_STREAM;
   socklen_t typeLength = sizeof type;
-  if (m_socket >= 0) ::getsockopt(m_socket, SOL_SOCKET, SO_TYPE, &type, &typeLength);
+  if (m_socket >= 0 && m_type == 0) ::getsockopt(m_socket, SOL_SOCKET, SO_TYPE, &type, &typeLength);
   if (type == SOCK_STREAM) return connectAny(port, wait);
   setnonblock();
   const addrinfo* target = m_addrInfo.get();
@@ -167,15 +169,18 @@ bool OrvSocket::connectAny(unsigned short port, int waitMs) {
     return false;
   }
   // The socket made for the first address's family takes the first attempt.
-  int family = AF_UNSPEC;
+  int family = m_family;
   socklen_t length = sizeof family;
-  if (m_socket >= 0 && (::getsockopt(m_socket, SOL_SOCKET, SO_DOMAIN, &family, &length) != 0 ||
-                        family != order.front()->ai_family)) {
+  if (m_socket >= 0 && family == 0 && ::getsockopt(m_socket, SOL_SOCKET, SO_DOMAIN, &family, &length) != 0)
+    family = AF_UNSPEC;
+  if (m_socket >= 0 && family != order.front()->ai_family) {
     ::close(m_socket);
     m_socket = -1;
   }
   address_race::Outcome outcome = address_race::Connect(order, m_socket, waitMs, m_deadline);
   m_socket = outcome.fd;
+  m_type = outcome.fd >= 0 ? SOCK_STREAM : 0;
+  m_family = outcome.fd >= 0 ? outcome.address->ai_family : 0;
   if (outcome.fd >= 0) {
     DebugTrace(ORV_TRACE_DETAIL, label, "connected to %s port %d (address %d of %d), [%s(%d)]\n\n",
                AddressText(outcome.address->ai_addr).c_str(), port,
