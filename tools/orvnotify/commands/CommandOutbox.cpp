@@ -234,7 +234,8 @@ const cli::Command kPurge{"outbox purge",
 
 void PrintOutboxHelp() {
   std::printf(
-      "Usage: orvnotify outbox [--store URL] add CHANNEL [options] [--key KEY]\n"
+      "Usage: orvnotify outbox [--store URL] add [-t TITLE] [-b BODY] [--config FILE] [--key KEY] DEST...\n"
+      "       orvnotify outbox add CHANNEL [options] [--key KEY]\n"
       "       orvnotify outbox add --batch FILE|-\n"
       "       orvnotify outbox run [--concurrency N] [--once] [--config FILE]\n"
       "       orvnotify outbox list [--state S] [--json]\n"
