@@ -93,6 +93,32 @@ TEST(SendDestinations, TlsWithAPrivateCaFromTheUrlOrTheFlag) {
       << out;
 }
 
+// A destination whose min_severity is above the notification's is left out: not sent,
+// and not a failure (code 0, exit 0), marked left_out in --json.
+TEST(SendDestinations, AMinSeverityAboveTheNotificationsLeavesTheDestinationOut) {
+  orvtest::TempDir dir;
+  orvtest::WriteFile(dir.File("d.toml"),
+                     "[destinations.pager]\n"
+                     "url = \"ntfy://127.0.0.1:1/ops\"\n"
+                     "min_severity = \"error\"\n");
+  std::string out;
+  ASSERT_EQ(orvtest::RunCommand(orvtest::CliPath() + " send --json --config " + dir.File("d.toml") +
+                                    " --severity warning -t t -b b pager </dev/null",
+                                &out),
+            0)
+      << out;
+  const std::vector<nlohmann::json> lines = Lines(out);
+  ASSERT_EQ(lines.size(), 1u) << out;
+  EXPECT_EQ(lines[0]["code"], 0) << out;
+  EXPECT_EQ(lines[0]["exit"], 0) << out;
+  EXPECT_EQ(lines[0]["left_out"], true) << out;
+  // At its severity it is sent, and fails: nothing listens on port 1.
+  EXPECT_EQ(orvtest::RunCommand(orvtest::CliPath() + " send --config " + dir.File("d.toml") +
+                                    " --severity error -t t -b b pager </dev/null 2>/dev/null",
+                                &out),
+            5);
+}
+
 TEST(SendDestinations, NamedAndTaggedDestinationsFromTheConfig) {
   orvtest::TempDir dir;
   const std::string token = orvtest::UniqueToken("sendcfg");

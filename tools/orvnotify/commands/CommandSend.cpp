@@ -89,8 +89,11 @@ int RunSend(cli::Invocation& call) {
     if (rc >= ORV_OK) ++delivered;
     if (rc < ORV_OK && firstFailure == cli::kExitOk) firstFailure = status;
     if (call.Json()) {
-      nlohmann::ordered_json line = {{"dest", dest}, {"code", rc}, {"text", ORVNotifyResultText(rc)},
-                                     {"exit", status}, {"elapsed_ms", elapsed}};
+      // code is 0 or a failure's negative code; a positive one (taken, with a remark) is 0
+      // here and its text says what happened.
+      nlohmann::ordered_json line = {{"dest", dest}, {"code", rc > ORV_OK ? ORV_OK : rc},
+                                     {"text", ORVNotifyResultText(rc)}, {"exit", status}, {"elapsed_ms", elapsed}};
+      if (rc == ORV_WEB_LEFT_OUT) line["left_out"] = true;
       if (outcome.value("status", 0) != 0) line["status"] = outcome["status"];
       if (!detail.empty()) line["detail"] = detail;
       if (outcome.contains("retry_after_s")) line["retry_after_s"] = outcome["retry_after_s"];
