@@ -138,6 +138,7 @@ TEST_F(OutboxServe, ItemsAreJsonWithSecretsMasked) {
   ASSERT_EQ(queued.size(), 1u);
   const nlohmann::json& item = queued[0];
   EXPECT_EQ(item["destination"], "web:http://127.0.0.1:1");
+  EXPECT_EQ(item["dest"], "http://127.0.0.1:1/later?x=<b>");
   EXPECT_EQ(item["attempts"], 1);
   const nlohmann::json& notification = item["notification"];
   ASSERT_TRUE(notification.is_object()) << item;
@@ -161,7 +162,8 @@ TEST_F(OutboxServe, TheStatusPageInABrowserAndItsForms) {
   orvtest::WriteFile(m_dir.File("dom.html"), dom);
   EXPECT_NE(dom.find("<meta http-equiv=\"refresh\" content=\"10\">"), std::string::npos) << dom;
   EXPECT_EQ(dom.find("<script"), std::string::npos);
-  EXPECT_NE(dom.find("web:http://127.0.0.1:1"), std::string::npos) << dom;
+  // Each item by its URL, as `outbox list` shows it, escaped.
+  EXPECT_NE(dom.find("<td>http://127.0.0.1:1/later?x=&lt;b&gt;</td>"), std::string::npos) << dom;
   EXPECT_NE(dom.find("-8200404"), std::string::npos);
   EXPECT_NE(dom.find("name=\"csrf_token\""), std::string::npos);
   EXPECT_EQ(dom.find("s3cr3t"), std::string::npos);

@@ -15,6 +15,7 @@ void Summarise(const ORV_OutboxItem* item, OutboxItemView* view) {
   const ShownRequest shown = ShowRequest(item->channel, item->payload);
   view->maskedPayload = shown.request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   view->subject = shown.title.size() > 80 ? shown.title.substr(0, 77) + "..." : shown.title;
+  view->dest = shown.url;
 }
 
 }  // namespace
@@ -93,6 +94,7 @@ std::string ItemsJson(const std::vector<OutboxItemView>& items) {
     o.Add("created", OutboxTime(item.created));
     o.Add("channel", item.channel);
     o.Add("destination", item.destination);
+    o.Add("dest", item.dest);
     o.Add("state", item.state);
     o.Add("attempts", item.attempts);
     o.Add("next_attempt", OutboxTime(item.nextAttempt));

@@ -15,6 +15,7 @@ namespace cli {
 struct OutboxItemView {
   long long id = 0, created = 0, nextAttempt = 0, expires = 0;
   std::string channel, destination, state, lastText, history;
+  std::string dest;           // the destination's URL (masked) where its channel has one
   int attempts = 0, lastCode = 0;
   std::string subject;        // the mail's subject, else the start of the message or path
   std::string maskedPayload;  // the request's JSON, its secrets masked

@@ -38,7 +38,9 @@ std::string Table(const std::vector<OutboxItemView>& items, const std::string& t
       "<th>Next attempt</th><th></th></tr>\n";
   for (const OutboxItemView& item : items) {
     const std::string id = std::to_string(item.id);
-    Append(&out, "<tr id=\"item-", id, "\"><td>", id, "</td><td>", HtmlEscaped(item.destination), "</td><td>",
+    // By its URL where the channel has one, as `outbox list` shows it.
+    const std::string& where = item.dest.empty() ? item.destination : item.dest;
+    Append(&out, "<tr id=\"item-", id, "\"><td>", id, "</td><td>", HtmlEscaped(where), "</td><td>",
            HtmlEscaped(item.subject), "</td><td>", std::to_string(item.attempts), "</td><td class=\"error\">",
            HtmlEscaped(item.lastText), "</td><td>", dead ? std::string() : OutboxTime(item.nextAttempt), "</td><td>",
            Button("/retry", "<input type=\"hidden\" name=\"id\" value=\"" + id + "\">", "Retry", token),
