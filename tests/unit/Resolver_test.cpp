@@ -56,6 +56,20 @@ TEST(Resolver, AnAddressLiteralIsItsOwnAnswerEvenWithNoTimeLeft) {
   }
 }
 
+// RFC 6761 section 6.4: such names never resolve, so no name server is asked and no
+// time is needed.
+TEST(Resolver, AnInvalidNameHasItsAnswerAtOnce) {
+  const Deadline spent = Deadline::In(1);
+  while (!spent.Expired()) {
+  }
+  for (const char* name : {"invalid", "no-such-host.invalid", "a.b.INVALID.", "x.Invalid"}) {
+    AddrInfoList list;
+    EXPECT_EQ(net::Resolve(name, "25", StreamHints(), spent, &list), EAI_NONAME) << name;
+    EXPECT_FALSE(list) << name;
+  }
+  for (const char* name : {"invalid.test", "notinvalid", "x.invalidx"}) EXPECT_FALSE(net::IsInvalidName(name)) << name;
+}
+
 TEST(Resolver, ANameTheHostsFileKnowsResolvesWithinADeadline) {
   NEED_SILENT_NETWORK();
   AddrInfoList list;

@@ -7,6 +7,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <cctype>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -72,9 +73,21 @@ bool IsAddressLiteral(const char* host) {
   return host != nullptr && (::inet_pton(AF_INET, host, literal) == 1 || ::inet_pton(AF_INET6, host, literal) == 1);
 }
 
+bool IsInvalidName(const char* host) {
+  if (host == nullptr) return false;
+  std::string name(host);
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string label = "invalid";
+  return name == label ||
+         (name.size() > label.size() && name.compare(name.size() - label.size(), label.size(), label) == 0 &&
+          name[name.size() - label.size() - 1] == '.');
+}
+
 int Resolve(const char* host, const char* service, const addrinfo& hints, const Deadline& deadline,
             AddrInfoList* out) {
   out->reset();
+  if (IsInvalidName(host)) return EAI_NONAME;
   if (IsAddressLiteral(host)) {
     addrinfo numeric = hints;
     numeric.ai_flags |= AI_NUMERICHOST;  // no name service is asked

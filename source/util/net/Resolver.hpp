@@ -25,4 +25,8 @@ int Resolve(const char* host, const char* service, const addrinfo& hints, const 
 // True when host is an IPv4 or IPv6 address literal (inet_pton's forms).
 bool IsAddressLiteral(const char* host);
 
+// True for "invalid" and names under it (RFC 6761 section 6.4), any case, with or without
+// the final dot: Resolve answers EAI_NONAME for them at once, asking no name server.
+bool IsInvalidName(const char* host);
+
 }  // namespace net
