@@ -3,18 +3,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "source/util/text/PercentEncoding.hpp"
+
 namespace {
-
-bool IsUnreserved(unsigned char c) {
-  return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool ParsePort(const std::string& text, unsigned* port) {
   if (text.empty() || text.size() > 5) return false;
@@ -51,36 +42,9 @@ bool LooksLikeUrl(const std::string& text) {
   return colon != std::string::npos && IsScheme(text.substr(0, colon));
 }
 
-std::string PercentEncode(const std::string& text, const char* keep) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (IsUnreserved(c) || (c != 0 && std::strchr(keep, c) != nullptr)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string PercentEncode(const std::string& text, const char* keep) { return PercentEncoded(text, keep); }
 
-bool PercentDecode(const std::string& text, std::string* out) {
-  out->clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      *out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return false;
-    const int hi = HexValue(text[i + 1]), lo = HexValue(text[i + 2]);
-    if (hi < 0 || lo < 0) return false;
-    *out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return true;
-}
+bool PercentDecode(const std::string& text, std::string* out) { return PercentDecoded(text, false, out); }
 
 bool ParseDestinationUrl(const std::string& text, DestinationUrl* out, std::string* error) {
   *out = DestinationUrl();

@@ -3,59 +3,21 @@
 #include <cctype>
 #include <cstring>
 
+#include "source/util/text/PercentEncoding.hpp"
+
 namespace hosted {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // %XX escapes decoded; in a query "+" stands for a blank (form encoding).
-bool Decode(const std::string& text, bool query, std::string* out) {
-  out->clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%') {
-      if (i + 2 >= text.size()) return false;
-      const int high = HexValue(text[i + 1]);
-      const int low = HexValue(text[i + 2]);
-      if (high < 0 || low < 0) return false;
-      *out += static_cast<char>(high * 16 + low);
-      i += 2;
-    } else if (query && c == '+') {
-      *out += ' ';
-    } else {
-      *out += c;
-    }
-  }
-  return true;
-}
-
-// RFC 3986's unreserved characters, and "*" (a sub-delimiter, allowed as it is in a path
-// segment and a query), so the mask of a secret part reads as written.
-bool Unreserved(unsigned char c) {
-  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '*';
-}
+bool Decode(const std::string& text, bool query, std::string* out) { return PercentDecoded(text, query, out); }
 
 }  // namespace
 
+// "*" stays as well (a sub-delimiter, allowed as it is in a path segment and a query), so
+// the mask of a secret part reads as written.
 std::string PercentEncode(const std::string& text, const char* keep) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (Unreserved(c) || (c != 0 && std::strchr(keep, c) != nullptr)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return PercentEncoded(text, (std::string(keep) + "*").c_str());
 }
 
 std::string QueryText(const std::vector<std::pair<std::string, std::string>>& query) {

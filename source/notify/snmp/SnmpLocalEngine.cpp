@@ -9,6 +9,7 @@
 #include "orvnotify/orvnotify_snmp.h"
 #include "source/platform/HostLock.hpp"
 #include "source/platform/Registry.hpp"
+#include "source/util/text/PercentEncoding.hpp"
 
 namespace snmpv3 {
 
@@ -20,13 +21,6 @@ const char kEnginesKey[] = "SOFTWARE\\ORVNotify\\SNMP\\Engines\\";
 const unsigned char kIdPrefix[] = {0x80, 0x00, 0x17, 0x2B, 0x05};
 constexpr size_t kRandomIdBytes = 8;
 constexpr uint32_t kMaxBoots = 2147483647;  // RFC 3414 section 2.2.2: it stays there
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // RFC 3411 SnmpEngineID: an ID of zeros only is not an engine's.
 bool AllZero(const std::string& id) { return id.find_first_not_of('\0') == std::string::npos; }
@@ -88,7 +82,7 @@ bool ParseEngineId(const char* text, std::string* id) {
   if (n % 2 != 0 || n < 10 || n > 64) return false;
   std::string bytes;
   for (size_t i = 0; i < n; i += 2) {
-    int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+    int hi = HexDigitValue(text[i]), lo = HexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0) return false;
     bytes += static_cast<char>(hi << 4 | lo);
   }

@@ -17,6 +17,7 @@
 #include "frame/DebugTrace.hpp"
 #include "source/util/http/HttpByteSource.hpp"
 #include "source/util/http/HttpLimits.hpp"
+#include "source/util/text/PercentEncoding.hpp"
 #include "source/util/text/TextHelpers.hpp"
 
 namespace {
@@ -29,13 +30,6 @@ bool AllIn(const CByteString& text, const char* set) {
   for (int i = 0; i < text.GetLength(); ++i)
     if (strchr(set, text[i]) == nullptr) return false;
   return true;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // RFC 9112 6.3: Content-Length = 1*DIGIT. Several fields, or a list in one, are valid
@@ -81,10 +75,10 @@ LengthField ContentLengthOf(const CHttpHeader& header, long long* length) {
 // the line does not start with a hex digit or the size does not fit an int.
 long long ChunkSize(const char* line) {
   while (*line == ' ' || *line == '\t') ++line;
-  if (HexValue(*line) < 0) return -1;
+  if (HexDigitValue(*line) < 0) return -1;
   long long size = 0;
-  for (; HexValue(*line) >= 0; ++line) {
-    size = size * 16 + HexValue(*line);
+  for (; HexDigitValue(*line) >= 0; ++line) {
+    size = size * 16 + HexDigitValue(*line);
     if (size > 0x7FFFFFFF) return -1;
   }
   return size;
