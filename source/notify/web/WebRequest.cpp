@@ -25,6 +25,7 @@
 #include "source/util/net/TrustStore.hpp"
 #include "source/util/net/ClientCertificate.hpp"
 #include "source/util/net/ProxySettings.hpp"
+#include "source/util/text/TextHelpers.hpp"
 
 namespace {
 
@@ -90,16 +91,12 @@ bool ReadFile(const std::string& path, std::string* out) {
 // Spaces, control bytes and bytes above 127 in a URL as %XX (RFC 3986 2.1), as curl
 // sends them: a request line holds none of them raw.
 std::string WithUnsafeBytesEncoded(const std::string& url) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : url) {
-    if (c > 0x20 && c < 0x7F) {
+    if (c > 0x20 && c < 0x7F)
       out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+    else
+      AppendPercentEncoded(&out, c);
   }
   return out;
 }
